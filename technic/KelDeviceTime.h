@@ -1,0 +1,11 @@
+#pragma once
+// The device clock of the framework runtime (provided by the device's
+// runtime library, not by libtechnic).
+
+#include "LocalTimeRecord.h"
+
+class KelDeviceTime {
+public:
+    // The device's local time now.
+    static LocalTimeRecord getCurrentTime();
+};
