@@ -1,0 +1,32 @@
+#include "IKelMutexChecker.h"
+
+#include "MemHistory.h"
+
+template class Singlton<NullKelMutexChecker>;
+
+std::atomic<IKelMutexChecker*> g_pMutexChecker{nullptr};
+
+IKelMutexChecker::~IKelMutexChecker() = default;
+
+// Tracked under the position the device's allocation history has always
+// shown for this singleton.
+NullKelMutexChecker* NullKelMutexChecker::create()
+{
+    return trackedCreate<NullKelMutexChecker>(__FILE__, 14);
+}
+
+void NullKelMutexChecker::onLock(KelMutex*, const char*, int, int)
+{
+}
+
+void NullKelMutexChecker::onUnlock(KelMutex*, const char*, int, int)
+{
+}
+
+IKelMutexChecker* currentMutexChecker()
+{
+    IKelMutexChecker* checker = g_pMutexChecker.load(std::memory_order_acquire);
+    if (checker)
+        return checker;
+    return NullKelMutexChecker::getInstance();
+}

@@ -1,0 +1,34 @@
+#pragma once
+// Observer of every KelMutex lock and unlock, so that a lock-order or
+// deadlock checker can be attached without touching the callers.
+
+#include <atomic>
+
+#include "Singlton.h"
+
+class KelMutex;
+
+class IKelMutexChecker {
+public:
+    virtual ~IKelMutexChecker();
+    virtual void onLock(KelMutex* p_pMutex, const char* file, int line, int mutexId) = 0;
+    virtual void onUnlock(KelMutex* p_pMutex, const char* file, int line, int mutexId) = 0;
+};
+
+// The observer used while no other one is attached: does nothing.
+class NullKelMutexChecker : public IKelMutexChecker, public Singlton<NullKelMutexChecker> {
+public:
+    static NullKelMutexChecker* create();
+    void onLock(KelMutex* p_pMutex, const char* file, int line, int mutexId) override;
+    void onUnlock(KelMutex* p_pMutex, const char* file, int line, int mutexId) override;
+};
+
+// The observer KelMutex notifies; null means NullKelMutexChecker. Attach a
+// checker before the threads it should watch start, and keep it alive
+// until they are done.
+extern std::atomic<IKelMutexChecker*> g_pMutexChecker;
+
+// The checker in force (never null).
+IKelMutexChecker* currentMutexChecker();
+
+extern template class Singlton<NullKelMutexChecker>;

@@ -1,0 +1,22 @@
+#pragma once
+// The framework's exception types.
+
+#include <exception>
+#include <new>
+#include <string>
+
+// Thrown for misuse of safe pointers and exhausted pools.
+class KelRuntimeError : public std::exception {
+public:
+    explicit KelRuntimeError(const std::string& message);
+    explicit KelRuntimeError(const char* const& message);
+    ~KelRuntimeError() override;
+    const char* what() const noexcept override;
+
+private:
+    std::string m_strMessage;
+};
+
+// The framework's allocation failure.
+class KelBadAlloc : public std::bad_alloc {
+};

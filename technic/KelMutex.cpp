@@ -1,0 +1,155 @@
+#include "KelMutex.h"
+
+#include <cinttypes>
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <stdexcept>
+
+#include "IKelMutexChecker.h"
+#include "KelMutexIDAlloc.h"
+#include "MemHistory.h"
+
+// The tracked allocations of this file carry the lines the device's
+// allocation history has always shown for them.
+namespace {
+constexpr int kIDAllocLine = 41;
+constexpr int kBitmapLine = 68;
+constexpr int kKeyedMutexLine = 133;
+constexpr uint32_t kGrowWords = 10;
+}  // namespace
+
+template class Singlton<KelMutexIDAlloc>;
+
+// ---- KelMutexIDAlloc ------------------------------------------------------
+
+KelMutexIDAlloc::KelMutexIDAlloc() : m_nWordCount(0), m_pBits(nullptr)
+{
+    m_mutex.init();
+}
+
+KelMutexIDAlloc::~KelMutexIDAlloc()
+{
+    delete[] m_pBits;
+    m_mutex.destroy();
+}
+
+KelMutexIDAlloc* KelMutexIDAlloc::create()
+{
+    void* block = trackedNew(static_cast<int>(sizeof(KelMutexIDAlloc)), __FILE__, kIDAllocLine);
+    return new (block) KelMutexIDAlloc;
+}
+
+// The lowest free id. When every bit is taken the bitmap grows by ten
+// words (320 ids) and the first id of the new words is handed out.
+int KelMutexIDAlloc::allocID()
+{
+    m_mutex.lock();
+    for (uint32_t w = 0; w < m_nWordCount; ++w) {
+        if (m_pBits[w] == 0xFFFFFFFFu)
+            continue;
+        int n = 0;
+        while (m_pBits[w] & (1u << n))
+            ++n;
+        m_pBits[w] |= 1u << n;
+        m_mutex.unlock();
+        return static_cast<int>(w * 32 + n);
+    }
+    const uint32_t oldCount = m_nWordCount;
+    const uint32_t newCount = oldCount + kGrowWords;
+    uint32_t* bits;
+    try {
+        bits = static_cast<uint32_t*>(
+            trackedNewArray(static_cast<int>(newCount * sizeof(uint32_t)), __FILE__, kBitmapLine));
+    } catch (...) {
+        m_mutex.unlock();
+        throw;
+    }
+    memset(bits, 0, newCount * sizeof(uint32_t));
+    if (oldCount > 0)
+        memcpy(bits, m_pBits, oldCount * sizeof(uint32_t));
+    delete[] m_pBits;
+    m_pBits = bits;
+    m_nWordCount = newCount;
+    m_pBits[oldCount] |= 1u;
+    m_mutex.unlock();
+    return static_cast<int>(oldCount * 32);
+}
+
+// Ids outside the bitmap are ignored: a mutex destroyed during exit may
+// return its id to an allocator that was created anew and has no bitmap.
+void KelMutexIDAlloc::freeID(int id)
+{
+    m_mutex.lock();
+    if (id >= 0 && static_cast<uint32_t>(id) / 32 < m_nWordCount)
+        m_pBits[id / 32] &= ~(1u << (id % 32));
+    m_mutex.unlock();
+}
+
+uint32_t KelMutexIDAlloc::wordCount()
+{
+    m_mutex.lock();
+    const uint32_t count = m_nWordCount;
+    m_mutex.unlock();
+    return count;
+}
+
+// ---- KelMutex -------------------------------------------------------------
+
+KelMutex::KelMutex() : m_pMutex(nullptr), m_nMutexID(0)
+{
+    void* block = trackedNew(static_cast<int>(sizeof(KeyedMutex)), __FILE__, kKeyedMutexLine);
+    m_pMutex = static_cast<KeyedMutex*>(block);
+    m_pMutex->init();
+    m_pMutex->initOnce();
+    try {
+        m_nMutexID = KelMutexIDAlloc::getInstance()->allocID();
+    } catch (...) {
+        m_pMutex->destroy();
+        ::operator delete(block);
+        throw;
+    }
+}
+
+KelMutex::~KelMutex()
+{
+    KelMutexIDAlloc::getInstance()->freeID(m_nMutexID);
+    if (!m_pMutex)
+        return;
+    m_pMutex->destroy();
+    ::operator delete(m_pMutex);
+    m_pMutex = nullptr;
+}
+
+// The checker is told after the lock is taken, so it runs under the mutex.
+int KelMutex::Lock(char* file, int line)
+{
+    if (!m_pMutex || !m_pMutex->isValid())
+        throwNotInitialized(file, line);
+    m_pMutex->lock();
+    currentMutexChecker()->onLock(this, file, line, m_nMutexID);
+    return 0;
+}
+
+// The checker is told before the unlock, so it still runs under the mutex.
+int KelMutex::Unlock(char* file, int line)
+{
+    if (!m_pMutex || !m_pMutex->isValid())
+        throwNotInitialized(file, line);
+    currentMutexChecker()->onUnlock(this, file, line, m_nMutexID);
+    m_pMutex->unlock();
+    return 0;
+}
+
+// A mutex used before its constructor ran has no KeyedMutex; it is reported
+// with key 0 instead of being dereferenced. The message reads "lock at line"
+// for unlocks too. The address is printed in full on 32- and 64-bit targets.
+void KelMutex::throwNotInitialized(const char* file, int line) const
+{
+    char text[256] = {};
+    const unsigned int key = m_pMutex ? m_pMutex->getKey() : 0;
+    snprintf(text, sizeof(text) - 1,
+             "Mutex(0x%" PRIxPTR ") not initialized(Key=%x),lock at line %d of %s ",
+             reinterpret_cast<uintptr_t>(this), key, line, file ? file : "(null)");
+    throw std::runtime_error(text);
+}

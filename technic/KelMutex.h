@@ -1,0 +1,73 @@
+#pragma once
+// The mutex of application code. Every Lock and Unlock names the caller's
+// source file and line; use of a mutex that is not initialised throws
+// std::runtime_error naming that position. Each live KelMutex holds a small
+// id, and every lock and unlock is reported to the mutex checker
+// (IKelMutexChecker.h).
+//
+// Not recursive: a thread that locks a KelMutex it already holds blocks
+// for good. Lock and unlock on the same thread.
+
+#include <cstdint>
+
+#include "KeyedMutex.h"
+
+class KelMutex {
+public:
+    KelMutex();
+    ~KelMutex();
+    KelMutex(const KelMutex&) = delete;
+    KelMutex& operator=(const KelMutex&) = delete;
+
+    int Lock(char* file, int line);
+    int Unlock(char* file, int line);
+    int Lock(const char* file, int line) { return Lock(const_cast<char*>(file), line); }
+    int Unlock(const char* file, int line) { return Unlock(const_cast<char*>(file), line); }
+
+    int getMutexID() const { return m_nMutexID; }
+
+private:
+    [[noreturn]] void throwNotInitialized(const char* file, int line) const;
+
+    KeyedMutex* m_pMutex;  // owned
+    int32_t m_nMutexID;
+};
+
+// Position that KelMutexLocker reports for its unlock: this header, line 71.
+constexpr int kKelMutexLockerUnlockLine = 71;
+
+// Scoped lock. Locks with the caller's position; the unlock reports this
+// header's own position, which lock checkers match on.
+//
+//     KelMutexLocker lock(m_mutex, __FILE__, __LINE__);
+//
+// The mutex must outlive the locker. A null mutex pointer locks nothing.
+class KelMutexLocker {
+public:
+    KelMutexLocker(KelMutex& p_mutex, const char* file, int line) : m_pMutex(&p_mutex)
+    {
+        m_pMutex->Lock(file, line);
+    }
+    KelMutexLocker(KelMutex* p_pMutex, const char* file, int line) : m_pMutex(p_pMutex)
+    {
+        if (m_pMutex)
+            m_pMutex->Lock(file, line);
+    }
+    KelMutexLocker(const KelMutexLocker&) = delete;
+    KelMutexLocker& operator=(const KelMutexLocker&) = delete;
+    ~KelMutexLocker() noexcept(false) { unlock(); }
+
+private:
+    KelMutex* m_pMutex;
+
+    // Keep the Unlock call on the line of kKelMutexLockerUnlockLine: the
+    // static_assert beside it stops the build when an edit above moves it.
+    void unlock()
+    {
+        if (!m_pMutex)
+            return;
+        // The unlock position every locker reports:
+        // (this header, kKelMutexLockerUnlockLine)
+        m_pMutex->Unlock(__FILE__, __LINE__); static_assert(__LINE__ == kKelMutexLockerUnlockLine, "move the Unlock call back to its line");
+    }
+};
