@@ -1,0 +1,33 @@
+#pragma once
+// A sensor profile of the simulated ISP: what a given sensor reports
+// (see README.md for the text format).
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace isp_sim {
+
+// Allowed values of one dynamic command.
+struct DynamicRange {
+    int32_t cmd = 0;
+    int32_t dft = 0;
+    std::vector<int32_t> items;
+    bool hasReportedCount = false;
+    int32_t reportedCount = 0;  // items_cnt as reported, when it lies
+};
+
+struct Profile {
+    std::string version;                 // text of command 2496
+    std::map<int32_t, int32_t> initial;  // value lines and dynamic defaults
+    std::vector<DynamicRange> dynamic;   // in profile order
+    std::map<int32_t, int32_t> status;   // option 4 results
+    bool hasReportedCmdCount = false;
+    int32_t reportedCmdCount = 0;        // cmd_cnt as reported, when it lies
+};
+
+// Parses a profile text; false with *error set on the first bad line.
+bool parseProfile(const std::string& text, Profile& profile, std::string& error);
+
+}  // namespace isp_sim
