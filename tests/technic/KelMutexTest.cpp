@@ -1,0 +1,295 @@
+#include "KelMutex.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cinttypes>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "DeviceSandbox.h"
+#include "IKelMutexChecker.h"
+#include "KelMutexIDAlloc.h"
+#include "MemHistory.h"
+
+namespace {
+
+struct Event {
+    char kind;  // 'L' lock, 'U' unlock
+    KelMutex* mutex;
+    std::string file;
+    int line;
+    int id;
+    std::thread::id thread;
+};
+
+// Records the events of one watched mutex (the checker sees every mutex of
+// the process, the system logger's included).
+class RecordingChecker : public IKelMutexChecker {
+public:
+    explicit RecordingChecker(KelMutex* p_pWatched) : m_pWatched(p_pWatched) {}
+    void onLock(KelMutex* m, const char* file, int line, int id) override { add('L', m, file, line, id); }
+    void onUnlock(KelMutex* m, const char* file, int line, int id) override { add('U', m, file, line, id); }
+
+    std::vector<Event> events()
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        return m_events;
+    }
+
+private:
+    void add(char kind, KelMutex* m, const char* file, int line, int id)
+    {
+        if (m != m_pWatched)
+            return;
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_events.push_back({kind, m, file ? file : "", line, id, std::this_thread::get_id()});
+    }
+
+    KelMutex* m_pWatched;
+    std::mutex m_lock;
+    std::vector<Event> m_events;
+};
+
+// Attaches a checker for the scope of one test.
+class CheckerScope {
+public:
+    explicit CheckerScope(IKelMutexChecker* p_pChecker) { g_pMutexChecker = p_pChecker; }
+    ~CheckerScope() { g_pMutexChecker = nullptr; }
+};
+
+bool endsWith(const std::string& text, const std::string& tail)
+{
+    return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+TEST(KelMutexTest, IdsAreLowestFreeAndReused)
+{
+    auto a = std::make_unique<KelMutex>();
+    auto b = std::make_unique<KelMutex>();
+    auto c = std::make_unique<KelMutex>();
+    EXPECT_EQ(a->getMutexID() + 1, b->getMutexID());
+    EXPECT_EQ(a->getMutexID() + 2, c->getMutexID());
+
+    const int freed = b->getMutexID();
+    b.reset();
+    KelMutex d;
+    EXPECT_EQ(freed, d.getMutexID());
+    KelMutex e;
+    EXPECT_EQ(c->getMutexID() + 1, e.getMutexID());
+}
+
+TEST(KelMutexTest, BitmapGrowsByTenWordsAtId320)
+{
+    KelMutexIDAlloc* alloc = KelMutexIDAlloc::getInstance();
+    std::vector<std::unique_ptr<KelMutex>> live;
+    while (live.empty() || live.back()->getMutexID() < 319)
+        live.push_back(std::make_unique<KelMutex>());
+    ASSERT_EQ(319, live.back()->getMutexID());
+    EXPECT_EQ(10u, alloc->wordCount());
+
+    live.push_back(std::make_unique<KelMutex>());
+    EXPECT_EQ(320, live.back()->getMutexID());
+    EXPECT_EQ(20u, alloc->wordCount());
+
+    const MemHistoryView history = getMemHistory();
+    // The constructor allocates its KeyedMutex first, then the id grows the bitmap.
+    const MemHistoryEntry& growth =
+        history.entries[(history.nextIndex + kMemHistorySize - 1) % kMemHistorySize];
+    EXPECT_TRUE(endsWith(growth.file, "KelMutex.cpp"));
+    EXPECT_EQ(68, growth.line);
+    EXPECT_EQ(20 * 4, growth.size);
+}
+
+TEST(KelMutexTest, IdAllocatorIgnoresIdsOutsideItsBitmap)
+{
+    KelMutex m;  // makes sure the bitmap exists
+    KelMutexIDAlloc* alloc = KelMutexIDAlloc::getInstance();
+    const uint32_t words = alloc->wordCount();
+    alloc->freeID(-1);
+    alloc->freeID(static_cast<int>(words * 32));
+    EXPECT_EQ(words, alloc->wordCount());
+    KelMutex n;
+    EXPECT_NE(m.getMutexID(), n.getMutexID());
+}
+
+TEST(KelMutexTest, KeyedMutexIsATrackedAllocation)
+{
+    KelMutex m;
+    const MemHistoryView history = getMemHistory();
+    // The id allocator allocates nothing here: its bitmap already has room.
+    const MemHistoryEntry& e = history.entries[(history.nextIndex + kMemHistorySize - 1) % kMemHistorySize];
+    EXPECT_TRUE(endsWith(e.file, "KelMutex.cpp")) << e.file;
+    EXPECT_EQ(133, e.line);
+    EXPECT_EQ(static_cast<int32_t>(sizeof(KeyedMutex)), e.size);
+}
+
+// A KelMutex image as it lies in memory: its KeyedMutex pointer and its id.
+struct KelMutexImage {
+    KeyedMutex* pMutex;
+    int32_t id;
+};
+static_assert(sizeof(KelMutexImage) == sizeof(KelMutex), "KelMutex layout");
+
+struct UnusableCase {
+    const char* name;
+    bool withKeyedMutex;  // false: used before its constructor ran
+    uint32_t key;
+    bool unlock;
+};
+
+class KelMutexUnusableTest : public testing::TestWithParam<UnusableCase> {
+};
+
+TEST_P(KelMutexUnusableTest, ThrowsWithKeyAndCallerPosition)
+{
+    const UnusableCase& c = GetParam();
+    KeyedMutex keyed;
+    memset(&keyed, 0, sizeof(keyed));
+    keyed.m_nKey = c.key;
+    alignas(KelMutex) unsigned char storage[sizeof(KelMutex)];
+    const KelMutexImage image = {c.withKeyedMutex ? &keyed : nullptr, 0};
+    memcpy(storage, &image, sizeof(image));
+    KelMutex* mutex = reinterpret_cast<KelMutex*>(storage);
+
+    char expected[256];
+    snprintf(expected, sizeof(expected),
+             "Mutex(0x%" PRIxPTR ") not initialized(Key=%x),lock at line 321 of Caller.cpp ",
+             reinterpret_cast<uintptr_t>(mutex), c.key);
+    try {
+        if (c.unlock)
+            mutex->Unlock("Caller.cpp", 321);
+        else
+            mutex->Lock("Caller.cpp", 321);
+        FAIL() << "no exception";
+    } catch (const std::runtime_error& error) {
+        EXPECT_STREQ(expected, error.what());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, KelMutexUnusableTest,
+    testing::Values(UnusableCase{"LockKeyZero", true, 0, false},
+                    UnusableCase{"UnlockKeyZero", true, 0, true},
+                    UnusableCase{"LockOtherKey", true, 0x12345678, false},
+                    UnusableCase{"LockBeforeConstruction", false, 0, false},
+                    UnusableCase{"UnlockBeforeConstruction", false, 0, true}),
+    [](const testing::TestParamInfo<UnusableCase>& info) { return info.param.name; });
+
+TEST(KelMutexTest, CheckerSeesLockAndUnlockWithTheirPositions)
+{
+    KelMutex m;
+    RecordingChecker checker(&m);
+    CheckerScope scope(&checker);
+    EXPECT_EQ(0, m.Lock("A.cpp", 10));
+    EXPECT_EQ(0, m.Unlock("B.cpp", 20));
+
+    const std::vector<Event> events = checker.events();
+    ASSERT_EQ(2u, events.size());
+    EXPECT_EQ('L', events[0].kind);
+    EXPECT_EQ("A.cpp", events[0].file);
+    EXPECT_EQ(10, events[0].line);
+    EXPECT_EQ(m.getMutexID(), events[0].id);
+    EXPECT_EQ('U', events[1].kind);
+    EXPECT_EQ("B.cpp", events[1].file);
+    EXPECT_EQ(20, events[1].line);
+    EXPECT_EQ(m.getMutexID(), events[1].id);
+}
+
+TEST(KelMutexTest, LockerUnlocksAtLine71OfTheHeader)
+{
+    KelMutex m;
+    RecordingChecker checker(&m);
+    {
+        CheckerScope scope(&checker);
+        KelMutexLocker lock(m, "Caller.cpp", 55);
+    }
+    const std::vector<Event> events = checker.events();
+    ASSERT_EQ(2u, events.size());
+    EXPECT_EQ("Caller.cpp", events[0].file);
+    EXPECT_EQ(55, events[0].line);
+    EXPECT_TRUE(endsWith(events[1].file, "KelMutex.h")) << events[1].file;
+    EXPECT_EQ(71, events[1].line);
+
+    // The position is a real one: line 71 of the header holds the call.
+    std::ifstream header(vt::sourcePath("technic/KelMutex.h"));
+    std::string line;
+    for (int n = 1; n <= 71 && std::getline(header, line); ++n) {
+    }
+    EXPECT_NE(std::string::npos, line.find("Unlock(__FILE__, __LINE__)")) << line;
+}
+
+TEST(KelMutexTest, LockerWithNullMutexDoesNothing)
+{
+    KelMutexLocker lock(static_cast<KelMutex*>(nullptr), "Caller.cpp", 1);
+}
+
+TEST(KelMutexTest, DefaultCheckerIsTheNullChecker)
+{
+    g_pMutexChecker = nullptr;
+    EXPECT_EQ(static_cast<IKelMutexChecker*>(NullKelMutexChecker::getInstance()), currentMutexChecker());
+    KelMutex m;
+    EXPECT_EQ(0, m.Lock("A.cpp", 1));
+    EXPECT_EQ(0, m.Unlock("A.cpp", 2));
+}
+
+// With notifications inside the critical section, the events of contending
+// threads alternate strictly: each lock is followed by the same thread's
+// unlock. Notifying outside it would let two locks or two unlocks meet.
+TEST(KelMutexTest, CheckerCallsRunUnderTheMutex)
+{
+    KelMutex m;
+    RecordingChecker checker(&m);
+    CheckerScope scope(&checker);
+    int counter = 0;
+    constexpr int kThreads = 4;
+    constexpr int kRounds = 500;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&] {
+            for (int i = 0; i < kRounds; ++i) {
+                KelMutexLocker lock(m, __FILE__, __LINE__);
+                ++counter;
+            }
+        });
+    for (std::thread& t : threads)
+        t.join();
+
+    EXPECT_EQ(kThreads * kRounds, counter);
+    const std::vector<Event> events = checker.events();
+    ASSERT_EQ(2u * kThreads * kRounds, events.size());
+    for (size_t i = 0; i + 1 < events.size(); i += 2) {
+        ASSERT_EQ('L', events[i].kind) << i;
+        ASSERT_EQ('U', events[i + 1].kind) << i;
+        ASSERT_EQ(events[i].thread, events[i + 1].thread) << i;
+    }
+}
+
+TEST(KelMutexTest, ConcurrentConstructionGivesDistinctIds)
+{
+    constexpr int kThreads = 4;
+    constexpr int kPerThread = 50;
+    std::vector<std::vector<std::unique_ptr<KelMutex>>> made(kThreads);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&made, t] {
+            for (int i = 0; i < kPerThread; ++i)
+                made[t].push_back(std::make_unique<KelMutex>());
+        });
+    for (std::thread& t : threads)
+        t.join();
+    std::vector<int> ids;
+    for (auto& list : made)
+        for (auto& m : list)
+            ids.push_back(m->getMutexID());
+    std::sort(ids.begin(), ids.end());
+    EXPECT_EQ(ids.end(), std::adjacent_find(ids.begin(), ids.end()));
+}
+
+}  // namespace
