@@ -1,0 +1,52 @@
+// The device sandbox itself: what every other test relies on.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+#include <unistd.h>
+
+#include "DeviceSandbox.h"
+
+namespace {
+
+// Bit 25 of the capability sets is CAP_SYS_TIME.
+bool capabilitySetHasSysTime(const std::string& field)
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind(field + ":", 0) != 0)
+            continue;
+        unsigned long long caps = std::stoull(line.substr(field.size() + 1), nullptr, 16);
+        return (caps >> 25) & 1;
+    }
+    return true;
+}
+
+TEST(SandboxGuard, DeviceFoldersArePrivateAndEmpty)
+{
+    ASSERT_TRUE(vt::inDeviceSandbox());
+    EXPECT_TRUE(vt::makeDirs("/mnt/mtd/code/config_file"));
+    EXPECT_TRUE(vt::writeFile("/hd1/probe", "x"));
+    EXPECT_TRUE(vt::writeFile("/tmp/merge_style.xml", "x"));
+    EXPECT_EQ("x", vt::readFile("/hd1/probe"));
+    vt::clearDevice();
+    EXPECT_FALSE(vt::fileExists("/mnt/mtd"));
+    EXPECT_FALSE(vt::fileExists("/hd1/probe"));
+}
+
+TEST(SandboxGuard, NoBusAndNoClockCapability)
+{
+    EXPECT_NE(0, access("/dev/i2c-2", F_OK));
+    for (const char* set : {"CapBnd", "CapEff", "CapPrm", "CapInh"})
+        EXPECT_FALSE(capabilitySetHasSysTime(set)) << set;
+}
+
+TEST(SandboxGuard, MachineFoldersAreReadOnly)
+{
+    EXPECT_NE(0, access("/etc", W_OK));
+    EXPECT_NE(0, access(VT_SOURCE_DIR, W_OK));
+}
+
+}  // namespace
