@@ -1,0 +1,25 @@
+#pragma once
+// The library's files: whole-file load and save, KeyVal arrays (the
+// per-scheme parameter files), the version file, and named fields of a
+// module detail string. Every file is opened and closed within one call.
+//
+// Parameter file "/mnt/mtd/code/config_file/sensor%d.cfg": the scheme's
+// KeyVal array as it lies in memory, 8 bytes per record, little-endian,
+// no header. Version file "/mnt/mtd/code/config_file/snsversion.cfg": one
+// u32, little-endian.
+
+#include "SensorTypes.h"
+
+#define SNS_CONFIG_DIR "/mnt/mtd/code/config_file/"
+#define SNS_PARAM_FILE_FORMAT "/mnt/mtd/code/config_file/sensor%d.cfg"
+#define SNS_VERSION_FILE "/mnt/mtd/code/config_file/snsversion.cfg"
+
+INT64 getFileLen(const char* file_name);
+int loadFromFile(const char* file_name, char* data, INT64 len);
+int saveToFile(char* file_name, char* data, INT64 file_len);
+int keyValFromFile(char* file_name, KeyVal* p_pKeyVal, u32 p_nKeyValNum);
+int keyValToFile(char* file_name, KeyVal* p_pKeyVal, u32 p_nKeyValSum);
+int getVersion(u32* version);
+int setVersion(u32 version);
+int getDetailFieldTou32(const char* detail, const char* name, u32* value);
+int getDetailFieldToStr(const char* detail, const char* name, char* value, u32 value_size);
