@@ -20,7 +20,7 @@ public:
     GThread(const GThread&) = delete;
     GThread& operator=(const GThread&) = delete;
 
-    // True when the thread runs afterwards (also when it already ran).
+    // True when the thread runs afterwards (also when it was running already).
     bool start();
     // Returns once the pass in progress has ended and the thread is gone;
     // true then, also without a start. Called from the body itself it only
@@ -32,5 +32,7 @@ public:
 
 private:
     struct State;
+    static void* run(void* p_pState);
+
     State* m_pState;
 };

@@ -1,0 +1,98 @@
+// Reads the module configuration file (format in README.md): the <module>
+// entries of every <hardware> element whose model and code both match.
+
+#include <tinyxml.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+
+#include "ModuleConfigureParser.h"
+
+namespace {
+
+const char* attributeText(const TiXmlElement* p_pElement, const char* p_szName)
+{
+    const char* szValue = p_pElement->Attribute(p_szName);
+    return szValue ? szValue : "";
+}
+
+std::string childText(const TiXmlElement* p_pModule, const char* p_szName)
+{
+    const TiXmlElement* pChild = p_pModule->FirstChildElement(p_szName);
+    if (!pChild || !pChild->GetText()) {
+        return std::string();
+    }
+    return pChild->GetText();
+}
+
+// Decimal as strtol reads it, the whole text, within int.
+bool parseId(const char* p_szText, int* p_pId)
+{
+    if (!p_szText || *p_szText == '\0') {
+        return false;
+    }
+    char* pEnd = nullptr;
+    errno = 0;
+    long nValue = std::strtol(p_szText, &pEnd, 10);
+    if (errno != 0 || *pEnd != '\0' || nValue < INT_MIN || nValue > INT_MAX) {
+        return false;
+    }
+    *p_pId = static_cast<int>(nValue);
+    return true;
+}
+
+void readModules(const TiXmlElement* p_pHardware, const std::string& p_strFile,
+                 std::list<ModuleConfigure>& p_lstConfigure)
+{
+    for (const TiXmlElement* pModule = p_pHardware->FirstChildElement("module"); pModule;
+         pModule = pModule->NextSiblingElement("module")) {
+        int nId = 0;
+        if (!parseId(pModule->Attribute("id"), &nId)) {
+            std::printf("[runtime] moduleConfig: module without a valid id in line %d of %s skipped\n",
+                        pModule->Row(), p_strFile.c_str());
+            continue;
+        }
+        ModuleConfigure objConfigure;
+        objConfigure.setModuleId(nId);
+        objConfigure.setParameters(childText(pModule, "parameters"));
+        objConfigure.setDetail(childText(pModule, "detail"));
+        p_lstConfigure.push_back(objConfigure);
+    }
+}
+
+}  // namespace
+
+bool ModuleConfigureParser::parse(const std::string& p_strFile, const std::string& p_strHardwareModel,
+                                  const std::string& p_strHardwareCode,
+                                  std::list<ModuleConfigure>& p_lstConfigure)
+{
+    p_lstConfigure.clear();
+    TiXmlDocument objDocument;
+    if (!objDocument.LoadFile(p_strFile.c_str(), TIXML_ENCODING_UTF8)) {
+        std::printf("[runtime] moduleConfig: cannot read %s: %s (line %d)\n", p_strFile.c_str(),
+                    objDocument.ErrorDesc(), objDocument.ErrorRow());
+        std::fflush(stdout);
+        return false;
+    }
+    const TiXmlElement* pRoot = objDocument.RootElement();
+    if (!pRoot || pRoot->ValueStr() != "moduleConfig") {
+        std::printf("[runtime] moduleConfig: %s has no <moduleConfig> root\n", p_strFile.c_str());
+        std::fflush(stdout);
+        return false;
+    }
+    for (const TiXmlElement* pHardware = pRoot->FirstChildElement("hardware"); pHardware;
+         pHardware = pHardware->NextSiblingElement("hardware")) {
+        if (p_strHardwareModel == attributeText(pHardware, "model") &&
+            p_strHardwareCode == attributeText(pHardware, "code")) {
+            readModules(pHardware, p_strFile, p_lstConfigure);
+        }
+    }
+    if (p_lstConfigure.empty()) {
+        std::printf("[runtime] moduleConfig: no module for model \"%s\" code \"%s\" in %s\n",
+                    p_strHardwareModel.c_str(), p_strHardwareCode.c_str(), p_strFile.c_str());
+    }
+    std::fflush(stdout);
+    return !p_lstConfigure.empty();
+}

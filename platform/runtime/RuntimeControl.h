@@ -1,0 +1,25 @@
+#pragma once
+// Controls of the runtime stand-in for tests and the simulator: the device
+// clock and the pace of TavrinTime::wait. Only the stand-in has them; code
+// built for the device never sees this header.
+
+#include "LocalTimeRecord.h"
+
+class RuntimeControl {
+public:
+    // KelDeviceTime::getCurrentTime() returns exactly this record from now on.
+    static void setDeviceTimeFixed(const LocalTimeRecord& p_stTime);
+    // The device clock runs with the real clock, p_nSeconds ahead (behind
+    // when negative).
+    static void setDeviceTimeOffset(long long p_nSeconds);
+    // The device clock runs from p_stTime on (local time; the fields second
+    // and above are used).
+    static void startDeviceTimeAt(const LocalTimeRecord& p_stTime);
+    // Back to the real clock.
+    static void useRealDeviceTime();
+
+    // Every TavrinTime::wait lasts its span times p_dScale (1 is real time,
+    // 0.01 makes a second last 10 ms). Values below 0 count as 0.
+    static void setWaitScale(double p_dScale);
+    static double getWaitScale();
+};
