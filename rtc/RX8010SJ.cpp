@@ -1,0 +1,296 @@
+#include "RX8010SJ.h"
+
+#include <sys/select.h>
+
+#include "MemHistory.h"
+#include "SystemLogger.h"
+
+namespace {
+
+constexpr int kSlaveAddress = 0x32;
+
+// Registers and bits, with the data sheet's names.
+constexpr uint8_t SEC = 0x10;
+constexpr uint8_t MIN = 0x11;
+constexpr uint8_t HOUR = 0x12;
+constexpr uint8_t WEEK = 0x13;
+constexpr uint8_t DAY = 0x14;
+constexpr uint8_t MONTH = 0x15;
+constexpr uint8_t YEAR = 0x16;
+constexpr uint8_t RESERVED_17 = 0x17;
+constexpr uint8_t FLAG = 0x1E;
+constexpr uint8_t CTRL = 0x1F;
+constexpr uint8_t RESERVED_30 = 0x30;
+constexpr uint8_t RESERVED_31 = 0x31;
+constexpr int VLF_BIT = 1;
+constexpr int STOP_BIT = 6;
+
+constexpr int kVlfTries = 4;
+// The chip holds its counters still only within one transfer, and a time
+// is read in many. Reading the seconds again at the end shows whether a
+// second passed meanwhile; a few rounds are enough for any real chip.
+constexpr int kTimeReadTries = 3;
+
+}  // namespace
+
+struct RX8010SJ::Field {
+    uint8_t nReg;
+    int nTensWidth;
+    int nMin;
+    int nMax;
+    const char* pszRangeMessage;
+};
+
+namespace {
+
+const RX8010SJ::Field kSeconds = {SEC, 3, 0, 59, "set seconds failed. %d is not in range is (0 - 59)\n"};
+const RX8010SJ::Field kMinutes = {MIN, 3, 0, 59, "setMinutes failed  %d is not in range(0 - 59)\n"};
+const RX8010SJ::Field kHours = {HOUR, 2, 0, 23, "setHours failed , %d is out of range (0-23)\n"};
+const RX8010SJ::Field kDates = {DAY, 2, 1, 31, "setDates failed , %d is out of range (0-31)\n"};
+const RX8010SJ::Field kMonths = {MONTH, 1, 1, 12, "setMonths failed , %d is out of range (1-12)\n"};
+const RX8010SJ::Field kYears = {YEAR, 4, 0, 99, "setYears failed ,%d is out of range (0-99)\n"};
+
+}  // namespace
+
+void RX8010SJ::openBus()
+{
+    I2CController* controller = trackedCreate<I2CController>("RX8010SJ", 21);
+    controller->m_strDeviceName = "/dev/i2c-2";
+    // A failed open shows up as failing register accesses.
+    controller->openDevice();
+    m_pI2C = SafePointer<I_I2CController>(controller);
+}
+
+bool RX8010SJ::init()
+{
+    if (!checkVLF()) {
+        writeSystemLog("Lowlevel", "RTC(RX8010) checkVLF failed..", "RX8010SJ", 33);
+        return false;
+    }
+    if (!initRTCControl()) {
+        writeSystemLog("Lowlevel", "RTC(RX8010) initRTCControl failed..", "RX8010SJ", 39);
+        return false;
+    }
+    return true;
+}
+
+bool RX8010SJ::readBits(uint8_t p_nReg, int p_nShift, int p_nWidth, int* p_pOut)
+{
+    uint8_t byte = 0;
+    if (!m_pI2C->readReg(kSlaveAddress, p_nReg, &byte))
+        return false;
+    *p_pOut = (byte >> p_nShift) & (0xFF >> (8 - p_nWidth));
+    return true;
+}
+
+bool RX8010SJ::writeBits(uint8_t p_nReg, int p_nShift, int p_nWidth, int p_nValue)
+{
+    uint8_t old = 0;
+    if (!m_pI2C->readReg(kSlaveAddress, p_nReg, &old))
+        return false;
+    int mask = 0xFF >> (8 - p_nWidth);
+    uint8_t byte = static_cast<uint8_t>((old & ~(mask << p_nShift)) | (p_nValue << p_nShift));
+    return m_pI2C->writeReg(kSlaveAddress, p_nReg, byte);
+}
+
+bool RX8010SJ::setField(const Field& p_field, int p_nValue)
+{
+    if (p_nValue > p_field.nMax || p_nValue < p_field.nMin) {
+        consoleLog(3, "RX8010SJ", p_field.pszRangeMessage, p_nValue);
+        return false;
+    }
+    if (!writeBits(p_field.nReg, 0, 4, p_nValue % 10))
+        return false;
+    return writeBits(p_field.nReg, 4, p_field.nTensWidth, p_nValue / 10);
+}
+
+int RX8010SJ::getField(const Field& p_field)
+{
+    int units = 0;
+    int tens = 0;
+    if (!readBits(p_field.nReg, 0, 4, &units) || !readBits(p_field.nReg, 4, p_field.nTensWidth, &tens))
+        return -1;
+    return units + 10 * tens;
+}
+
+bool RX8010SJ::setSeconds(int p_nValue) { return setField(kSeconds, p_nValue); }
+bool RX8010SJ::setMinutes(int p_nValue) { return setField(kMinutes, p_nValue); }
+bool RX8010SJ::setHours(int p_nValue) { return setField(kHours, p_nValue); }
+bool RX8010SJ::setDates(int p_nValue) { return setField(kDates, p_nValue); }
+bool RX8010SJ::setMonths(int p_nValue) { return setField(kMonths, p_nValue); }
+bool RX8010SJ::setYears(int p_nValue) { return setField(kYears, p_nValue); }
+
+// The weekday is a binary number 0-6 in bits 0-2, not a BCD field.
+bool RX8010SJ::setWeekDay(int p_nValue)
+{
+    if (p_nValue > 6 || p_nValue < 0) {
+        consoleLog(3, "RX8010SJ", "setWeekDay failed, %d is out of range (0-6)\n", p_nValue);
+        return false;
+    }
+    return writeBits(WEEK, 0, 3, p_nValue);
+}
+
+int RX8010SJ::getSeconds() { return getField(kSeconds); }
+int RX8010SJ::getMinutes() { return getField(kMinutes); }
+int RX8010SJ::getHours() { return getField(kHours); }
+int RX8010SJ::getDates() { return getField(kDates); }
+int RX8010SJ::getMonths() { return getField(kMonths); }
+int RX8010SJ::getYears() { return getField(kYears); }
+
+int RX8010SJ::getWeekDay()
+{
+    int weekday = 0;
+    return readBits(WEEK, 0, 3, &weekday) ? weekday : -1;
+}
+
+int RX8010SJ::daysOfMonth(int p_nYear, int p_nMonth)
+{
+    static const int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (p_nMonth < 1 || p_nMonth > 12)
+        return 0;
+    bool leap = (p_nYear % 4 == 0 && p_nYear % 100 != 0) || p_nYear % 400 == 0;
+    if (p_nMonth == 2 && leap)
+        return 29;
+    return kDays[p_nMonth - 1];
+}
+
+// One pass over the fields; stops at the first failed read with the
+// fields read so far filled in.
+bool RX8010SJ::readTimeOnce(tm* p_pTime)
+{
+    int value = getSeconds();
+    if (value < 0)
+        return false;
+    p_pTime->tm_sec = value;
+    if ((value = getMinutes()) < 0)
+        return false;
+    p_pTime->tm_min = value;
+    if ((value = getHours()) < 0)
+        return false;
+    p_pTime->tm_hour = value;
+    if ((value = getDates()) < 0)
+        return false;
+    p_pTime->tm_mday = value;
+    int month = getMonths();
+    if (month < 0)
+        return false;
+    p_pTime->tm_mon = month - 1;
+    if ((value = getYears()) < 0)
+        return false;
+    p_pTime->tm_year = value + 100;
+    if ((value = getWeekDay()) < 0)
+        return false;
+    p_pTime->tm_wday = value;
+    p_pTime->tm_isdst = 0;
+    int yday = p_pTime->tm_mday - 1;
+    for (int m = 1; m < month; ++m)
+        yday += daysOfMonth(p_pTime->tm_year + 1900, m);
+    p_pTime->tm_yday = yday;
+    return true;
+}
+
+bool RX8010SJ::getTime(tm* p_pTime)
+{
+    for (int attempt = 0; attempt < kTimeReadTries; ++attempt) {
+        if (!readTimeOnce(p_pTime))
+            return false;
+        int seconds = getSeconds();
+        if (seconds < 0)
+            return false;
+        if (seconds == p_pTime->tm_sec)
+            return true;
+    }
+    consoleLog(3, "RX8010SJ", "getTime:: the time kept changing while it was read\n");
+    return false;
+}
+
+bool RX8010SJ::setTime(const tm* p_pTime)
+{
+    struct Step {
+        bool (RX8010SJ::*set)(int);
+        int (RX8010SJ::*get)();
+        int nValue;
+        const char* pszSetFailed;
+        const char* pszMismatch;
+    };
+    const Step steps[] = {
+        {&RX8010SJ::setSeconds, &RX8010SJ::getSeconds, p_pTime->tm_sec,
+         "set seconds failed.\n", "set seconds to %d,but get seconds is %d.\n"},
+        {&RX8010SJ::setMinutes, &RX8010SJ::getMinutes, p_pTime->tm_min,
+         "set minutes failed..the valid range is (0 - 59)\n", "set minutes to %d,but get minutes is %d.\n"},
+        {&RX8010SJ::setHours, &RX8010SJ::getHours, p_pTime->tm_hour,
+         "set hours failed..the valid range is (0 - 23)\n", "set hours to %d,but get hours is %d.\n"},
+        {&RX8010SJ::setDates, &RX8010SJ::getDates, p_pTime->tm_mday,
+         "set date failed..the valid range is (1 - 31)\n", "set dates to %d,but get dates is %d.\n"},
+        {&RX8010SJ::setMonths, &RX8010SJ::getMonths, p_pTime->tm_mon + 1,
+         "set months failed..the valid range is (0 - 11)\n", "set months to %d,but get months is %d.\n"},
+        {&RX8010SJ::setYears, &RX8010SJ::getYears, p_pTime->tm_year - 100,
+         "set year(%d) failed..the valid range is (0 - 99)\n", "set years to %d,but get years is %d.\n"},
+        {&RX8010SJ::setWeekDay, &RX8010SJ::getWeekDay, p_pTime->tm_wday,
+         "set weekday failed..the valid range is (0 - 6)\n", "set weekday to %d,but get weekday is %d.\n"},
+    };
+
+    // Stopped, the counters cannot carry between the field writes.
+    if (!writeBits(CTRL, STOP_BIT, 1, 1))
+        return false;
+    for (const Step& step : steps) {
+        if (!(this->*step.set)(step.nValue)) {
+            consoleLog(3, "RX8010SJ", step.pszSetFailed, step.nValue);
+            return false;
+        }
+        int readBack = (this->*step.get)();
+        if (readBack != step.nValue) {
+            consoleLog(3, "RX8010SJ", step.pszMismatch, step.nValue, readBack);
+            return false;
+        }
+    }
+    return writeBits(CTRL, STOP_BIT, 1, 0);
+}
+
+bool RX8010SJ::checkVLF()
+{
+    int flag = -1;
+    for (int attempt = 0; attempt < kVlfTries; ++attempt) {
+        if (!readBits(FLAG, VLF_BIT, 1, &flag)) {
+            consoleLog(3, "RX8010SJ", "checkVLF:: get VLF failed! \n ");
+            break;
+        }
+        if (flag == 0)
+            return true;
+        // The time is not valid after a voltage loss: start over at 2000.
+        writeBits(FLAG, VLF_BIT, 1, 0);
+        tm reset = {};
+        reset.tm_mday = 1;
+        reset.tm_year = 100;
+        setTime(&reset);
+        timeval wait = {0, 10000};
+        select(0, nullptr, nullptr, nullptr, &wait);
+    }
+    if (flag == 0)
+        return true;
+    consoleLog(3, "RX8010SJ", "checkVLF:: VLF is %d !\n", flag);
+    return false;
+}
+
+bool RX8010SJ::initRTCControl()
+{
+    return writeBits(RESERVED_17, 0, 8, 0xD8) && writeBits(RESERVED_30, 0, 8, 0x00) &&
+           writeBits(RESERVED_31, 0, 8, 0x08) && writeBits(CTRL, STOP_BIT, 1, 0);
+}
+
+RTCDriver::RTCDriver() : m_pRX8010SJ(new RX8010SJ) {}
+
+RTCDriver::~RTCDriver()
+{
+    delete m_pRX8010SJ;
+}
+
+bool RTCDriver::init()
+{
+    m_pRX8010SJ->openBus();
+    return m_pRX8010SJ->init();
+}
+
+bool RTCDriver::getTime(tm* p_pTime) { return m_pRX8010SJ->getTime(p_pTime); }
+bool RTCDriver::setTime(const tm* p_pTime) { return m_pRX8010SJ->setTime(p_pTime); }
+bool RTCDriver::checkVLF() { return m_pRX8010SJ->checkVLF(); }

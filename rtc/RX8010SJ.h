@@ -1,0 +1,78 @@
+#pragma once
+// The Epson RX8010SJ real-time clock on I2C, and the driver hierarchy
+// through which the clock tool uses it.
+
+#include <cstdint>
+#include <ctime>
+
+#include "I2CController.h"
+#include "SafePointer.h"
+
+class ILinuxDriver {
+public:
+    virtual ~ILinuxDriver() {}
+    virtual bool init() = 0;
+};
+
+class IRTCDriver : public ILinuxDriver {
+public:
+    virtual bool getTime(tm* p_pTime) = 0;
+    virtual bool setTime(const tm* p_pTime) = 0;
+    virtual bool checkVLF() = 0;
+};
+
+class RX8010SJ {
+public:
+    void openBus();
+    bool init();
+    bool checkVLF();
+    bool initRTCControl();
+    bool getTime(tm* p_pTime);
+    bool setTime(const tm* p_pTime);
+
+    bool setSeconds(int p_nValue);
+    bool setMinutes(int p_nValue);
+    bool setHours(int p_nValue);
+    bool setDates(int p_nValue);
+    bool setMonths(int p_nValue);
+    bool setYears(int p_nValue);
+    bool setWeekDay(int p_nValue);
+
+    int getSeconds();
+    int getMinutes();
+    int getHours();
+    int getDates();
+    int getMonths();
+    int getYears();
+    int getWeekDay();
+
+    bool writeBits(uint8_t p_nReg, int p_nShift, int p_nWidth, int p_nValue);
+    bool readBits(uint8_t p_nReg, int p_nShift, int p_nWidth, int* p_pOut);
+
+    static int daysOfMonth(int p_nYear, int p_nMonth);
+
+    struct Field;  // one BCD time field: register, tens width, range
+
+private:
+    bool setField(const Field& p_field, int p_nValue);
+    int getField(const Field& p_field);
+    bool readTimeOnce(tm* p_pTime);
+
+    SafePointer<I_I2CController> m_pI2C;
+};
+
+class RTCDriver : public IRTCDriver {
+public:
+    RTCDriver();
+    ~RTCDriver() override;
+    RTCDriver(const RTCDriver&) = delete;
+    RTCDriver& operator=(const RTCDriver&) = delete;
+
+    bool init() override;
+    bool getTime(tm* p_pTime) override;
+    bool setTime(const tm* p_pTime) override;
+    bool checkVLF() override;
+
+private:
+    RX8010SJ* m_pRX8010SJ;  // owned
+};
