@@ -18,8 +18,7 @@
 
 class BaseSafePointer {
 public:
-    // Releases may throw (a cell that counts another object).
-    virtual ~BaseSafePointer() noexcept(false) {}
+    virtual ~BaseSafePointer() {}
 };
 
 template <typename T>
@@ -69,7 +68,9 @@ public:
         return *this;
     }
 
-    ~SafePointer() noexcept(false) override { dec_reference(); }
+    // A release that finds its cell counting another object ends the
+    // process (the exception cannot leave a destructor).
+    ~SafePointer() override { dec_reference(); }
 
     T* operator->() const
     {
@@ -112,7 +113,7 @@ public:
 
     // The cell of this pointer (null when empty from the start); for
     // diagnostics and tests.
-    const ref_count* getRefCount() const { return m_pRefCount; }
+    ref_count* getRefCount() const { return m_pRefCount; }
 
     [[noreturn]] void ThrowNullPointerException(const char* p_szMessage) const
     {
