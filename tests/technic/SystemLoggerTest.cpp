@@ -1,7 +1,6 @@
 #include "SystemLogger.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -229,16 +228,15 @@ TEST_F(LoggerTest, MissingFolderDropsTheRecordUntilItExists)
     EXPECT_EQ(",[c] kept\n", withoutStamp(vt::readFile(path)));
 }
 
+// /proc exists but takes no new files, not even from root.
 TEST_F(LoggerTest, UnwritableFolderDropsTheRecord)
 {
-    if (geteuid() == 0)
-        GTEST_SKIP() << "root writes into read-only folders";
-    ASSERT_EQ(0, chmod(kDir.c_str(), 0555));
     KelLogger logger;
-    ASSERT_TRUE(logger.init(kLog.c_str(), 10240, 3));
+    ASSERT_TRUE(logger.init("/proc/Test.log", 10240, 3));
     logger.writeLog("c", "dropped");
-    ASSERT_EQ(0, chmod(kDir.c_str(), 0755));
-    EXPECT_FALSE(vt::fileExists(kLog));
+    logger.writeLog("c", "dropped again");
+    EXPECT_FALSE(vt::fileExists("/proc/Test.log"));
+    EXPECT_FALSE(vt::fileExists("/proc/Test.log.1"));
 }
 
 TEST_F(LoggerTest, LogThatVanishesBetweenCallsStartsAfresh)
