@@ -1,0 +1,194 @@
+#include "SensorDnaStyle.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "SensorDebug.h"
+#include "SensorXml.h"
+
+namespace {
+
+// A count reported by the ISP, bounded to its record: negative counts are
+// 0, counts above the record's room are cut to it.
+int boundedCount(int32_t p_nCount, int p_nMax)
+{
+    if (p_nCount < 0)
+        return 0;
+    return p_nCount > p_nMax ? p_nMax : p_nCount;
+}
+
+bool isAllowed(long p_nValue, const ia_dynamic_params_attr_st* attr)
+{
+    int nItems = boundedCount(attr->items_cnt, IA_DYNAMIC_ITEMS_MAX);
+    for (int i = 0; i < nItems; ++i) {
+        if (attr->item[i] == p_nValue)
+            return true;
+    }
+    return false;
+}
+
+bool hasId(const TiXmlElement* element, int cmd)
+{
+    long nId = 0;
+    return xmlAttrToLong(element, "id", nId) && nId == cmd;
+}
+
+}  // namespace
+
+/*
+ * The style szStyle adapted to the ISP's dynamic ranges, as XML text in
+ * out. For every dynamic command the style's default is kept when the ISP
+ * allows it, else the ISP's default takes its place, and choice items the
+ * ISP does not allow are removed. The lines printed without a level check
+ * are the ISP's answer, printed on every call. Always SNS_SUCCESS.
+ */
+int getDnaStyle(const char* szStyle, std::string& out)
+{
+    ia_dynamic_params_cmds_st dnaCmdList;
+    memset(&dnaCmdList, 0, sizeof(dnaCmdList));
+    SNS_ASSERT(SNS_SUCCESS == ia_ioctrl(IA_CMD_DYNAMIC_PARAMS_CMDS_GET, IA_CMD_OPT_GET, (void*)(&dnaCmdList)));
+
+    TiXmlDocument objStyleXmlDoc;
+    SNS_ASSERT_TEXT("objStyleXmlDoc.LoadMem(szStyle, TIXML_ENCODING_UTF8)",
+                    xmlLoadMem(objStyleXmlDoc, szStyle, TIXML_ENCODING_UTF8));
+
+    SNS_DEBUG("dnaCmdList.cmd_cnt(%d)\n", dnaCmdList.cmd_cnt);
+    // Zeroed once: a failed range query leaves the previous command's
+    // record (or zeros), never undefined bytes.
+    ia_dynamic_params_attr_st dnaParamList;
+    memset(&dnaParamList, 0, sizeof(dnaParamList));
+    int nCmds = boundedCount(dnaCmdList.cmd_cnt, IA_DYNAMIC_CMDS_MAX);
+    for (int i = 0; i < nCmds; ++i) {
+        int cmd = dnaCmdList.cmd_list[i];
+        SNS_DEBUG("dnaCmdList.cmd_list[%d] = cmd(%d)\n", i, cmd);
+        SNS_ASSERT(SNS_SUCCESS == ia_ioctrl((ia_cmd_e)dnaCmdList.cmd_list[i], IA_CMD_OPT_GET_PARAM_RNAGE, (void*)(&dnaParamList)));
+
+        int nVal = 0;
+        printf("dnaCmdList.cmd_list[%d] = param_dft(%d)\n", i, dnaParamList.param_dft);
+        getDnaValbyCmdId(objStyleXmlDoc.RootElement(), cmd, nVal);
+
+        printf("dnaCmdList.cmd_list[%d] = dnaParamList.items_cnt(%d)\n", i, dnaParamList.items_cnt);
+        int nItems = boundedCount(dnaParamList.items_cnt, IA_DYNAMIC_ITEMS_MAX);
+        for (int j = 0; j < nItems; ++j) {
+            printf(" dnaParamList.item[%d] = %d nVal = %d \n", j, dnaParamList.item[j], nVal);
+            if (dnaParamList.item[j] == nVal)
+                dnaParamList.param_dft = nVal;
+        }
+        printf("dnaCmdList.cmd_list[%d] = param_dft(%d)\n", i, dnaParamList.param_dft);
+
+        SNS_ASSERT(SNS_SUCCESS == doDnaStyle(objStyleXmlDoc.RootElement(), dnaCmdList.cmd_list[i], &dnaParamList));
+    }
+
+    out = xmlPrint(objStyleXmlDoc);
+    return SNS_SUCCESS;
+}
+
+/*
+ * Adapts every element with "id" cmd: its "value" becomes attr's default
+ * and its child elements whose "index" the ISP does not allow are removed.
+ * The children of a matching element are not searched further. -1 when a
+ * child of a matching element has no "index" (the value is set and the
+ * children before it are handled by then), else 0.
+ */
+int doDnaStyle(TiXmlElement* element, int cmd, const ia_dynamic_params_attr_st* attr)
+{
+    if (element == nullptr)
+        return 0;
+    if (attr == nullptr)
+        return -1;
+
+    if (hasId(element, cmd)) {
+        SNS_DEBUG("_________________cmd(%d) default(%d)__________________\n", cmd, attr->param_dft);
+        element->SetAttribute("value", attr->param_dft);
+        TiXmlElement* pNext = nullptr;
+        for (TiXmlElement* pChild = element->FirstChildElement(); pChild != nullptr; pChild = pNext) {
+            pNext = pChild->NextSiblingElement();
+            long nIndex = 0;
+            if (!xmlAttrToLong(pChild, "index", nIndex))
+                return -1;
+            if (!isAllowed(nIndex, attr)) {
+                SNS_DEBUG("_________________delete comboitem(%s)__________________\n", pChild->Attribute("index"));
+                element->RemoveChild(pChild);
+            }
+        }
+        return 0;
+    }
+
+    for (TiXmlElement* pChild = element->FirstChildElement(); pChild != nullptr;
+         pChild = pChild->NextSiblingElement()) {
+        if (doDnaStyle(pChild, cmd, attr) != 0)
+            return -1;
+    }
+    return 0;
+}
+
+/*
+ * nVal = the "value" of the element with "id" cmd; with several such
+ * elements the last one in document order wins, and nVal is untouched when
+ * none has a value. Always 0.
+ */
+int getDnaValbyCmdId(TiXmlElement* element, int cmd, int& nVal)
+{
+    if (element == nullptr)
+        return 0;
+    if (hasId(element, cmd)) {
+        long nValue = 0;
+        if (xmlAttrToLong(element, "value", nValue))
+            nVal = static_cast<int>(nValue);
+        return 0;
+    }
+    for (TiXmlElement* pChild = element->FirstChildElement(); pChild != nullptr;
+         pChild = pChild->NextSiblingElement())
+        getDnaValbyCmdId(pChild, cmd, nVal);
+    return 0;
+}
+
+/*
+ * The factory parameter list: the parameters of the adapted style p_szStyle
+ * in document order, at most SNS_FCT_KEYVAL_MAX of them. Always SNS_SUCCESS.
+ */
+int getFctData(char* p_szStyle, KeyVal* p_pKeyVal, u32* p_pnKeyValNum)
+{
+    std::string strDnaStyle;
+    SNS_ASSERT(SNS_SUCCESS == getDnaStyle(p_szStyle, strDnaStyle));
+
+    TiXmlDocument objDnaStyleDoc;
+    SNS_ASSERT_TEXT("objDnaStyleDoc.LoadMem(strDnaStyle.c_str(), TIXML_ENCODING_UTF8)",
+                    xmlLoadMem(objDnaStyleDoc, strDnaStyle.c_str(), TIXML_ENCODING_UTF8));
+
+    *p_pnKeyValNum = 0;
+    TiXmlElement* pRootNode = objDnaStyleDoc.RootElement();
+    SNS_ASSERT(SNS_SUCCESS == style2KeyVal(pRootNode, p_pKeyVal, p_pnKeyValNum), "p_pnKeyValNum(%u)\n",
+               *p_pnKeyValNum);
+    return SNS_SUCCESS;
+}
+
+/*
+ * Appends the parameters of element and its descendants (depth first) to
+ * p_pKeyVal at *p_pnKeyValNum. A parameter that finds the array full
+ * (p_nKeyValMax records) is not stored and makes the walk end with -1, so
+ * the array keeps the first p_nKeyValMax parameters; else 0.
+ */
+int style2KeyVal(TiXmlElement* element, KeyVal* p_pKeyVal, u32* p_pnKeyValNum, u32 p_nKeyValMax)
+{
+    if (element == nullptr)
+        return 0;
+
+    const char* szId = element->Attribute("id");
+    const char* szValue = element->Attribute("value");
+    if (szId != nullptr && szValue != nullptr) {
+        if (*p_pnKeyValNum >= p_nKeyValMax)
+            return -1;
+        p_pKeyVal[*p_pnKeyValNum].key = (u32)strtol(szId, nullptr, 10);
+        p_pKeyVal[*p_pnKeyValNum].value = (u32)strtol(szValue, nullptr, 10);
+        ++*p_pnKeyValNum;
+    }
+
+    for (TiXmlElement* pChild = element->FirstChildElement(); pChild != nullptr;
+         pChild = pChild->NextSiblingElement()) {
+        if (style2KeyVal(pChild, p_pKeyVal, p_pnKeyValNum, p_nKeyValMax) != 0)
+            return -1;
+    }
+    return 0;
+}

@@ -1,0 +1,88 @@
+#include "sensor.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "ModuleConfigure.h"
+#include "SensorDebug.h"
+#include "SensorFile.h"
+#include "SensorStyle.h"
+#include "SensorText.h"
+#include "SystemInfoParser.h"
+
+SysConfig g_stSysConf;
+
+namespace {
+
+// Copies a text into a fixed field, cut to the field's size.
+void copyField(char* p_szField, size_t p_nSize, const std::string& p_strText)
+{
+    size_t n = p_strText.size() < p_nSize - 1 ? p_strText.size() : p_nSize - 1;
+    memcpy(p_szField, p_strText.data(), n);
+    p_szField[n] = '\0';
+}
+
+}  // namespace
+
+int initSysConf(const ModuleConfigure& configure, SysConfig* p_stSysConf)
+{
+    memset(p_stSysConf, 0, sizeof(*p_stSysConf));
+    strcpy(p_stSysConf->moduleConfig.reserved1, "xxx");
+    strcpy(p_stSysConf->moduleConfig.reserved2, "xxx");
+
+    p_stSysConf->moduleConfig.moduleId = configure.getModuleId();
+    copyField(p_stSysConf->moduleConfig.detail, sizeof(p_stSysConf->moduleConfig.detail),
+              configure.getDetail());
+    copyField(p_stSysConf->moduleConfig.parameters, sizeof(p_stSysConf->moduleConfig.parameters),
+              configure.getParameters());
+
+    if (getDetailFieldTou32(p_stSysConf->moduleConfig.detail, "max_scheme", &p_stSysConf->nSchemeSum) != 0)
+        p_stSysConf->nSchemeSum = 4;
+
+    MachineInfo machineInfo;
+    SNS_ASSERT_TEXT("SystemInfoParser::parseMachineInfo(\"/mnt/mtd/code/factory_setting/machineinfo.ini\", machineInfo)",
+                    SystemInfoParser::parseMachineInfo("/mnt/mtd/code/factory_setting/machineinfo.ini", machineInfo));
+    p_stSysConf->nDeviceType = machineInfo.getDeviceType();
+    SNS_ASSERT(DEVICE_TYPE_CAMERA == p_stSysConf->nDeviceType || DEVICE_TYPE_DOME == p_stSysConf->nDeviceType,
+               "machineinfo, devicetype(%d) error, must be 1 or 4\n", p_stSysConf->nDeviceType);
+
+    // Anything but a camera is treated as a dome.
+    bool bCamera = DEVICE_TYPE_CAMERA == p_stSysConf->nDeviceType;
+    std::string strStyleFileName = bCamera ? "/hd1/moduleConfig/sensorConfig/style/Style.xml"
+                                           : "/hd1/moduleConfig/sensorConfig/style/Style_dome.xml";
+    std::string strStyleDivFileName =
+        bCamera ? "/hd1/moduleConfig/sensorConfig/styleDiversity/StyleDiversity.xml"
+                : "/hd1/moduleConfig/sensorConfig/styleDiversity/StyleDiversity_dome.xml";
+
+    INT64 nStyleLen = getFileLen(strStyleFileName.c_str());
+    p_stSysConf->szUIStyle = allocText(nStyleLen);
+    SNS_ASSERT_TEXT("loadFromFile(strStyleFileName.c_str(), p_stSysConf->szUIStyle, getFileLen(strStyleFileName.c_str())) > 0",
+                    loadText(strStyleFileName.c_str(), p_stSysConf->szUIStyle, nStyleLen) > 0);
+
+    INT64 nStyleDivLen = getFileLen(strStyleDivFileName.c_str());
+    char* ui_styleDiversity = allocText(nStyleDivLen);
+    SNS_ASSERT_TEXT("loadFromFile(strStyleDivFileName.c_str(), ui_styleDiversity, getFileLen(strStyleDivFileName.c_str())) > 0",
+                    loadText(strStyleDivFileName.c_str(), ui_styleDiversity, nStyleDivLen) > 0);
+
+    SNS_ASSERT(SNS_SUCCESS == mergeStyle(&p_stSysConf->moduleConfig, &p_stSysConf->szUIStyle, ui_styleDiversity));
+
+    free(ui_styleDiversity);
+    return SNS_SUCCESS;
+}
+
+void uinitSysConf(SysConfig* p_stSysConf)
+{
+    if (p_stSysConf->pLanguageTab != nullptr && p_stSysConf->nLanguageSum != 0) {
+        for (u32 i = 0; i < p_stSysConf->nLanguageSum; ++i) {
+            LanguageEntry& stEntry = p_stSysConf->pLanguageTab[i];
+            free(stEntry.szCommonFile);
+            free(stEntry.szLanguageFile);
+            // Reset, so that a second uinit or a late reader finds nothing.
+            stEntry.szCommonFile = nullptr;
+            stEntry.szLanguageFile = nullptr;
+        }
+    }
+    free(p_stSysConf->szUIStyle);
+    p_stSysConf->szUIStyle = nullptr;
+}

@@ -1,0 +1,48 @@
+#pragma once
+// The process-wide configuration of the sensor library: the host's module
+// configuration, the number of user schemes, the device type from the
+// factory machine information and the merged UI style text.
+
+#include "SensorTypes.h"
+
+class ModuleConfigure;
+
+// Device types of the machine information.
+enum : s32 {
+    DEVICE_TYPE_CAMERA = 1,
+    DEVICE_TYPE_DOME = 4,
+};
+
+#define SNS_MODULE_PARAMETERS_SIZE 256
+#define SNS_MODULE_DETAIL_SIZE 512
+
+// Copy of the host's ModuleConfigure.
+struct ModuleConfig {
+    s32 moduleId;
+    char reserved1[32];
+    char reserved2[10];
+    char parameters[SNS_MODULE_PARAMETERS_SIZE];  // NUL-terminated
+    char detail[SNS_MODULE_DETAIL_SIZE];          // NUL-terminated, name=value) fields
+};
+
+// One language of the UI texts; both texts are C heap, owned by the entry.
+struct LanguageEntry {
+    s32 nLanguageId;
+    char szReserved[32];
+    char* szLanguageFile;
+    char* szCommonFile;
+};
+
+struct SysConfig {
+    ModuleConfig moduleConfig;
+    u32 nSchemeSum;              // user schemes: "max_scheme" of the detail, else 4
+    u32 nLanguageSum;
+    LanguageEntry* pLanguageTab;
+    char* szUIStyle;             // C heap, NUL-terminated: the merged UI style
+    s32 nDeviceType;             // DEVICE_TYPE_CAMERA or DEVICE_TYPE_DOME
+};
+
+extern SysConfig g_stSysConf;
+
+int initSysConf(const ModuleConfigure& configure, SysConfig* p_stSysConf);
+void uinitSysConf(SysConfig* p_stSysConf);
