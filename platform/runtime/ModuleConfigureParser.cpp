@@ -71,8 +71,13 @@ bool ModuleConfigureParser::parse(const std::string& p_strFile, const std::strin
     p_lstConfigure.clear();
     TiXmlDocument objDocument;
     if (!objDocument.LoadFile(p_strFile.c_str(), TIXML_ENCODING_UTF8)) {
-        std::printf("[runtime] moduleConfig: cannot read %s: %s (line %d)\n", p_strFile.c_str(),
-                    objDocument.ErrorDesc(), objDocument.ErrorRow());
+        if (objDocument.ErrorRow() > 0) {
+            std::printf("[runtime] moduleConfig: cannot read %s: %s (line %d)\n", p_strFile.c_str(),
+                        objDocument.ErrorDesc(), objDocument.ErrorRow());
+        } else {
+            std::printf("[runtime] moduleConfig: cannot read %s: %s\n", p_strFile.c_str(),
+                        objDocument.ErrorDesc());
+        }
         std::fflush(stdout);
         return false;
     }
