@@ -41,6 +41,7 @@ bool reset(const Config& p_config);
 // Every event since the last reset, one log line each (README.md).
 std::vector<std::string> events();
 RegisterImage registers();
+ChipTime chipTime();
 long transferCount();
 
 }  // namespace i2csim

@@ -264,6 +264,13 @@ RegisterImage registers()
     return configured(b).chip.registers();
 }
 
+ChipTime chipTime()
+{
+    Bus& b = bus();
+    std::lock_guard<std::mutex> lock(b.mutex);
+    return configured(b).chip.time();
+}
+
 long transferCount()
 {
     Bus& b = bus();

@@ -1,0 +1,36 @@
+#pragma once
+// Shared by the driver tests: the simulated bus's log as records, and
+// standard output of a piece of code.
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "I2cSim.h"
+
+namespace rtctest {
+
+// One line of the bus log: "write 3 10 09" is {"write", 3, {0x10, 0x09}}.
+struct Event {
+    std::string strOp;            // open, slave_force, write, read, close, tick, ...
+    int nFd = -1;
+    std::vector<int> bytes;       // payload of transfers, the address of a selection
+    int nErrno = 0;               // failed transfers
+    std::string strLine;
+};
+
+std::vector<Event> busEvents();
+// Only the read and write transfers.
+std::vector<Event> transfers();
+
+// Standard output written while p_fn runs.
+std::string captureStdout(const std::function<void()>& p_fn);
+
+// Console messages at level 3 (the driver's) are shown while one lives.
+class ConsoleLevel {
+public:
+    explicit ConsoleLevel(int p_nLevel);
+    ~ConsoleLevel();
+};
+
+}  // namespace rtctest
