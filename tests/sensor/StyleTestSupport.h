@@ -1,0 +1,51 @@
+#pragma once
+// Shared helpers of the style, configuration and correction tests.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "SensorXml.h"
+
+namespace vt {
+
+// The document as TinyXML prints it: the form every merged or adapted
+// style text has.
+inline std::string tinyPrinted(const std::string& p_strXml)
+{
+    TiXmlDocument objDoc;
+    xmlLoadMem(objDoc, p_strXml.c_str(), TIXML_ENCODING_UTF8);
+    return xmlPrint(objDoc);
+}
+
+// Condition texts of the assertion failure reports in printed output, in
+// the order they were printed.
+inline std::vector<std::string> assertConds(const std::string& p_strOut)
+{
+    static const std::string kSuffix = "   ~~~Assertion failed.";
+    std::vector<std::string> vecConds;
+    size_t nStart = 0;
+    while (nStart < p_strOut.size()) {
+        size_t nEnd = p_strOut.find('\n', nStart);
+        if (nEnd == std::string::npos)
+            nEnd = p_strOut.size();
+        std::string strLine = p_strOut.substr(nStart, nEnd - nStart);
+        if (strLine.size() >= kSuffix.size() &&
+            strLine.compare(strLine.size() - kSuffix.size(), kSuffix.size(), kSuffix) == 0)
+            vecConds.push_back(strLine.substr(0, strLine.size() - kSuffix.size()));
+        nStart = nEnd + 1;
+    }
+    return vecConds;
+}
+
+// Runs p_fnBody with standard output captured and returns what it printed.
+template <class Body>
+std::string captureStdout(Body p_fnBody)
+{
+    testing::internal::CaptureStdout();
+    p_fnBody();
+    return testing::internal::GetCapturedStdout();
+}
+
+}  // namespace vt
