@@ -120,7 +120,8 @@ bool findDetailField(const char* detail, const char* name, const char*& begin, c
 INT64 getFileLen(const char* file_name)
 {
     KelFile file;
-    SNS_ASSERT(file.open(file_name, KelFile::modeRead), "file_name(%s)", file_name);
+    SNS_ASSERT_TEXT("file.open(file_name)", file.open(file_name, KelFile::modeRead), "file_name(%s)",
+                    file_name);
     return file.getLength();
 }
 
@@ -154,7 +155,8 @@ int saveToFile(char* file_name, char* data, INT64 file_len)
 int keyValFromFile(char* file_name, KeyVal* p_pKeyVal, u32 p_nKeyValNum)
 {
     KelFile file;
-    SNS_ASSERT(file.open(file_name, KelFile::modeRead), "file_name(%s)\n", file_name);
+    SNS_ASSERT_TEXT("file.open(file_name)", file.open(file_name, KelFile::modeRead),
+                    "file_name(%s)\n", file_name);
     int nSize = -1;
     if (p_pKeyVal && recordBytes(p_nKeyValNum) <= INT32_MAX)
         nSize = file.read(reinterpret_cast<char*>(p_pKeyVal), static_cast<u32>(recordBytes(p_nKeyValNum)));

@@ -1,0 +1,371 @@
+// Sensor files: parameter and version files byte for byte, their reports,
+// the detail field readers, and saves that survive a kill at any moment.
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "DeviceSandbox.h"
+#include "SensorDebug.h"
+#include "SensorFile.h"
+
+namespace {
+
+const std::string kDir = "/mnt/mtd/code/config_file";
+const std::string kScheme0 = kDir + "/sensor0.cfg";
+const char* const kLog = "/mnt/mtd/log/SensorError.log";
+const std::string kFailed = "   ~~~Assertion failed.\n";
+
+size_t count(const std::string& text, const std::string& part)
+{
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++n;
+    return n;
+}
+
+std::vector<KeyVal> scheme(u32 n, u32 seed)
+{
+    std::vector<KeyVal> kv(n);
+    for (u32 i = 0; i < n; ++i)
+        kv[i] = {8000 + i, seed * 1000003u + i * 0x01010101u};
+    return kv;
+}
+
+std::string littleEndian(const std::vector<KeyVal>& kv)
+{
+    std::string bytes;
+    for (const KeyVal& r : kv)
+        for (u32 word : {r.key, r.value})
+            for (int b = 0; b < 4; ++b)
+                bytes += static_cast<char>((word >> (8 * b)) & 0xff);
+    return bytes;
+}
+
+// Runs body with standard output captured; returns what it printed.
+template <typename F>
+std::string captured(F body)
+{
+    testing::internal::CaptureStdout();
+    body();
+    return testing::internal::GetCapturedStdout();
+}
+
+class SensorFileTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        vt::clearDevice();
+        ASSERT_TRUE(vt::makeDirs(kDir));
+        ASSERT_TRUE(vt::makeDirs("/mnt/mtd/log"));
+    }
+    char* path(const std::string& p)
+    {
+        m_path = p;
+        return &m_path[0];
+    }
+    std::string m_path;
+};
+
+TEST_F(SensorFileTest, SixtyKeysMake480LittleEndianBytes)
+{
+    auto kv = scheme(60, 7);
+    kv[3].value = 0xfffffffe;
+    std::string out = captured([&] { EXPECT_EQ(0, keyValToFile(path(kScheme0), kv.data(), 60)); });
+    EXPECT_EQ("", out);
+    std::string bytes = vt::readFile(kScheme0);
+    ASSERT_EQ(480u, bytes.size());
+    EXPECT_EQ(littleEndian(kv), bytes);
+    EXPECT_EQ(std::string("\x40\x1f\x00\x00", 4), bytes.substr(0, 4));
+    EXPECT_FALSE(vt::fileExists(kScheme0 + ".tmp"));
+    EXPECT_FALSE(vt::fileExists(kLog));
+
+    auto back = scheme(60, 0);
+    out = captured([&] { EXPECT_EQ(0, keyValFromFile(path(kScheme0), back.data(), 60)); });
+    EXPECT_EQ("", out);
+    EXPECT_EQ(0, memcmp(kv.data(), back.data(), 480));
+}
+
+TEST_F(SensorFileTest, SaveReplacesLongerFileExactly)
+{
+    ASSERT_TRUE(vt::writeFile(kScheme0, std::string(1000, 'x')));
+    auto kv = scheme(3, 1);
+    keyValToFile(path(kScheme0), kv.data(), 3);
+    EXPECT_EQ(littleEndian(kv), vt::readFile(kScheme0));
+    keyValToFile(path(kScheme0), kv.data(), 0);
+    EXPECT_TRUE(vt::fileExists(kScheme0));
+    EXPECT_EQ("", vt::readFile(kScheme0));
+}
+
+TEST_F(SensorFileTest, ShortParameterFileIsReportedAndLoadedOverTheFirstEntries)
+{
+    auto old = scheme(3, 1);
+    keyValToFile(path(kScheme0), old.data(), 3);
+    struct {
+        KeyVal kv[5];
+        KeyVal guard;
+    } target;
+    for (auto& r : target.kv)
+        r = {1, 2};
+    target.guard = {0xaaaa, 0xbbbb};
+    std::string out = captured([&] { EXPECT_EQ(0, keyValFromFile(path(kScheme0), target.kv, 5)); });
+
+    EXPECT_EQ(0, memcmp(old.data(), target.kv, 24));
+    for (int i = 3; i < 5; ++i) {
+        EXPECT_EQ(1u, target.kv[i].key);
+        EXPECT_EQ(2u, target.kv[i].value);
+    }
+    EXPECT_EQ(0xaaaau, target.guard.key);
+    EXPECT_EQ(1u, count(out, "nSize == sizeof(KeyVal)*p_nKeyValNum" + kFailed));
+    EXPECT_NE(std::string::npos,
+              out.find("\033[0m\033[31mfile_name(/mnt/mtd/code/config_file/sensor0.cfg) nSize(24) "
+                       "sizeof(KeyVal) = 8, p_nKeyValNum(5)\n\033[0m"));
+    EXPECT_EQ(3u, count(vt::readFile(kLog), ",[[sensor assert]] "));
+}
+
+TEST_F(SensorFileTest, LongParameterFileFillsOnlyTheArray)
+{
+    auto big = scheme(10, 2);
+    keyValToFile(path(kScheme0), big.data(), 10);
+    struct {
+        KeyVal kv[4];
+        KeyVal guard;
+    } target;
+    target.guard = {0xaaaa, 0xbbbb};
+    std::string out = captured([&] { keyValFromFile(path(kScheme0), target.kv, 4); });
+    EXPECT_EQ("", out);
+    EXPECT_EQ(0, memcmp(big.data(), target.kv, 32));
+    EXPECT_EQ(0xaaaau, target.guard.key);
+    EXPECT_EQ(0xbbbbu, target.guard.value);
+}
+
+TEST_F(SensorFileTest, MissingFilesAndFoldersGiveTwoReports)
+{
+    auto kv = scheme(3, 3);
+    const std::string noDir = "/mnt/mtd/none/sensor1.cfg";
+    struct Case {
+        const char* name;
+        std::function<int()> call;
+        int result;
+        std::vector<std::string> reports;  // condition texts and details, in order
+    } cases[] = {
+        {"keyValToFile, folder missing", [&] { return keyValToFile(path(noDir), kv.data(), 3); }, 0,
+         {"file.open(file_name, KelFile::modeWrite | KelFile::modeTruncate)" + kFailed,
+          "file_name(/mnt/mtd/none/sensor1.cfg)\n",
+          "nSize == sizeof(KeyVal)*p_nKeyValSum" + kFailed,
+          "nSize(-1) sizeof(KeyVal) = 8, p_nKeyValNum(3)\n"}},
+        {"saveToFile, folder missing",
+         [&] { return saveToFile(path(noDir), reinterpret_cast<char*>(kv.data()), 24); }, -1,
+         {"file.open(file_name, KelFile::modeWrite | KelFile::modeTruncate)" + kFailed,
+          "file_name(/mnt/mtd/none/sensor1.cfg)\n",
+          "file_len == (nSize=file.write(data, file_len))" + kFailed, "file_len(24)\n"}},
+        {"keyValFromFile, file missing", [&] { return keyValFromFile(path(noDir), kv.data(), 3); }, 0,
+         {"file.open(file_name)" + kFailed, "file_name(/mnt/mtd/none/sensor1.cfg)\n",
+          "nSize == sizeof(KeyVal)*p_nKeyValNum" + kFailed,
+          "file_name(/mnt/mtd/none/sensor1.cfg) nSize(-1) sizeof(KeyVal) = 8, p_nKeyValNum(3)\n"}},
+        {"getFileLen, file missing", [&] { return static_cast<int>(getFileLen(noDir.c_str())); }, -1,
+         {"file.open(file_name)" + kFailed, "\033[31mfile_name(/mnt/mtd/none/sensor1.cfg)\033[0m"}},
+    };
+    for (const auto& c : cases) {
+        vt::clearDevice();
+        ASSERT_TRUE(vt::makeDirs("/mnt/mtd/log"));
+        int result = 0;
+        std::string out = captured([&] { result = c.call(); });
+        EXPECT_EQ(c.result, result) << c.name;
+        size_t at = 0;
+        for (const auto& r : c.reports) {
+            size_t found = out.find(r, at);
+            EXPECT_NE(std::string::npos, found) << c.name << ": " << r << "\nin\n" << out;
+            at = found == std::string::npos ? at : found + r.size();
+        }
+        EXPECT_EQ(c.reports.size() / 2, count(out, kFailed)) << c.name;
+        EXPECT_EQ(3 * (c.reports.size() / 2), count(vt::readFile(kLog), ",[[sensor assert]] ")) << c.name;
+        EXPECT_FALSE(vt::fileExists(noDir)) << c.name;
+    }
+    EXPECT_EQ(0, memcmp(scheme(3, 3).data(), kv.data(), 24)) << "a failed load leaves the array";
+}
+
+TEST_F(SensorFileTest, WholeFileLoadAndSave)
+{
+    std::string text = "<Style>\n</Style>\n";
+    std::string out = captured([&] {
+        EXPECT_EQ(static_cast<int>(text.size()),
+                  saveToFile(path(kDir + "/style.xml"), &text[0], text.size()));
+    });
+    EXPECT_EQ("", out);
+    EXPECT_EQ(text, vt::readFile(kDir + "/style.xml"));
+    EXPECT_EQ(static_cast<INT64>(text.size()), getFileLen((kDir + "/style.xml").c_str()));
+
+    struct Case {
+        const char* name;
+        std::string file;
+        INT64 len;
+        int result;
+    } cases[] = {
+        {"exact length", kDir + "/style.xml", static_cast<INT64>(text.size()), static_cast<int>(text.size())},
+        {"shorter than asked", kDir + "/style.xml", static_cast<INT64>(text.size()) + 1, -1},
+        {"part of the file", kDir + "/style.xml", 3, 3},
+        {"missing file", kDir + "/none.xml", 4, -1},
+        {"negative length", kDir + "/style.xml", -1, -1},
+    };
+    for (const auto& c : cases) {
+        char buf[64];
+        memset(buf, 0, sizeof(buf));
+        out = captured([&] { EXPECT_EQ(c.result, loadFromFile(c.file.c_str(), buf, c.len)) << c.name; });
+        EXPECT_EQ("", out) << c.name << ": loadFromFile reports nothing";
+        if (c.result > 0) {
+            EXPECT_EQ(text.substr(0, c.result), std::string(buf)) << c.name;
+        }
+    }
+    EXPECT_FALSE(vt::fileExists(kLog));
+}
+
+TEST_F(SensorFileTest, LoadPrintsItsPathInWhiteAtLevelSix)
+{
+    ASSERT_TRUE(vt::makeDirs("/mnt/mtd/sign"));
+    ASSERT_TRUE(vt::writeFile("/mnt/mtd/sign/Debug.sign", "6\n0\n"));
+    char buf[4];
+    std::string out = captured([&] { loadFromFile("/mnt/x", buf, 4); });
+    EXPECT_EQ(0u, out.find("\033[0m\033[37m[sensor dbg] file:SensorFile.cpp fun:loadFromFile line:"));
+    EXPECT_NE(std::string::npos, out.find("\nopen file:/mnt/x\n\033[0m"));
+}
+
+TEST_F(SensorFileTest, VersionFile)
+{
+    const std::string file = kDir + "/snsversion.cfg";
+    struct Case {
+        const char* name;
+        std::string bytes;  // empty: no file
+        int result;
+        u32 version;
+    } cases[] = {
+        {"missing", "", -1, 0x11111111},
+        {"three bytes", std::string("\x08\x00\x00", 3), -1, 0x11111111},
+        {"four bytes", std::string("\x08\x00\x00\x00", 4), 0, 8},
+        {"five bytes", std::string("\x09\x01\x00\x00\x7f", 5), 0, 0x109},
+    };
+    for (const auto& c : cases) {
+        unlink(file.c_str());
+        if (!c.bytes.empty()) {
+            ASSERT_TRUE(vt::writeFile(file, c.bytes));
+        }
+        u32 version = 0x11111111;
+        EXPECT_EQ(c.result, getVersion(&version)) << c.name;
+        if (c.result == 0) {
+            EXPECT_EQ(c.version, version) << c.name;
+        }
+    }
+    EXPECT_EQ(0, setVersion(0x01020308));
+    EXPECT_EQ(std::string("\x08\x03\x02\x01", 4), vt::readFile(file));
+    EXPECT_FALSE(vt::fileExists(file + ".tmp"));
+
+    vt::clearDevice();
+    ASSERT_TRUE(vt::makeDirs("/mnt/mtd/log"));
+    std::string out = captured([] { EXPECT_EQ(-1, setVersion(8)); });
+    EXPECT_EQ(2u, count(out, kFailed));
+}
+
+TEST_F(SensorFileTest, DetailFieldToU32)
+{
+    struct Case {
+        const char* detail;
+        const char* name;
+        int result;
+        u32 value;  // 77 when left unchanged
+    } cases[] = {
+        {"max_scheme=4)", "max_scheme", 0, 4},
+        {"a=1)max_scheme=2)b=3)", "max_scheme", 0, 2},
+        {"max_scheme=)", "max_scheme", 0, 0},
+        {"max_scheme= 12)", "max_scheme", 0, 12},
+        {"max_scheme=-3)", "max_scheme", 0, 0xfffffffd},
+        {"max_scheme=4x)", "max_scheme", 0, 4},
+        {"new_max_scheme=7)", "max_scheme", 0, 7},
+        {"max_scheme=1234567890123)", "max_scheme", 0, 123456789},
+        {"sensor=IMX)", "max_scheme", -1, 77},
+        {"a=1) max_scheme", "max_scheme", -1, 77},
+        {"max_scheme=4", "max_scheme", -1, 77},
+        {"", "max_scheme", -1, 77},
+        {nullptr, "max_scheme", -1, 77},
+        {"max_scheme=4)", nullptr, -1, 77},
+    };
+    for (const auto& c : cases) {
+        u32 value = 77;
+        EXPECT_EQ(c.result, getDetailFieldTou32(c.detail, c.name, &value)) << (c.detail ? c.detail : "null");
+        EXPECT_EQ(c.value, value) << (c.detail ? c.detail : "null");
+    }
+    EXPECT_EQ(-1, getDetailFieldTou32("max_scheme=4)", "max_scheme", nullptr));
+}
+
+TEST_F(SensorFileTest, DetailFieldToStr)
+{
+    struct Case {
+        const char* detail;
+        const char* name;
+        u32 size;
+        int result;
+        std::string value;  // the buffer's first size bytes afterwards
+    } cases[] = {
+        {"sensor=IMX290)", "sensor", 8, 0, std::string("IMX290\0\0", 8)},
+        {"sensor=)", "sensor", 4, 0, std::string(4, '\0')},
+        {"sensor=ABCDEFGHIJ)", "sensor", 4, 0, std::string("ABC\0", 4)},
+        {"sensor=AB)", "sensor", 1, 0, std::string(1, '\0')},
+        {"sensor=AB)", "sensor", 0, 0, ""},
+        {"lens=M12) sensor", "sensor", 8, -1, std::string(8, '\0')},
+        {"sensor=AB", "sensor", 8, -1, std::string(8, '\0')},
+    };
+    for (const auto& c : cases) {
+        char buf[16];
+        memset(buf, 0, sizeof(buf));
+        EXPECT_EQ(c.result, getDetailFieldToStr(c.detail, c.name, buf, c.size)) << c.detail;
+        EXPECT_EQ(c.value, std::string(buf, c.size)) << c.detail;
+        for (size_t i = c.size; i < sizeof(buf); ++i)
+            ASSERT_EQ('\0', buf[i]) << c.detail << ": written past the buffer at " << i;
+    }
+    char buf[8];
+    memset(buf, 'z', sizeof(buf));
+    ASSERT_EQ(0, getDetailFieldToStr("sensor=ab)", "sensor", buf, sizeof(buf)));
+    EXPECT_EQ("abzzzzzz", std::string(buf, 8)) << "no terminating NUL is added";
+}
+
+// A save killed at any moment leaves the old file or the new one, never a
+// truncated or mixed file.
+TEST_F(SensorFileTest, SaveKilledAtRandomMomentsLeavesOldOrNewFile)
+{
+    const auto a = scheme(85, 1);
+    const auto b = scheme(85, 2);
+    const std::string bytesA = littleEndian(a);
+    const std::string bytesB = littleEndian(b);
+    keyValToFile(path(kScheme0), const_cast<KeyVal*>(a.data()), 85);
+
+    std::mt19937 random(20261220);
+    std::uniform_int_distribution<int> delay(0, 3000);
+    for (int round = 0; round < 40; ++round) {
+        fflush(stdout);
+        pid_t child = fork();
+        ASSERT_NE(-1, child);
+        if (child == 0) {
+            std::string name = kScheme0;
+            for (int i = 0;; ++i)
+                keyValToFile(&name[0], const_cast<KeyVal*>(i % 2 ? a.data() : b.data()), 85);
+        }
+        usleep(delay(random));
+        ASSERT_EQ(0, kill(child, SIGKILL));
+        int status = 0;
+        ASSERT_EQ(child, waitpid(child, &status, 0));
+        ASSERT_TRUE(WIFSIGNALED(status));
+        std::string bytes = vt::readFile(kScheme0);
+        ASSERT_TRUE(bytes == bytesA || bytes == bytesB)
+            << "round " << round << ": " << bytes.size() << " bytes";
+    }
+    EXPECT_FALSE(vt::fileExists(kLog)) << "no save reported a failure";
+}
+
+}  // namespace
