@@ -211,3 +211,18 @@ TEST(ParserTest, ModuleConfigureIsACopyableValue)
     EXPECT_EQ(objCopy.getDetail(), "max_scheme=4)");
     EXPECT_EQ(objCopy.getParameters(), "p");
 }
+
+TEST(ParserTest, DeviceDataFilesOfThisTreeParse)
+{
+    vt::clearDevice();
+    ASSERT_TRUE(vt::makeDirs("/mnt/mtd/code/factory_setting"));
+    ASSERT_TRUE(vt::makeDirs("/hd1/moduleConfig"));
+    ASSERT_TRUE(vt::copyFile(vt::sourcePath("data/device/machineinfo.ini"), MACHINE_INFO));
+    ASSERT_TRUE(vt::copyFile(vt::sourcePath("data/device/moduleConfig.xml"), MODULE_CONFIG));
+    MachineInfo objInfo;
+    ASSERT_TRUE(SystemInfoParser::parseMachineInfo(MACHINE_INFO, objInfo));
+    std::list<ModuleConfigure> lstConfigure;
+    EXPECT_TRUE(ModuleConfigureParser::parse(MODULE_CONFIG, objInfo.getHardwareModel(),
+                                             objInfo.getHardwareCode(), lstConfigure));
+    EXPECT_FALSE(lstConfigure.empty());
+}
