@@ -1,0 +1,306 @@
+// The real rtcsync binary against the simulated bus, preloaded into it (on
+// the cross build: into the emulated program, not the emulator). Every run
+// drops the clock capability itself as well, so that a call the simulation
+// missed could not set this machine's clock.
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <sstream>
+
+#include "DeviceSandbox.h"
+
+extern char** environ;
+
+namespace {
+
+const char* const kLogPath = "/tmp/i2c.log";
+const char* const kImagePath = "/tmp/i2c.img";
+const char* const kOutPath = "/tmp/rtcsync.out";
+const char* const kErrPath = "/tmp/rtcsync.err";
+
+struct RunResult {
+    int nStatus = -1;
+    std::vector<std::string> lines;  // standard output
+    std::string strErr;
+    std::vector<std::string> log;
+    std::string strImage;
+};
+
+std::vector<std::string> splitLines(const std::string& p_text)
+{
+    std::vector<std::string> lines;
+    std::istringstream stream(p_text);
+    std::string line;
+    while (std::getline(stream, line))
+        lines.push_back(line);
+    return lines;
+}
+
+std::vector<std::string> commandLine()
+{
+    std::vector<std::string> argv = {"/usr/bin/setpriv", "--inh-caps=-sys_time",
+                                     "--bounding-set=-sys_time"};
+    std::string preload = std::string("LD_PRELOAD=") + I2C_SIM_LIB;
+    std::string emulator = VT_EMULATOR;
+    if (emulator.empty()) {
+        argv.push_back("/usr/bin/env");
+        argv.push_back(preload);
+    } else {
+        argv.push_back(emulator);
+        argv.push_back("-E");
+        argv.push_back(preload);
+    }
+    argv.push_back(RTCSYNC_PATH);
+    return argv;
+}
+
+std::vector<std::string> environment(const std::vector<std::string>& p_sim)
+{
+    std::vector<std::string> env;
+    for (char** entry = environ; *entry; ++entry)
+        if (strncmp(*entry, "I2C_SIM_", 8) != 0 && strncmp(*entry, "TZ=", 3) != 0 &&
+            strncmp(*entry, "ASAN_OPTIONS=", 13) != 0)
+            env.push_back(*entry);
+    env.push_back("TZ=UTC0");
+    env.push_back(std::string("I2C_SIM_LOG=") + kLogPath);
+    env.push_back(std::string("I2C_SIM_IMAGE=") + kImagePath);
+    // The preloaded library comes before the sanitizer's runtime.
+    const char* asan = getenv("ASAN_OPTIONS");
+    env.push_back(std::string("ASAN_OPTIONS=") + (asan ? asan : "") + ":verify_asan_link_order=0");
+    env.insert(env.end(), p_sim.begin(), p_sim.end());
+    return env;
+}
+
+std::vector<char*> pointers(std::vector<std::string>& p_strings)
+{
+    std::vector<char*> result;
+    for (std::string& s : p_strings)
+        result.push_back(&s[0]);
+    result.push_back(nullptr);
+    return result;
+}
+
+RunResult runRtcsync(const std::vector<std::string>& p_sim)
+{
+    for (const char* path : {kLogPath, kImagePath, kOutPath, kErrPath})
+        unlink(path);
+    std::vector<std::string> argv = commandLine();
+    std::vector<std::string> env = environment(p_sim);
+    std::vector<char*> argvPtrs = pointers(argv);
+    std::vector<char*> envPtrs = pointers(env);
+    fflush(nullptr);
+    pid_t child = fork();
+    if (child == 0) {
+        int out = open(kOutPath, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        int err = open(kErrPath, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0)
+            _exit(126);
+        execve(argvPtrs[0], argvPtrs.data(), envPtrs.data());
+        _exit(127);
+    }
+    RunResult run;
+    int status = 0;
+    if (child < 0 || waitpid(child, &status, 0) != child)
+        return run;
+    run.nStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);
+    run.lines = splitLines(vt::readFile(kOutPath));
+    run.strErr = vt::readFile(kErrPath);
+    run.log = splitLines(vt::readFile(kLogPath));
+    run.strImage = vt::readFile(kImagePath);
+    return run;
+}
+
+std::vector<std::string> settimeLines(const RunResult& p_run)
+{
+    std::vector<std::string> result;
+    for (const std::string& line : p_run.log)
+        if (line.rfind("clock_settime", 0) == 0 || line.rfind("settimeofday", 0) == 0)
+            result.push_back(line);
+    return result;
+}
+
+const char* const kBeforeAdjust = "Befor Adjust,LocalTime is :";
+const char* const kClosed = "i2c device has been closeed !";
+
+struct RunCase {
+    const char* pszName;
+    std::vector<std::string> sim;
+    int nStatus;
+    std::vector<std::string> lines;  // a line ending in '*' is matched up to it
+    std::vector<std::string> settime;
+};
+
+const RunCase kRunCases[] = {
+    {"LeapDay",
+     {"I2C_SIM_TIME=2024-02-29 13:05:09 4"},
+     0,
+     {"RTCTime is :2024-2-29 13:5:9 weekday(4) ", kClosed, std::string(kBeforeAdjust) + "*"},
+     {"clock_settime 0 1709211909 0"}},
+    {"BusMissing",
+     {"I2C_SIM_MISSING=1"},
+     255,
+     {"error open i2c Device failed!", "error open the I2C Device!", kClosed},
+     {}},
+    {"VlfSetResetsTo2000",
+     {"I2C_SIM_TIME=2024-02-29 13:05:09 4", "I2C_SIM_VLF=set"},
+     0,
+     {"RTCTime is :2000-1-1 0:0:0 weekday(0) ", kClosed, std::string(kBeforeAdjust) + "*"},
+     {"clock_settime 0 946684800 0"}},
+    {"VlfStuck",
+     {"I2C_SIM_TIME=2024-02-29 13:05:09 4", "I2C_SIM_VLF=stuck"},
+     255,
+     {"init the RTCDriver error !", kClosed},
+     {}},
+    {"ControlWriteFails",
+     {"I2C_SIM_TIME=2024-02-29 13:05:09 4", "I2C_SIM_FAIL_WRITE_AFTER=2"},
+     255,
+     {"write i2c error 5! ", "init the RTCDriver error !", kClosed},
+     {}},
+    // The flag (2 transfers) and the control registers (12) pass; the
+    // first read of the time fails.
+    {"ReadFailsInGetTime",
+     {"I2C_SIM_TIME=2024-02-29 13:05:09 4", "I2C_SIM_FAIL_READ_AFTER=14"},
+     255,
+     {"read i2c error 5! ", "get time from RTCDriver error", kClosed},
+     {}},
+    // A second passes between the seconds' two digits (transfers 15-18).
+    {"TornSecondsDigits",
+     {"I2C_SIM_TIME=2024-02-29 13:05:09 4", "I2C_SIM_TICK_AT=17"},
+     0,
+     {"RTCTime is :2024-2-29 13:5:10 weekday(4) ", kClosed, std::string(kBeforeAdjust) + "*"},
+     {"clock_settime 0 1709211910 0"}},
+    // ... or between the seconds and the minutes, on New Year's Eve.
+    {"TornNewYear",
+     {"I2C_SIM_TIME=2024-12-31 23:59:59 2", "I2C_SIM_TICK_AT=19"},
+     0,
+     {"RTCTime is :2025-1-1 0:0:0 weekday(3) ", kClosed, std::string(kBeforeAdjust) + "*"},
+     {"clock_settime 0 1735689600 0"}},
+    {"Year2040",
+     {"I2C_SIM_TIME=2040-06-15 08:30:00 5"},
+     0,
+     {"RTCTime is :2040-6-15 8:30:0 weekday(5) ", kClosed, std::string(kBeforeAdjust) + "*"},
+     {"clock_settime 0 2223361800 0"}},
+    {"ClockCannotBeSet",
+     {"I2C_SIM_TIME=2024-02-29 13:05:09 4", "I2C_SIM_SETTIME_ERRNO=1"},
+     255,
+     {"RTCTime is :2024-2-29 13:5:9 weekday(4) ",
+      "set the system clock error: Operation not permitted (1)", kClosed},
+     {"clock_settime 0 1709211909 0 errno=1"}},
+};
+
+class RtcsyncRunTest : public testing::TestWithParam<RunCase> {
+protected:
+    void SetUp() override { vt::clearDevice(); }
+};
+
+TEST_P(RtcsyncRunTest, PrintsSetsTheClockAndExits)
+{
+    const RunCase& c = GetParam();
+    RunResult run = runRtcsync(c.sim);
+    EXPECT_EQ(run.nStatus, c.nStatus);
+    ASSERT_EQ(run.lines.size(), c.lines.size()) << testing::PrintToString(run.lines);
+    for (size_t i = 0; i < c.lines.size(); ++i) {
+        const std::string& want = c.lines[i];
+        if (!want.empty() && want.back() == '*')
+            EXPECT_EQ(run.lines[i].rfind(want.substr(0, want.size() - 1), 0), 0u) << run.lines[i];
+        else
+            EXPECT_EQ(run.lines[i], want);
+    }
+    EXPECT_EQ(settimeLines(run), c.settime);
+    EXPECT_EQ(run.strErr, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Rtcsync, RtcsyncRunTest, testing::ValuesIn(kRunCases),
+                         [](const testing::TestParamInfo<RunCase>& info) { return info.param.pszName; });
+
+class RtcsyncRunDetailTest : public testing::Test {
+protected:
+    void SetUp() override { vt::clearDevice(); }
+};
+
+// Both controllers use the plain byte protocol: the slave is selected
+// before each access, a register write is one two-byte transfer and a
+// register read a one-byte write followed by a one-byte read.
+TEST_F(RtcsyncRunDetailTest, UsesTheByteProtocolOnBothControllers)
+{
+    RunResult run = runRtcsync({"I2C_SIM_TIME=2024-02-29 13:05:09 4"});
+    ASSERT_EQ(run.nStatus, 0);
+    int opens = 0;
+    int transfers = 0;
+    for (size_t i = 0; i < run.log.size(); ++i) {
+        const std::string& line = run.log[i];
+        if (line.rfind("open ", 0) == 0)
+            ++opens;
+        if (line.rfind("slave_force ", 0) != 0)
+            continue;
+        ASSERT_LT(i + 1, run.log.size());
+        EXPECT_NE(line.find(" 0x32"), std::string::npos) << line;
+        std::istringstream next(run.log[i + 1]);
+        std::string op, fd, reg, value;
+        next >> op >> fd >> reg >> value;
+        ASSERT_EQ(op, "write") << run.log[i + 1];
+        ++transfers;
+        if (!value.empty())
+            continue;  // a register write: number and value in one transfer
+        ASSERT_LT(i + 2, run.log.size());
+        std::istringstream read(run.log[i + 2]);
+        std::string readOp, readFd, byte, extra;
+        read >> readOp >> readFd >> byte >> extra;
+        EXPECT_EQ(readOp, "read") << run.log[i + 2];
+        EXPECT_EQ(readFd, fd);
+        EXPECT_FALSE(byte.empty());
+        EXPECT_TRUE(extra.empty()) << run.log[i + 2];
+        ++transfers;
+    }
+    EXPECT_EQ(opens, 2);
+    // The flag 2, the control registers 12, the time 26, and the seconds'
+    // second read 4.
+    EXPECT_EQ(transfers, 44);
+}
+
+TEST_F(RtcsyncRunDetailTest, ChipAfterAVoltageLossRunsFrom2000WithItsControlValues)
+{
+    RunResult run = runRtcsync({"I2C_SIM_TIME=2024-02-29 13:05:09 4", "I2C_SIM_VLF=set", "I2C_SIM_REGS=1f=40"});
+    ASSERT_EQ(run.nStatus, 0);
+    ASSERT_EQ(run.strImage.size(), 256u);
+    auto reg = [&](int p_nIndex) { return static_cast<uint8_t>(run.strImage[p_nIndex]); };
+    const uint8_t time[7] = {0x00, 0x00, 0x00, 0x00, 0x01, 0x01, 0x00};
+    for (int i = 0; i < 7; ++i)
+        EXPECT_EQ(reg(0x10 + i), time[i]) << i;
+    EXPECT_EQ(reg(0x17), 0xD8);
+    EXPECT_EQ(reg(0x30), 0x00);
+    EXPECT_EQ(reg(0x31), 0x08);
+    EXPECT_EQ(reg(0x1E) & 0x02, 0);  // VLF cleared
+    EXPECT_EQ(reg(0x1F) & 0x40, 0);  // running
+}
+
+TEST_F(RtcsyncRunDetailTest, BeforeAdjustShowsTheTimeAtProgramStart)
+{
+    time_t before = time(nullptr);
+    RunResult run = runRtcsync({"I2C_SIM_TIME=2040-06-15 08:30:00 5"});
+    time_t after = time(nullptr);
+    ASSERT_EQ(run.nStatus, 0);
+    ASSERT_EQ(run.lines.size(), 3u);
+    tm shown = {};
+    int weekday = -1;
+    ASSERT_EQ(sscanf(run.lines[2].c_str(), "Befor Adjust,LocalTime is :%d-%d-%d %d:%d:%d weekday(%d) ",
+                     &shown.tm_year, &shown.tm_mon, &shown.tm_mday, &shown.tm_hour, &shown.tm_min,
+                     &shown.tm_sec, &weekday),
+              7)
+        << run.lines[2];
+    shown.tm_year -= 1900;
+    shown.tm_mon -= 1;
+    time_t start = timegm(&shown);
+    EXPECT_GE(start, before);
+    EXPECT_LE(start, after);
+    EXPECT_EQ(weekday, shown.tm_wday);
+}
+
+}  // namespace
