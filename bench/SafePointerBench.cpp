@@ -1,0 +1,54 @@
+// Copy + destroy of a SafePointer against std::shared_ptr, on one thread
+// and on four threads sharing the same object.
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+#include "SafePointer.h"
+
+namespace {
+
+struct Payload {
+    virtual ~Payload() {}
+    int nValue = 0;
+};
+
+SafePointer<Payload>& sharedSafePointer()
+{
+    static SafePointer<Payload> s_ptr(new Payload);
+    return s_ptr;
+}
+
+std::shared_ptr<Payload>& sharedStdPointer()
+{
+    static std::shared_ptr<Payload> s_ptr = std::make_shared<Payload>();
+    return s_ptr;
+}
+
+void BM_SafePointerCopyDestroy(benchmark::State& state)
+{
+    const SafePointer<Payload>& ptrShared = sharedSafePointer();
+    for (auto _ : state) {
+        SafePointer<Payload> ptrCopy(ptrShared);
+        benchmark::DoNotOptimize(ptrCopy);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+void BM_SharedPtrCopyDestroy(benchmark::State& state)
+{
+    const std::shared_ptr<Payload>& ptrShared = sharedStdPointer();
+    for (auto _ : state) {
+        std::shared_ptr<Payload> ptrCopy(ptrShared);
+        benchmark::DoNotOptimize(ptrCopy);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+}  // namespace
+
+BENCHMARK(BM_SafePointerCopyDestroy)->Threads(1)->Threads(4)->UseRealTime();
+BENCHMARK(BM_SharedPtrCopyDestroy)->Threads(1)->Threads(4)->UseRealTime();
+
+BENCHMARK_MAIN();
