@@ -17,6 +17,14 @@ constexpr int kIDAllocLine = 41;
 constexpr int kBitmapLine = 68;
 constexpr int kKeyedMutexLine = 133;
 constexpr uint32_t kGrowWords = 10;
+
+// The attached checker, or null. With none attached the default checker
+// would be told, and it does nothing; skipping that call keeps a lock pair
+// close to the cost of a bare pthread pair.
+inline IKelMutexChecker* attachedChecker()
+{
+    return g_pMutexChecker.load(std::memory_order_acquire);
+}
 }  // namespace
 
 template class Singlton<KelMutexIDAlloc>;
@@ -127,7 +135,8 @@ int KelMutex::Lock(char* file, int line)
     if (!m_pMutex || !m_pMutex->isValid())
         throwNotInitialized(file, line);
     m_pMutex->lock();
-    currentMutexChecker()->onLock(this, file, line, m_nMutexID);
+    if (IKelMutexChecker* checker = attachedChecker())
+        checker->onLock(this, file, line, m_nMutexID);
     return 0;
 }
 
@@ -136,7 +145,8 @@ int KelMutex::Unlock(char* file, int line)
 {
     if (!m_pMutex || !m_pMutex->isValid())
         throwNotInitialized(file, line);
-    currentMutexChecker()->onUnlock(this, file, line, m_nMutexID);
+    if (IKelMutexChecker* checker = attachedChecker())
+        checker->onUnlock(this, file, line, m_nMutexID);
     m_pMutex->unlock();
     return 0;
 }

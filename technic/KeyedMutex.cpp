@@ -25,32 +25,3 @@ void KeyedMutex::destroy()
     if (isValid())
         pthread_mutex_destroy(&mutex);
 }
-
-bool KeyedMutex::isValid() const
-{
-    return m_nKey == kValidKey;
-}
-
-uint32_t KeyedMutex::getKey() const
-{
-    return m_nKey;
-}
-
-// -2 when the mutex is unusable, also when it became so while we waited.
-int KeyedMutex::lock()
-{
-    if (!isValid())
-        return -2;
-    pthread_mutex_lock(&mutex);
-    if (!isValid())
-        return -2;
-    return 0;
-}
-
-int KeyedMutex::unlock()
-{
-    if (!isValid())
-        return -2;
-    pthread_mutex_unlock(&mutex);
-    return 0;
-}

@@ -15,11 +15,31 @@ struct KeyedMutex {
     void init();
     int initOnce();
     void destroy();
-    bool isValid() const;
-    uint32_t getKey() const;
+    bool isValid() const { return m_nKey == kValidKey; }
+    uint32_t getKey() const { return m_nKey; }
     int lock();
     int unlock();
 };
+
+// Every lock in the framework goes through these two, so they are inline.
+// -2 when the mutex is unusable, also when it became so while we waited.
+inline int KeyedMutex::lock()
+{
+    if (!isValid())
+        return -2;
+    pthread_mutex_lock(&mutex);
+    if (!isValid())
+        return -2;
+    return 0;
+}
+
+inline int KeyedMutex::unlock()
+{
+    if (!isValid())
+        return -2;
+    pthread_mutex_unlock(&mutex);
+    return 0;
+}
 
 // Constant initialiser for mutexes with static storage: usable before main.
 #define KEYED_MUTEX_INITIALIZER {PTHREAD_MUTEX_INITIALIZER, KeyedMutex::kValidKey}

@@ -108,6 +108,9 @@ void KelLogger::writeLog(const char* category, const char* text)
         m_file.close();
         return;
     }
+    // The record goes out in one write; a stream buffer would only cost the
+    // stdio layer an extra status call to size it.
+    setvbuf(m_file.getFileHandle(), nullptr, _IONBF, 0);
     m_file.write(record.data(), static_cast<unsigned int>(record.size()));
     m_file.flush();
     m_file.close();
