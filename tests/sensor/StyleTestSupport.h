@@ -3,10 +3,23 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
+#include "SensorTypes.h"
 #include "SensorXml.h"
+
+// KeyVal records compared and printed by the assertions.
+inline bool operator==(const KeyVal& a, const KeyVal& b)
+{
+    return a.key == b.key && a.value == b.value;
+}
+
+inline void PrintTo(const KeyVal& kv, std::ostream* os)
+{
+    *os << "(" << kv.key << "," << kv.value << ")";
+}
 
 namespace vt {
 
