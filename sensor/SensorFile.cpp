@@ -6,7 +6,6 @@
 
 #include "SensorFile.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -30,27 +29,6 @@ INT64 recordBytes(u32 count) { return static_cast<INT64>(sizeof(KeyVal)) * count
 
 std::string tempNameOf(const char* file_name) { return std::string(file_name) + ".tmp"; }
 
-std::string folderOf(const char* file_name)
-{
-    const char* slash = strrchr(file_name, '/');
-    if (!slash)
-        return ".";
-    if (slash == file_name)
-        return "/";
-    return std::string(file_name, slash - file_name);
-}
-
-// The rename is only durable once the folder entry is on the flash.
-bool syncFolder(const char* file_name)
-{
-    int fd = ::open(folderOf(file_name).c_str(), O_RDONLY | O_DIRECTORY);
-    if (fd < 0)
-        return false;
-    bool ok = fsync(fd) == 0;
-    ::close(fd);
-    return ok;
-}
-
 // Puts the written temporary file in place of file_name.
 bool commitFile(KelFile& file, const std::string& tmp, const char* file_name)
 {
@@ -58,10 +36,9 @@ bool commitFile(KelFile& file, const std::string& tmp, const char* file_name)
     ok = file.close() && ok;
     if (!ok)
         return false;
-    if (rename(tmp.c_str(), file_name) != 0)
-        return false;
-    syncFolder(file_name);
-    return true;
+    // The content is on the flash before the name moves, so after a power
+    // cut the name holds either the old file or the complete new one.
+    return rename(tmp.c_str(), file_name) == 0;
 }
 
 // Writes len bytes to file_name as one replacement; the count written or

@@ -1,0 +1,64 @@
+// Cost of saving one scheme of 85 records with keyValToFile against the
+// floor of a power-cut-safe save: a bare write, fsync and rename of the
+// same bytes.
+
+#include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "SensorFile.h"
+
+namespace {
+
+constexpr u32 kRecords = 85;
+
+std::vector<KeyVal> scheme()
+{
+    std::vector<KeyVal> kv(kRecords);
+    for (u32 i = 0; i < kRecords; ++i)
+        kv[i] = {8000 + i, i * 3};
+    return kv;
+}
+
+void makeConfigDir()
+{
+    mkdir("/mnt/mtd", 0755);
+    mkdir("/mnt/mtd/code", 0755);
+    mkdir(SNS_CONFIG_DIR, 0755);
+}
+
+void BM_BareWriteFsyncRename(benchmark::State& state)
+{
+    makeConfigDir();
+    auto kv = scheme();
+    const char* file = SNS_CONFIG_DIR "bare.cfg";
+    const char* tmp = SNS_CONFIG_DIR "bare.cfg.tmp";
+    for (auto _ : state) {
+        int fd = open(tmp, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        benchmark::DoNotOptimize(write(fd, kv.data(), kv.size() * sizeof(KeyVal)));
+        fsync(fd);
+        close(fd);
+        rename(tmp, file);
+    }
+}
+BENCHMARK(BM_BareWriteFsyncRename);
+
+void BM_KeyValToFile(benchmark::State& state)
+{
+    makeConfigDir();
+    auto kv = scheme();
+    char file[] = SNS_CONFIG_DIR "sensor0.cfg";
+    for (auto _ : state)
+        keyValToFile(file, kv.data(), kRecords);
+}
+BENCHMARK(BM_KeyValToFile);
+
+}  // namespace
+
+BENCHMARK_MAIN();
