@@ -46,13 +46,17 @@ bind_funcobj0<R, T> bind_funcobj(R (T::*p_pMethod)(), T* p_pObject)
 template <typename R>
 class function {
 public:
-    // F is taken by value so that a plain function becomes a function
-    // pointer (function_obj<int, int (*)()>).
+    // Makes the function object: F is taken by value so that a plain
+    // function becomes a function pointer (function_obj<int, int (*)()>).
     template <typename F,
-              typename = typename std::enable_if<!std::is_same<F, function>::value>::type>
+              typename = typename std::enable_if<
+                  !std::is_same<F, function>::value &&
+                  !std::is_convertible<F, function_obj_base<R>*>::value>::type>
     function(F p_objCallable) : m_ptrObject(new function_obj<R, F>(p_objCallable))
     {
     }
+    // Takes over a function object made on the heap by the caller.
+    explicit function(function_obj_base<R>* p_pObject) : m_ptrObject(p_pObject) {}
     virtual ~function() {}
 
     function(const function&) = default;

@@ -43,7 +43,8 @@ public:
         }
     }
 
-    SafePointer(const SafePointer& p_objSrc) : BaseSafePointer(), m_pPointer(nullptr), m_pRefCount(nullptr)
+    SafePointer(const SafePointer& p_objSrc)
+        : BaseSafePointer(), m_pPointer(nullptr), m_pRefCount(nullptr)
     {
         if (!p_objSrc.m_pPointer) {
             p_objSrc.ThrowNullPointerException("Construct from NULL <T>pointer");

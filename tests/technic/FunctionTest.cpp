@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Function.h"
+#include "KelException.h"
 #include "RefCountManager.h"
 
 namespace {
@@ -117,6 +118,27 @@ TEST(FunctionTest, CopiesShareOneObjectDeletedOnceByTheLastRelease)
     EXPECT_EQ(nLive.load(), 0);
     EXPECT_EQ(objThird(), 7);
     EXPECT_EQ(pPool->getUsedCellCount(), nUsedBefore + 1);
+}
+
+TEST(FunctionTest, WrapsAFunctionObjectMadeByTheCaller)
+{
+    Worker objWorker(11);
+    function_obj_base<int>* pObject =
+        new function_obj<int, bind_funcobj0<int, Worker>>(bind_funcobj(&Worker::run, &objWorker));
+    function<int> objLocal(pObject);
+    function<int> objHeld(objLocal);
+    EXPECT_EQ(objHeld(), 11);
+
+    testing::internal::CaptureStdout();
+    try {
+        function<int> objNull(static_cast<function_obj_base<int>*>(nullptr));
+        ADD_FAILURE() << "wrapping a null function object did not throw";
+    } catch (const KelRuntimeError& e) {
+        EXPECT_STREQ(e.what(), "SafePointer Report:17function_obj_baseIiE Construct from NULL "
+                               "original pointer");
+    }
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "SafePointer Report:17function_obj_baseIiE Construct from NULL original pointer\n");
 }
 
 TEST(FunctionTest, CopiesMadeAndDroppedOnSeveralThreads)
