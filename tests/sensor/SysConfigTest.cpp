@@ -1,0 +1,260 @@
+// System configuration: the module copy, the scheme count, the device type
+// and the choice and merge of the style files.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "DeviceSandbox.h"
+#include "ModuleConfigure.h"
+#include "StyleTestSupport.h"
+#include "sensor.h"
+
+namespace {
+
+const char* const kMachineInfo = "/mnt/mtd/code/factory_setting/machineinfo.ini";
+const char* const kStyleDir = "/hd1/moduleConfig/sensorConfig/style/";
+const char* const kDiversityDir = "/hd1/moduleConfig/sensorConfig/styleDiversity/";
+
+const char* const kCameraStyle = "<Style kind=\"camera\"><Tab key=\"a\" /><Tab key=\"b\" /></Style>";
+const char* const kDomeStyle = "<Style kind=\"dome\"><Tab key=\"a\" /><Tab key=\"b\" /></Style>";
+const char* const kCameraDiversity = "<G sensor=\"IMX327\"><Delete tab_key=\"a\" /></G>";
+const char* const kDomeDiversity = "<G sensor=\"IMX327\"><Delete tab_key=\"b\" /></G>";
+
+class SysConf : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        vt::clearDevice();
+        ASSERT_TRUE(vt::makeDirs("/mnt/mtd/code/factory_setting"));
+        ASSERT_TRUE(vt::makeDirs(kStyleDir));
+        ASSERT_TRUE(vt::makeDirs(kDiversityDir));
+        writeStyles();
+        writeMachineInfo(1);
+        m_objConfigure.setModuleId(17);
+        m_objConfigure.setDetail("max_scheme=2)sensor=IMX327)");
+        m_objConfigure.setParameters("bus=i2c-0)");
+        memset(&m_stConf, 0, sizeof(m_stConf));
+    }
+
+    void TearDown() override { uinitSysConf(&m_stConf); }
+
+    static void writeStyles()
+    {
+        ASSERT_TRUE(vt::writeFile(std::string(kStyleDir) + "Style.xml", kCameraStyle));
+        ASSERT_TRUE(vt::writeFile(std::string(kStyleDir) + "Style_dome.xml", kDomeStyle));
+        ASSERT_TRUE(vt::writeFile(std::string(kDiversityDir) + "StyleDiversity.xml", kCameraDiversity));
+        ASSERT_TRUE(vt::writeFile(std::string(kDiversityDir) + "StyleDiversity_dome.xml", kDomeDiversity));
+    }
+
+    static void writeMachineInfo(int p_nDeviceType)
+    {
+        ASSERT_TRUE(vt::writeFile(kMachineInfo, "[machine]\ndevicetype=" + std::to_string(p_nDeviceType) +
+                                                    "\nhardwaremodel=IPC-T\nhardwarecode=HW0001\n"));
+    }
+
+    void init()
+    {
+        int nResult = -1;
+        m_strOut = vt::captureStdout([&] { nResult = initSysConf(m_objConfigure, &m_stConf); });
+        EXPECT_EQ(0, nResult);
+    }
+
+    ModuleConfigure m_objConfigure;
+    SysConfig m_stConf;
+    std::string m_strOut;
+};
+
+TEST_F(SysConf, CopiesTheModuleConfiguration)
+{
+    init();
+    EXPECT_EQ(17, m_stConf.moduleConfig.moduleId);
+    EXPECT_STREQ("xxx", m_stConf.moduleConfig.reserved1);
+    EXPECT_STREQ("xxx", m_stConf.moduleConfig.reserved2);
+    EXPECT_STREQ("max_scheme=2)sensor=IMX327)", m_stConf.moduleConfig.detail);
+    EXPECT_STREQ("bus=i2c-0)", m_stConf.moduleConfig.parameters);
+    EXPECT_EQ(0u, m_stConf.nLanguageSum);
+    EXPECT_EQ(nullptr, m_stConf.pLanguageTab);
+    EXPECT_TRUE(vt::assertConds(m_strOut).empty()) << m_strOut;
+}
+
+TEST_F(SysConf, LongTextsAreCutToTheirFields)
+{
+    std::string strDetail = "sensor=IMX327)" + std::string(600, 'd');
+    m_objConfigure.setDetail(strDetail);
+    m_objConfigure.setParameters(std::string(300, 'p'));
+    init();
+    EXPECT_EQ(strDetail.substr(0, 511), std::string(m_stConf.moduleConfig.detail));
+    EXPECT_EQ(std::string(255, 'p'), std::string(m_stConf.moduleConfig.parameters));
+    EXPECT_EQ(4u, m_stConf.nSchemeSum);
+}
+
+struct SchemeCase {
+    const char* szName;
+    const char* szDetail;
+    u32 nSchemeSum;
+};
+
+const SchemeCase kSchemeCases[] = {
+    {"Absent", "sensor=IMX327)", 4},
+    {"Two", "max_scheme=2)sensor=IMX327)", 2},
+    {"Empty", "max_scheme=)", 0},
+    {"NoClosingParenthesis", "max_scheme=2", 4},
+};
+
+class SysConfSchemes : public SysConf, public testing::WithParamInterface<SchemeCase> {};
+
+TEST_P(SysConfSchemes, ComeFromMaxScheme)
+{
+    m_objConfigure.setDetail(GetParam().szDetail);
+    init();
+    EXPECT_EQ(GetParam().nSchemeSum, m_stConf.nSchemeSum);
+}
+
+INSTANTIATE_TEST_SUITE_P(Detail, SysConfSchemes, testing::ValuesIn(kSchemeCases),
+                         [](const testing::TestParamInfo<SchemeCase>& info) { return info.param.szName; });
+
+struct DeviceCase {
+    const char* szName;
+    int nWritten;  // 0: no machine information file
+    s32 nDeviceType;
+    const char* szStyle;
+    const char* szDetailLine;  // printed detail line of the report, if any
+    std::vector<std::string> vecConds;
+};
+
+const char* const kTypeCond =
+    "DEVICE_TYPE_CAMERA == p_stSysConf->nDeviceType || DEVICE_TYPE_DOME == p_stSysConf->nDeviceType";
+
+const DeviceCase kDeviceCases[] = {
+    {"Camera", 1, 1, "<Style kind=\"camera\"><Tab key=\"b\" /></Style>", "", {}},
+    {"Dome", 4, 4, "<Style kind=\"dome\"><Tab key=\"a\" /></Style>", "", {}},
+    {"InvalidIsReportedAndTakenForADome", 3, 3, "<Style kind=\"dome\"><Tab key=\"a\" /></Style>",
+     "machineinfo, devicetype(3) error, must be 1 or 4\n", {kTypeCond}},
+    {"MissingMachineInfo", 0, 0, "<Style kind=\"dome\"><Tab key=\"a\" /></Style>",
+     "machineinfo, devicetype(0) error, must be 1 or 4\n",
+     {"SystemInfoParser::parseMachineInfo(\"/mnt/mtd/code/factory_setting/machineinfo.ini\", machineInfo)",
+      kTypeCond}},
+};
+
+class SysConfDevices : public SysConf, public testing::WithParamInterface<DeviceCase> {};
+
+TEST_P(SysConfDevices, ChooseTheStyleFiles)
+{
+    const DeviceCase& c = GetParam();
+    if (c.nWritten != 0) {
+        writeMachineInfo(c.nWritten);
+    } else {
+        ASSERT_EQ(0, remove(kMachineInfo));
+    }
+    init();
+    EXPECT_EQ(c.nDeviceType, m_stConf.nDeviceType);
+    ASSERT_NE(nullptr, m_stConf.szUIStyle);
+    EXPECT_EQ(vt::tinyPrinted(c.szStyle), m_stConf.szUIStyle);
+    EXPECT_EQ(c.vecConds, vt::assertConds(m_strOut)) << m_strOut;
+    if (*c.szDetailLine) {
+        EXPECT_NE(std::string::npos, m_strOut.find(c.szDetailLine));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(MachineInfo, SysConfDevices, testing::ValuesIn(kDeviceCases),
+                         [](const testing::TestParamInfo<DeviceCase>& info) { return info.param.szName; });
+
+struct MissingCase {
+    const char* szName;
+    const char* szRemoved;
+    const char* szStyle;  // empty: an empty text
+    std::vector<std::string> vecConds;
+};
+
+const MissingCase kMissingCases[] = {
+    {"Style", "/hd1/moduleConfig/sensorConfig/style/Style.xml", "",
+     {"file.open(file_name)",
+      "loadFromFile(strStyleFileName.c_str(), p_stSysConf->szUIStyle, getFileLen(strStyleFileName.c_str())) > 0",
+      "doc_style.LoadMem(*ui_style, TIXML_ENCODING_UTF8)",
+      "NULL != (tab_node = doc_style->RootElement()->FirstChildElement())",
+      "loadFromFile(\"/tmp/merge_style.xml\", *ui_style, file_len) > 0"}},
+    {"Diversity", "/hd1/moduleConfig/sensorConfig/styleDiversity/StyleDiversity.xml", kCameraStyle,
+     {"file.open(file_name)",
+      "loadFromFile(strStyleDivFileName.c_str(), ui_styleDiversity, getFileLen(strStyleDivFileName.c_str())) > 0",
+      "doc_style_div.LoadMem(ui_styleDiversity, TIXML_ENCODING_UTF8)",
+      "NULL != (node_first = doc_style_div.RootElement())"}},
+};
+
+class SysConfMissing : public SysConf, public testing::WithParamInterface<MissingCase> {};
+
+TEST_P(SysConfMissing, FilesAreReportedAndGiveAValidText)
+{
+    const MissingCase& c = GetParam();
+    ASSERT_EQ(0, remove(c.szRemoved));
+    init();
+    ASSERT_NE(nullptr, m_stConf.szUIStyle);
+    EXPECT_EQ(*c.szStyle ? vt::tinyPrinted(c.szStyle) : std::string(), m_stConf.szUIStyle);
+    EXPECT_EQ(c.vecConds, vt::assertConds(m_strOut)) << m_strOut;
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, SysConfMissing, testing::ValuesIn(kMissingCases),
+                         [](const testing::TestParamInfo<MissingCase>& info) { return info.param.szName; });
+
+TEST_F(SysConf, EmptyStyleFileIsReported)
+{
+    ASSERT_TRUE(vt::writeFile(std::string(kStyleDir) + "Style.xml", ""));
+    init();
+    ASSERT_NE(nullptr, m_stConf.szUIStyle);
+    EXPECT_STREQ("", m_stConf.szUIStyle);
+    std::vector<std::string> vecConds = vt::assertConds(m_strOut);
+    ASSERT_FALSE(vecConds.empty());
+    EXPECT_EQ("loadFromFile(strStyleFileName.c_str(), p_stSysConf->szUIStyle, getFileLen(strStyleFileName.c_str())) > 0",
+              vecConds.front());
+}
+
+TEST_F(SysConf, UinitFreesTheTextsAndResetsThePointers)
+{
+    init();
+    ASSERT_NE(nullptr, m_stConf.szUIStyle);
+    LanguageEntry arrLanguages[2];
+    memset(arrLanguages, 0, sizeof(arrLanguages));
+    arrLanguages[0].szLanguageFile = strdup("<lang id=\"0\" />");
+    arrLanguages[0].szCommonFile = strdup("<common />");
+    arrLanguages[1].szLanguageFile = strdup("<lang id=\"1\" />");
+    m_stConf.pLanguageTab = arrLanguages;
+    m_stConf.nLanguageSum = 2;
+
+    uinitSysConf(&m_stConf);
+    EXPECT_EQ(nullptr, m_stConf.szUIStyle);
+    EXPECT_EQ(nullptr, arrLanguages[0].szLanguageFile);
+    EXPECT_EQ(nullptr, arrLanguages[0].szCommonFile);
+    EXPECT_EQ(nullptr, arrLanguages[1].szLanguageFile);
+    // Kept as they were: the module copy, the counts and the device type.
+    EXPECT_EQ(2u, m_stConf.nLanguageSum);
+    EXPECT_EQ(2u, m_stConf.nSchemeSum);
+    EXPECT_EQ(1, m_stConf.nDeviceType);
+    EXPECT_EQ(17, m_stConf.moduleConfig.moduleId);
+
+    // A second release finds nothing left to free.
+    uinitSysConf(&m_stConf);
+    m_stConf.pLanguageTab = nullptr;
+}
+
+TEST_F(SysConf, ReinitAfterUinitStartsAfresh)
+{
+    init();
+    uinitSysConf(&m_stConf);
+    writeMachineInfo(4);
+    init();
+    EXPECT_EQ(4, m_stConf.nDeviceType);
+    EXPECT_EQ(vt::tinyPrinted("<Style kind=\"dome\"><Tab key=\"a\" /></Style>"), m_stConf.szUIStyle);
+}
+
+TEST(SysConfGlobal, IsZeroBeforeTheFirstInit)
+{
+    EXPECT_EQ(nullptr, g_stSysConf.szUIStyle);
+    EXPECT_EQ(0u, g_stSysConf.nSchemeSum);
+    EXPECT_EQ(0, g_stSysConf.nDeviceType);
+    EXPECT_EQ(0, g_stSysConf.moduleConfig.moduleId);
+}
+
+}  // namespace
