@@ -83,9 +83,9 @@ TEST_F(I2CControllerTest, MissingBusFailsWithMessageAndSystemLogRecord)
     // The failed descriptor (-1) is what the accesses then use.
     uint8_t value = 0;
     EXPECT_EQ(captureStdout([&] { EXPECT_FALSE(controller.readReg(0x32, 0x10, &value)); }),
-              "wrong slave address! 9\n");
+              rtctest::badDescriptorMessage());
     EXPECT_EQ(captureStdout([&] { EXPECT_FALSE(controller.writeReg(0x32, 0x10, 1)); }),
-              "wrong slave address! 9\n");
+              rtctest::badDescriptorMessage());
 }
 
 TEST_F(I2CControllerTest, WriteIsOneTwoByteTransferAfterTheSlaveSelection)

@@ -532,7 +532,7 @@ TEST_F(RX8010SJTest, MissingBusFailsTheFirstFlagRead)
         start(missingBus());
         EXPECT_FALSE(m_chip.checkVLF());
     });
-    EXPECT_EQ(output, "error open i2c Device failed!\nwrong slave address! 9\n" + kGreen +
+    EXPECT_EQ(output, "error open i2c Device failed!\n" + rtctest::badDescriptorMessage() + kGreen +
                           "checkVLF:: get VLF failed! \n " + kGreen + "checkVLF:: VLF is -1 !\n");
 }
 

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <linux/i2c-dev.h>
+#include <sys/ioctl.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <sstream>
 
@@ -47,6 +51,13 @@ std::vector<Event> transfers()
         if (event.strOp == "read" || event.strOp == "write")
             result.push_back(event);
     return result;
+}
+
+std::string badDescriptorMessage()
+{
+    errno = 0;
+    ioctl(-1, I2C_SLAVE_FORCE, 0x32);
+    return "wrong slave address! " + std::to_string(errno) + "\n";
 }
 
 std::string captureStdout(const std::function<void()>& p_fn)

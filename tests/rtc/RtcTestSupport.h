@@ -23,6 +23,11 @@ std::vector<Event> busEvents();
 // Only the read and write transfers.
 std::vector<Event> transfers();
 
+// "wrong slave address! N\n" for a controller whose open failed: N is what
+// selecting a slave on descriptor -1 gives here (an emulator may answer an
+// unknown request before it looks at the descriptor).
+std::string badDescriptorMessage();
+
 // Standard output written while p_fn runs.
 std::string captureStdout(const std::function<void()>& p_fn);
 
