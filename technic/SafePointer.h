@@ -62,10 +62,20 @@ public:
         if (!p_objSrc.m_pPointer) {
             p_objSrc.ThrowNullPointerException("Assigned NULL <T>pointer");
         }
-        dec_reference();  // leaves this pointer empty
+        // Count the new object up before letting go of the old one: the
+        // source may live inside the old object (p = p->next).
         p_objSrc.acquire();
-        m_pPointer = p_objSrc.m_pPointer;
-        m_pRefCount = p_objSrc.m_pRefCount;
+        T* pObject = p_objSrc.m_pPointer;
+        ref_count* pCell = p_objSrc.m_pRefCount;
+        try {
+            dec_reference();
+        } catch (...) {
+            m_pPointer = pObject;
+            m_pRefCount = pCell;
+            throw;
+        }
+        m_pPointer = pObject;
+        m_pRefCount = pCell;
         return *this;
     }
 

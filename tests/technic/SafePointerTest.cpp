@@ -128,6 +128,31 @@ TEST_F(SafePointerTest, AssignmentReleasesTheObjectHeldBefore)
     EXPECT_EQ(ptrOther.getRefCount()->getReference(), 2);
 }
 
+struct Node : Widget {
+    explicit Node(int p_nValue) : Widget(p_nValue) {}
+    SafePointer<Node> ptrNext;
+};
+
+TEST_F(SafePointerTest, AssignmentFromInsideTheObjectReleased)
+{
+    SafePointer<Node> ptrHead(new Node(1));
+    ptrHead->ptrNext = SafePointer<Node>(new Node(2));
+    // The head is the only holder of node 1, whose member is the source.
+    ptrHead = ptrHead->ptrNext;
+    EXPECT_EQ(ptrHead->nValue, 2);
+    EXPECT_EQ(ptrHead.getRefCount()->getReference(), 1);
+    EXPECT_EQ(Widget::s_nAlive.load(), m_nAliveBefore + 1);
+}
+
+TEST_F(SafePointerTest, FailedAssignmentKeepsTheObjectHeldBefore)
+{
+    SafePointer<Widget> ptrHolder(new Widget(5));
+    SafePointer<Widget> ptrEmpty;
+    failureOf([&] { ptrHolder = ptrEmpty; });
+    EXPECT_EQ(ptrHolder->nValue, 5);
+    EXPECT_EQ(ptrHolder.getRefCount()->getReference(), 1);
+}
+
 TEST_F(SafePointerTest, ReleaseByHandIsNotRepeatedByTheDestructor)
 {
     int nDeleted = 0;
