@@ -227,13 +227,22 @@ int consoleLog(int level, const char* sourceFile, const char* format, ...)
 
 // ---- Time -----------------------------------------------------------------
 
+namespace {
+// The C library guards its zone data with an internal lock that thread
+// checkers cannot see; taking ours around tzset and localtime_r keeps the
+// loggers of several threads visibly ordered. Ready before main.
+KeyedMutex g_timeMutex = KEYED_MUTEX_INITIALIZER;
+}  // namespace
+
 // tzset first, so a changed time zone takes effect on the next call.
 std::string currentTimeString(int style)
 {
+    struct tm local = {};
+    g_timeMutex.lock();
     tzset();
     const time_t now = time(nullptr);
-    struct tm local = {};
     localtime_r(&now, &local);
+    g_timeMutex.unlock();
     char text[64];
     if (style == 1)
         snprintf(text, sizeof(text), "%02d/%02d/%04d %02d:%02d:%02d", local.tm_mon + 1,

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <ctime>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -17,7 +16,20 @@ namespace {
 
 const std::string kDir = "/mnt/mtd/log";
 const std::string kLog = kDir + "/Test.log";
-const std::regex kStamp("^\\d{4}-\\d{2}-\\d{2} \\d{2}:\\d{2}:\\d{2}$");
+
+// "YYYY-MM-DD hh:mm:ss": digits everywhere the pattern has a 'd'.
+bool isStamp(const std::string& text)
+{
+    const std::string pattern = "dddd-dd-dd dd:dd:dd";
+    if (text.size() != pattern.size())
+        return false;
+    for (size_t i = 0; i < pattern.size(); ++i) {
+        const bool digit = text[i] >= '0' && text[i] <= '9';
+        if (pattern[i] == 'd' ? !digit : text[i] != pattern[i])
+            return false;
+    }
+    return true;
+}
 
 std::vector<std::string> linesOf(const std::string& text)
 {
@@ -32,7 +44,7 @@ std::vector<std::string> linesOf(const std::string& text)
 // The record without its 19-character time stamp, which must be well formed.
 std::string withoutStamp(const std::string& record)
 {
-    if (record.size() < 19 || !std::regex_match(record.substr(0, 19), kStamp))
+    if (record.size() < 19 || !isStamp(record.substr(0, 19)))
         return "bad stamp: " + record;
     return record.substr(19);
 }
@@ -279,11 +291,21 @@ TEST_F(LoggerTest, ConcurrentWritersKeepRecordsWhole)
     for (std::thread& t : threads)
         t.join();
 
-    const std::regex record(",\\[thread\\] t[0-3] record \\d+");
+    // ",[thread] t<0-3> record <number>"
+    auto isRecord = [](const std::string& text) {
+        const std::string head = ",[thread] t";
+        if (text.compare(0, head.size(), head) != 0 || text.size() < head.size() + 10)
+            return false;
+        const char t = text[head.size()];
+        const std::string middle = text.substr(head.size() + 1, 8);
+        const std::string number = text.substr(head.size() + 9);
+        return t >= '0' && t <= '3' && middle == " record " && !number.empty() &&
+               number.find_first_not_of("0123456789") == std::string::npos;
+    };
     int seen = 0;
     for (const char* suffix : {"", ".1", ".2", ".3"}) {
         for (const std::string& line : linesOf(vt::readFile(kLog + suffix))) {
-            EXPECT_TRUE(std::regex_match(withoutStamp(line), record)) << line;
+            EXPECT_TRUE(isRecord(withoutStamp(line))) << line;
             ++seen;
         }
     }
