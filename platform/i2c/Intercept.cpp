@@ -84,12 +84,11 @@ int openatVia(bool p_b64, int p_nDir, const char* p_pPath, int p_nFlags, unsigne
     return fn ? fn(p_nDir, p_pPath, p_nFlags, p_nMode) : missing();
 }
 
-int ioctlVia(const char* p_pName, int p_nFd, unsigned long p_nRequest, void* p_pArg)
+int ioctlVia(IoctlFn p_next, int p_nFd, unsigned long p_nRequest, void* p_pArg)
 {
     if (i2csimIsBusFd(p_nFd))
         return i2csimIoctl(p_nFd, p_nRequest, reinterpret_cast<uintptr_t>(p_pArg));
-    IoctlFn fn = next<IoctlFn>(p_pName);
-    return fn ? fn(p_nFd, p_nRequest, p_pArg) : missing();
+    return p_next ? p_next(p_nFd, p_nRequest, p_pArg) : missing();
 }
 
 int setTime(const char* p_pWhat, const void* p_pTime, long long p_nSec, long long p_nNsec)
@@ -194,7 +193,8 @@ int ioctl(int p_nFd, unsigned long p_nRequest, ...)
     va_start(args, p_nRequest);
     void* arg = va_arg(args, void*);
     va_end(args);
-    return ioctlVia("ioctl", p_nFd, p_nRequest, arg);
+    static IoctlFn s_ioctl = next<IoctlFn>("ioctl");
+    return ioctlVia(s_ioctl, p_nFd, p_nRequest, arg);
 }
 
 int clock_settime(int p_nClock, const LongTimespec* p_pTime)
@@ -216,7 +216,8 @@ int __ioctl_time64(int p_nFd, unsigned long p_nRequest, ...)
     va_start(args, p_nRequest);
     void* arg = va_arg(args, void*);
     va_end(args);
-    return ioctlVia("__ioctl_time64", p_nFd, p_nRequest, arg);
+    static IoctlFn s_ioctl = next<IoctlFn>("__ioctl_time64");
+    return ioctlVia(s_ioctl, p_nFd, p_nRequest, arg);
 }
 
 int __clock_settime64(int p_nClock, const Timespec64* p_pTime)

@@ -184,7 +184,10 @@ TEST_F(I2CControllerTest, SelectionAndTransferStayTogetherAcrossThreads)
     EXPECT_EQ(chipFailures, 0);
     EXPECT_EQ(ghostSuccesses, 0);
     EXPECT_EQ(i2csim::registers()[0x10], 0x00);
-    (void)output;
+    std::string ghostFailures;
+    for (int i = 0; i < kRounds; ++i)
+        ghostFailures += "write i2c error 6! \n";
+    EXPECT_EQ(output, ghostFailures);
 }
 
 }  // namespace
