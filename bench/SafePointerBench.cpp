@@ -4,10 +4,19 @@
 #include <benchmark/benchmark.h>
 
 #include <memory>
+#include <thread>
 
 #include "SafePointer.h"
 
 namespace {
+
+// std::shared_ptr counts without atomic operations in a process that has
+// never started a thread; the camera's processes always have, so both
+// pointers are measured that way whichever benchmarks run.
+const bool g_bThreadStarted = [] {
+    std::thread([] {}).join();
+    return true;
+}();
 
 struct Payload {
     virtual ~Payload() {}
