@@ -23,9 +23,9 @@ public:
     void onUnlock(KelMutex* p_pMutex, const char* file, int line, int mutexId) override;
 };
 
-// The observer KelMutex notifies; null means NullKelMutexChecker. Attach a
-// checker before the threads it should watch start, and keep it alive
-// until they are done.
+// The observer KelMutex notifies; null means the default checker, which
+// does nothing. Attach a checker before the threads it should watch start,
+// and keep it alive until they are done.
 extern std::atomic<IKelMutexChecker*> g_pMutexChecker;
 
 // The checker in force (never null).

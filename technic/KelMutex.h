@@ -60,14 +60,14 @@ public:
 private:
     KelMutex* m_pMutex;
 
-    // Keep the Unlock call on the line of kKelMutexLockerUnlockLine: the
-    // static_assert beside it stops the build when an edit above moves it.
+    // The Unlock call must stay on line kKelMutexLockerUnlockLine, where lock
+    // checkers expect it; the static_assert beside it stops the build when
+    // an edit above this point moves it.
     void unlock()
     {
         if (!m_pMutex)
             return;
-        // The unlock position every locker reports:
-        // (this header, kKelMutexLockerUnlockLine)
+
         m_pMutex->Unlock(__FILE__, __LINE__); static_assert(__LINE__ == kKelMutexLockerUnlockLine, "move the Unlock call back to its line");
     }
 };

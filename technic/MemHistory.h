@@ -2,6 +2,7 @@
 // The tracking allocator and its history of the last 100 allocations, kept
 // for post-mortem diagnosis.
 
+#include <cstddef>
 #include <cstdint>
 #include <new>
 #include <utility>
@@ -15,6 +16,9 @@ struct MemHistoryEntry {
 };
 #if UINTPTR_MAX == 0xFFFFFFFFu
 static_assert(sizeof(MemHistoryEntry) == 20, "history record is 20 bytes on 32-bit");
+static_assert(offsetof(MemHistoryEntry, line) == 4 && offsetof(MemHistoryEntry, size) == 8 &&
+                  offsetof(MemHistoryEntry, address) == 12 && offsetof(MemHistoryEntry, threadId) == 16,
+              "history record field order");
 #endif
 
 constexpr int kMemHistorySize = 100;
