@@ -22,6 +22,7 @@ extern "C" void __assert_fail(const char* assertion, const char* file, unsigned 
 
 int32_t g_nDebugLevel = 1;
 bool g_bEnAssert = false;
+static_assert(sizeof(g_bEnAssert) == 1, "the assertion switch is one byte");
 
 namespace {
 

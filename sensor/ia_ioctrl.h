@@ -61,6 +61,7 @@ struct dn_thr_st {
     u32 n2d_thr;
 };
 static_assert(sizeof(dn_thr_st) == 8, "ISP record layout");
+static_assert(offsetof(dn_thr_st, n2d_thr) == 4, "ISP record layout");
 
 // Commands 149 to 152 (switch times of day and night) are set as one block.
 struct dn_time_st {
@@ -70,6 +71,9 @@ struct dn_time_st {
     u32 n2d_min;
 };
 static_assert(sizeof(dn_time_st) == 16, "ISP record layout");
+static_assert(offsetof(dn_time_st, d2n_min) == 4 && offsetof(dn_time_st, n2d_hour) == 8 &&
+                  offsetof(dn_time_st, n2d_min) == 12,
+              "ISP record layout");
 
 // Returns SNS_SUCCESS (0) or the ISP's failure code. data points at a
 // caller-owned buffer whose form depends on cmd and option.
