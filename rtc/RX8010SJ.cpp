@@ -154,37 +154,31 @@ int RX8010SJ::daysOfMonth(int p_nYear, int p_nMonth)
     return kDays[p_nMonth - 1];
 }
 
-// One pass over the fields; stops at the first failed read with the
-// fields read so far filled in.
+// One pass over the fields in the chip's order; stops at the first failed
+// read with the fields read so far filled in.
 bool RX8010SJ::readTimeOnce(tm* p_pTime)
 {
-    int value = getSeconds();
-    if (value < 0)
-        return false;
-    p_pTime->tm_sec = value;
-    if ((value = getMinutes()) < 0)
-        return false;
-    p_pTime->tm_min = value;
-    if ((value = getHours()) < 0)
-        return false;
-    p_pTime->tm_hour = value;
-    if ((value = getDates()) < 0)
-        return false;
-    p_pTime->tm_mday = value;
-    int month = getMonths();
-    if (month < 0)
-        return false;
-    p_pTime->tm_mon = month - 1;
-    if ((value = getYears()) < 0)
-        return false;
-    p_pTime->tm_year = value + 100;
-    if ((value = getWeekDay()) < 0)
-        return false;
-    p_pTime->tm_wday = value;
+    struct FieldRead {
+        int (RX8010SJ::*get)();
+        int tm::*pField;
+        int nOffset;  // chip value to tm value
+    };
+    static const FieldRead kReads[] = {
+        {&RX8010SJ::getSeconds, &tm::tm_sec, 0},  {&RX8010SJ::getMinutes, &tm::tm_min, 0},
+        {&RX8010SJ::getHours, &tm::tm_hour, 0},   {&RX8010SJ::getDates, &tm::tm_mday, 0},
+        {&RX8010SJ::getMonths, &tm::tm_mon, -1},  {&RX8010SJ::getYears, &tm::tm_year, 100},
+        {&RX8010SJ::getWeekDay, &tm::tm_wday, 0},
+    };
+    for (const FieldRead& read : kReads) {
+        int value = (this->*read.get)();
+        if (value < 0)
+            return false;
+        p_pTime->*read.pField = value + read.nOffset;
+    }
     p_pTime->tm_isdst = 0;
     int yday = p_pTime->tm_mday - 1;
-    for (int m = 1; m < month; ++m)
-        yday += daysOfMonth(p_pTime->tm_year + 1900, m);
+    for (int month = 1; month <= p_pTime->tm_mon; ++month)
+        yday += daysOfMonth(p_pTime->tm_year + 1900, month);
     p_pTime->tm_yday = yday;
     return true;
 }
