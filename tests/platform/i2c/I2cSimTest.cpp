@@ -255,8 +255,8 @@ TEST(I2cSimRejectsTest, MalformedSettingsKeepTheDefaults)
 TEST(I2cSimClockTest, RecordsEveryRequestToSetTheClock)
 {
     ASSERT_TRUE(i2csim::reset(i2csim::Config()));
-    timespec spec = {2223361800, 5};
-    EXPECT_EQ(clock_settime(CLOCK_REALTIME, &spec), 0);
+    timespec requested = {2223361800, 5};
+    EXPECT_EQ(clock_settime(CLOCK_REALTIME, &requested), 0);
     timeval val = {1709211909, 7};
     EXPECT_EQ(settimeofday(&val, nullptr), 0);
 
@@ -279,8 +279,8 @@ TEST(I2cSimClockTest, SettingTheClockCanBeMadeToFail)
     i2csim::Config config;
     config.nSetTimeErrno = EPERM;
     ASSERT_TRUE(i2csim::reset(config));
-    timespec spec = {1709211909, 0};
-    EXPECT_EQ(clock_settime(CLOCK_REALTIME, &spec), -1);
+    timespec requested = {1709211909, 0};
+    EXPECT_EQ(clock_settime(CLOCK_REALTIME, &requested), -1);
     EXPECT_EQ(errno, EPERM);
     EXPECT_EQ(i2csim::events(), std::vector<std::string>{"clock_settime 0 1709211909 0 errno=1"});
 }
