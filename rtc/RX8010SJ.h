@@ -1,5 +1,5 @@
 #pragma once
-// The Epson RX8010SJ real-time clock on I2C, and the driver hierarchy
+// The RX8010SJ real-time clock on I2C, and the driver hierarchy
 // through which the clock tool uses it.
 
 #include <cstdint>
