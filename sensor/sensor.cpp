@@ -25,6 +25,13 @@ void copyField(char* p_szField, size_t p_nSize, const std::string& p_strText)
 
 }  // namespace
 
+/*
+ * Fills the record from scratch: the module copy (texts cut to their
+ * fields), the scheme count, the device type, and the style of the device
+ * type merged with its diversity rules. Problems are reported and the
+ * function goes on; the result is always SNS_SUCCESS. The previous content
+ * is discarded without being freed, so uinitSysConf must have run before.
+ */
 int initSysConf(const ModuleConfigure& configure, SysConfig* p_stSysConf)
 {
     memset(p_stSysConf, 0, sizeof(*p_stSysConf));
@@ -71,6 +78,10 @@ int initSysConf(const ModuleConfigure& configure, SysConfig* p_stSysConf)
     return SNS_SUCCESS;
 }
 
+/*
+ * Frees the texts of the record: those of the language entries and the
+ * style. The module copy, the counts and the device type stay.
+ */
 void uinitSysConf(SysConfig* p_stSysConf)
 {
     if (p_stSysConf->pLanguageTab != nullptr && p_stSysConf->nLanguageSum != 0) {
