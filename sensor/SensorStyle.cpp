@@ -66,9 +66,9 @@ int mergeStyle(ModuleConfig* moduleConfig, char** ui_style, char* ui_styleDivers
 
     INT64 file_len = getFileLen(SNS_MERGE_STYLE_FILE);
     free(*ui_style);
-    *ui_style = allocText(file_len);
+    *ui_style = allocTextBuffer(file_len);
     SNS_ASSERT_TEXT("loadFromFile(\"/tmp/merge_style.xml\", *ui_style, file_len) > 0",
-                    loadText(SNS_MERGE_STYLE_FILE, *ui_style, file_len) > 0);
+                    loadTextBuffer(SNS_MERGE_STYLE_FILE, *ui_style, file_len) > 0);
     return SNS_SUCCESS;
 }
 

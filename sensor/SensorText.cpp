@@ -14,13 +14,13 @@ bool fitsBuffer(INT64 p_nLen)
 
 }  // namespace
 
-char* allocText(INT64 p_nLen)
+char* allocTextBuffer(INT64 p_nLen)
 {
     size_t nSize = fitsBuffer(p_nLen) ? static_cast<size_t>(p_nLen) + 1 : 1;
     return static_cast<char*>(calloc(nSize, 1));
 }
 
-int loadText(const char* p_szFileName, char* p_szBuffer, INT64 p_nLen)
+int loadTextBuffer(const char* p_szFileName, char* p_szBuffer, INT64 p_nLen)
 {
     if (p_szBuffer == nullptr)
         return -1;

@@ -63,14 +63,14 @@ int initSysConf(const ModuleConfigure& configure, SysConfig* p_stSysConf)
                 : "/hd1/moduleConfig/sensorConfig/styleDiversity/StyleDiversity_dome.xml";
 
     INT64 nStyleLen = getFileLen(strStyleFileName.c_str());
-    p_stSysConf->szUIStyle = allocText(nStyleLen);
+    p_stSysConf->szUIStyle = allocTextBuffer(nStyleLen);
     SNS_ASSERT_TEXT("loadFromFile(strStyleFileName.c_str(), p_stSysConf->szUIStyle, getFileLen(strStyleFileName.c_str())) > 0",
-                    loadText(strStyleFileName.c_str(), p_stSysConf->szUIStyle, nStyleLen) > 0);
+                    loadTextBuffer(strStyleFileName.c_str(), p_stSysConf->szUIStyle, nStyleLen) > 0);
 
     INT64 nStyleDivLen = getFileLen(strStyleDivFileName.c_str());
-    char* ui_styleDiversity = allocText(nStyleDivLen);
+    char* ui_styleDiversity = allocTextBuffer(nStyleDivLen);
     SNS_ASSERT_TEXT("loadFromFile(strStyleDivFileName.c_str(), ui_styleDiversity, getFileLen(strStyleDivFileName.c_str())) > 0",
-                    loadText(strStyleDivFileName.c_str(), ui_styleDiversity, nStyleDivLen) > 0);
+                    loadTextBuffer(strStyleDivFileName.c_str(), ui_styleDiversity, nStyleDivLen) > 0);
 
     SNS_ASSERT(SNS_SUCCESS == mergeStyle(&p_stSysConf->moduleConfig, &p_stSysConf->szUIStyle, ui_styleDiversity));
 

@@ -16,7 +16,7 @@ namespace {
 struct TextCase {
     const char* szName;
     const char* szContent;  // null: no file
-    int nLoaded;            // result of loadText
+    int nLoaded;            // result of loadTextBuffer
     const char* szText;
 };
 
@@ -43,8 +43,8 @@ TEST_P(SensorTextCases, GiveANulTerminatedBufferOfLengthPlusOne)
     int nLoaded = 0;
     vt::captureStdout([&] {
         nLen = getFileLen(szPath);
-        szBuffer = allocText(nLen);
-        nLoaded = loadText(szPath, szBuffer, nLen);
+        szBuffer = allocTextBuffer(nLen);
+        nLoaded = loadTextBuffer(szPath, szBuffer, nLen);
     });
     ASSERT_NE(nullptr, szBuffer);
     EXPECT_EQ(c.nLoaded, nLoaded);
@@ -58,10 +58,10 @@ INSTANTIATE_TEST_SUITE_P(Files, SensorTextCases, testing::ValuesIn(kTextCases),
 
 TEST(SensorText, NegativeLengthGivesOneZeroByte)
 {
-    char* szBuffer = allocText(-1);
+    char* szBuffer = allocTextBuffer(-1);
     ASSERT_NE(nullptr, szBuffer);
     EXPECT_EQ('\0', szBuffer[0]);
-    EXPECT_EQ(-1, loadText("/tmp/none", nullptr, 5));
+    EXPECT_EQ(-1, loadTextBuffer("/tmp/none", nullptr, 5));
     free(szBuffer);
 }
 
