@@ -31,7 +31,7 @@ bool isAllowed(long p_nValue, const ia_dynamic_params_attr_st* attr)
 bool hasId(const TiXmlElement* element, int cmd)
 {
     long nId = 0;
-    return xmlAttrToLong(element, "id", nId) && nId == cmd;
+    return readXmlLong(element, "id", nId) && nId == cmd;
 }
 
 }  // namespace
@@ -51,7 +51,7 @@ int getDnaStyle(const char* szStyle, std::string& out)
 
     TiXmlDocument objStyleXmlDoc;
     SNS_ASSERT_TEXT("objStyleXmlDoc.LoadMem(szStyle, TIXML_ENCODING_UTF8)",
-                    xmlLoadMem(objStyleXmlDoc, szStyle, TIXML_ENCODING_UTF8));
+                    loadXmlText(objStyleXmlDoc, szStyle, TIXML_ENCODING_UTF8));
 
     SNS_DEBUG("dnaCmdList.cmd_cnt(%d)\n", dnaCmdList.cmd_cnt);
     // Zeroed once: a failed range query leaves the previous command's
@@ -80,7 +80,7 @@ int getDnaStyle(const char* szStyle, std::string& out)
         SNS_ASSERT(SNS_SUCCESS == doDnaStyle(objStyleXmlDoc.RootElement(), dnaCmdList.cmd_list[i], &dnaParamList));
     }
 
-    out = xmlPrint(objStyleXmlDoc);
+    out = printXmlText(objStyleXmlDoc);
     return SNS_SUCCESS;
 }
 
@@ -105,7 +105,7 @@ int doDnaStyle(TiXmlElement* element, int cmd, const ia_dynamic_params_attr_st* 
         for (TiXmlElement* pChild = element->FirstChildElement(); pChild != nullptr; pChild = pNext) {
             pNext = pChild->NextSiblingElement();
             long nIndex = 0;
-            if (!xmlAttrToLong(pChild, "index", nIndex))
+            if (!readXmlLong(pChild, "index", nIndex))
                 return -1;
             if (!isAllowed(nIndex, attr)) {
                 SNS_DEBUG("_________________delete comboitem(%s)__________________\n", pChild->Attribute("index"));
@@ -134,7 +134,7 @@ int getDnaValbyCmdId(TiXmlElement* element, int cmd, int& nVal)
         return 0;
     if (hasId(element, cmd)) {
         long nValue = 0;
-        if (xmlAttrToLong(element, "value", nValue))
+        if (readXmlLong(element, "value", nValue))
             nVal = static_cast<int>(nValue);
         return 0;
     }
@@ -155,7 +155,7 @@ int getFctData(char* p_szStyle, KeyVal* p_pKeyVal, u32* p_pnKeyValNum)
 
     TiXmlDocument objDnaStyleDoc;
     SNS_ASSERT_TEXT("objDnaStyleDoc.LoadMem(strDnaStyle.c_str(), TIXML_ENCODING_UTF8)",
-                    xmlLoadMem(objDnaStyleDoc, strDnaStyle.c_str(), TIXML_ENCODING_UTF8));
+                    loadXmlText(objDnaStyleDoc, strDnaStyle.c_str(), TIXML_ENCODING_UTF8));
 
     *p_pnKeyValNum = 0;
     TiXmlElement* pRootNode = objDnaStyleDoc.RootElement();

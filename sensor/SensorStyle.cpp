@@ -24,9 +24,9 @@ int mergeStyle(ModuleConfig* moduleConfig, char** ui_style, char* ui_styleDivers
     TiXmlDocument doc_style_div;
 
     SNS_ASSERT_TEXT("doc_style.LoadMem(*ui_style, TIXML_ENCODING_UTF8)",
-                    xmlLoadMem(doc_style, *ui_style, TIXML_ENCODING_UTF8));
+                    loadXmlText(doc_style, *ui_style, TIXML_ENCODING_UTF8));
     SNS_ASSERT_TEXT("doc_style_div.LoadMem(ui_styleDiversity, TIXML_ENCODING_UTF8)",
-                    xmlLoadMem(doc_style_div, ui_styleDiversity, TIXML_ENCODING_UTF8));
+                    loadXmlText(doc_style_div, ui_styleDiversity, TIXML_ENCODING_UTF8));
 
     TiXmlElement* node_first = nullptr;
     SNS_ASSERT(NULL != (node_first = doc_style_div.RootElement()));
@@ -62,7 +62,7 @@ int mergeStyle(ModuleConfig* moduleConfig, char** ui_style, char* ui_styleDivers
     }
 
     doc_style.SaveFile(SNS_MERGE_STYLE_FILE);
-    SNS_INFO_C(SNS_COLOR_MAGENTA, "%s\n", xmlPrint(doc_style).c_str());
+    SNS_INFO_C(SNS_COLOR_MAGENTA, "%s\n", printXmlText(doc_style).c_str());
 
     INT64 file_len = getFileLen(SNS_MERGE_STYLE_FILE);
     free(*ui_style);

@@ -2,20 +2,20 @@
 
 #include <cstdlib>
 
-bool xmlLoadMem(TiXmlDocument& p_objDoc, const char* p_szText, TiXmlEncoding p_eEncoding)
+bool loadXmlText(TiXmlDocument& p_objDoc, const char* p_szText, TiXmlEncoding p_eEncoding)
 {
     p_objDoc.Parse(p_szText, nullptr, p_eEncoding);
     return !p_objDoc.Error();
 }
 
-std::string xmlPrint(const TiXmlDocument& p_objDoc)
+std::string printXmlText(const TiXmlDocument& p_objDoc)
 {
     TiXmlPrinter objPrinter;
     p_objDoc.Accept(&objPrinter);
     return objPrinter.Str();
 }
 
-bool xmlAttrToLong(const TiXmlElement* p_pElement, const char* p_szName, long& p_nValue)
+bool readXmlLong(const TiXmlElement* p_pElement, const char* p_szName, long& p_nValue)
 {
     const char* szValue = p_pElement->Attribute(p_szName);
     if (szValue == nullptr) {

@@ -10,11 +10,11 @@
 // the given encoding. True when TinyXML reported no error; on false the
 // document holds what was built before the error. A null or empty text is an
 // error (TinyXML's "document empty").
-bool xmlLoadMem(TiXmlDocument& p_objDoc, const char* p_szText, TiXmlEncoding p_eEncoding);
+bool loadXmlText(TiXmlDocument& p_objDoc, const char* p_szText, TiXmlEncoding p_eEncoding);
 
 // The document as TinyXML's own printer writes it.
-std::string xmlPrint(const TiXmlDocument& p_objDoc);
+std::string printXmlText(const TiXmlDocument& p_objDoc);
 
 // The decimal value of an attribute, read with the rules of strtol base 10;
 // false when the element has no such attribute.
-bool xmlAttrToLong(const TiXmlElement* p_pElement, const char* p_szName, long& p_nValue);
+bool readXmlLong(const TiXmlElement* p_pElement, const char* p_szName, long& p_nValue);

@@ -80,7 +80,7 @@ class FactoryStyle : public testing::TestWithParam<const char*> {};
 TEST_P(FactoryStyle, HoldsEveryTableKeyOnceAfterTheSchemeWindow)
 {
     TiXmlDocument objDoc;
-    ASSERT_TRUE(xmlLoadMem(objDoc, shipped(GetParam()).c_str(), TIXML_ENCODING_UTF8)) << objDoc.ErrorDesc();
+    ASSERT_TRUE(loadXmlText(objDoc, shipped(GetParam()).c_str(), TIXML_ENCODING_UTF8)) << objDoc.ErrorDesc();
     const TiXmlElement* pRoot = objDoc.RootElement();
     ASSERT_NE(nullptr, pRoot);
     EXPECT_EQ(nullptr, pRoot->NextSiblingElement()) << "one root";
@@ -112,7 +112,7 @@ TEST_P(FactoryStyle, EveryDynamicCommandOfTheProfileIsAParameterWithItsDefault)
     ASSERT_GT(stCmds.cmd_cnt, 0);
 
     TiXmlDocument objDoc;
-    ASSERT_TRUE(xmlLoadMem(objDoc, shipped(GetParam()).c_str(), TIXML_ENCODING_UTF8));
+    ASSERT_TRUE(loadXmlText(objDoc, shipped(GetParam()).c_str(), TIXML_ENCODING_UTF8));
     std::vector<KeyVal> vecParams = parametersOf(objDoc.RootElement());
     for (int i = 0; i < stCmds.cmd_cnt; ++i) {
         ia_dynamic_params_attr_st stAttr{};
@@ -144,12 +144,12 @@ class FactoryDiversity : public testing::TestWithParam<DiversityFiles> {};
 TEST_P(FactoryDiversity, RulesNameTabsOfTheirStyle)
 {
     TiXmlDocument objStyle;
-    ASSERT_TRUE(xmlLoadMem(objStyle, shipped(GetParam().szStyle).c_str(), TIXML_ENCODING_UTF8));
+    ASSERT_TRUE(loadXmlText(objStyle, shipped(GetParam().szStyle).c_str(), TIXML_ENCODING_UTF8));
     std::vector<std::string> vecTabs = tabKeys(objStyle.RootElement());
     std::set<std::string> setTabs(vecTabs.begin(), vecTabs.end());
 
     TiXmlDocument objDiversity;
-    ASSERT_TRUE(xmlLoadMem(objDiversity, shipped(GetParam().szDiversity).c_str(), TIXML_ENCODING_UTF8))
+    ASSERT_TRUE(loadXmlText(objDiversity, shipped(GetParam().szDiversity).c_str(), TIXML_ENCODING_UTF8))
         << objDiversity.ErrorDesc();
     int nGroups = 0;
     for (const TiXmlElement* pGroup = objDiversity.RootElement(); pGroup; pGroup = pGroup->NextSiblingElement()) {
@@ -277,7 +277,7 @@ TEST_P(FactoryDevice, MergesAndAdaptsWithoutReports)
     EXPECT_EQ(c.nSchemeSum, stConf.nSchemeSum);
 
     TiXmlDocument objMerged;
-    ASSERT_TRUE(xmlLoadMem(objMerged, stConf.szUIStyle, TIXML_ENCODING_UTF8));
+    ASSERT_TRUE(loadXmlText(objMerged, stConf.szUIStyle, TIXML_ENCODING_UTF8));
     EXPECT_EQ(c.vecTabs, tabKeys(objMerged.RootElement()));
     ASSERT_EQ(c.nParams, nNum);
     for (u32 i = 0; i < 5; ++i)

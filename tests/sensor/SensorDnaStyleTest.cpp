@@ -212,7 +212,7 @@ TEST(DoDnaStyle, NullElementAndNullRange)
 TEST(GetDnaValbyCmdId, LastElementOfTheIdWins)
 {
     TiXmlDocument objDoc;
-    xmlLoadMem(objDoc,
+    loadXmlText(objDoc,
                "<S><P id=\"49\" value=\"3\" /><T><P id=\"49\" value=\"7\"><P id=\"49\" value=\"9\" /></P></T>"
                "<P id=\"49\" /></S>",
                TIXML_ENCODING_UTF8);
@@ -277,7 +277,7 @@ TEST_F(DnaStyle, EmptyStyleGivesNoRecords)
 TEST(Style2KeyVal, SmallerArrayIsNotOverrun)
 {
     TiXmlDocument objDoc;
-    xmlLoadMem(objDoc, "<S><P id=\"1\" value=\"1\" /><P id=\"2\" value=\"2\" /><P id=\"3\" value=\"3\" /></S>",
+    loadXmlText(objDoc, "<S><P id=\"1\" value=\"1\" /><P id=\"2\" value=\"2\" /><P id=\"3\" value=\"3\" /></S>",
                TIXML_ENCODING_UTF8);
     KeyVal arrKeyVal[3] = {{0, 0}, {0, 0}, {77, 77}};
     u32 nNum = 0;

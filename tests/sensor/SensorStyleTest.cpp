@@ -238,14 +238,14 @@ TEST(UpdateStyleTab, DocumentWithoutRootIsReportedNotDereferenced)
 TEST(UpdateStyleTab, NullArgumentsLeaveTheDocumentAlone)
 {
     TiXmlDocument objDoc;
-    xmlLoadMem(objDoc, kStyle, TIXML_ENCODING_UTF8);
-    const std::string strBefore = xmlPrint(objDoc);
+    loadXmlText(objDoc, kStyle, TIXML_ENCODING_UTF8);
+    const std::string strBefore = printXmlText(objDoc);
     TiXmlElement objTab("Tab");
     EXPECT_EQ(0, updateStyleTab(&objDoc, "Delete", nullptr, nullptr));
     EXPECT_EQ(0, updateStyleTab(&objDoc, nullptr, "wdr", &objTab));
     EXPECT_EQ(0, updateStyleTab(&objDoc, "Modify", "wdr", nullptr));
     EXPECT_EQ(0, updateStyleTab(&objDoc, "AddAfter", "wdr", nullptr));
-    EXPECT_EQ(strBefore, xmlPrint(objDoc));
+    EXPECT_EQ(strBefore, printXmlText(objDoc));
 }
 
 }  // namespace

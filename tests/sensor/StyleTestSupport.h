@@ -28,8 +28,8 @@ namespace vt {
 inline std::string tinyPrinted(const std::string& p_strXml)
 {
     TiXmlDocument objDoc;
-    xmlLoadMem(objDoc, p_strXml.c_str(), TIXML_ENCODING_UTF8);
-    return xmlPrint(objDoc);
+    loadXmlText(objDoc, p_strXml.c_str(), TIXML_ENCODING_UTF8);
+    return printXmlText(objDoc);
 }
 
 // Condition texts of the assertion failure reports in printed output, in
