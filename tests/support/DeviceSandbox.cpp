@@ -1,5 +1,6 @@
 #include "DeviceSandbox.h"
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <sys/stat.h>
@@ -7,6 +8,9 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <vector>
+
+namespace fs = std::filesystem;
 
 namespace vt {
 
@@ -16,14 +20,57 @@ bool inDeviceSandbox()
     return env && access("/.vistune-sandbox", F_OK) == 0;
 }
 
+namespace {
+
+// The trees the sandbox bound in (this checkout, the build tree). When the
+// checkout lives below /tmp they sit inside the private /tmp and must
+// survive clearing it.
+std::vector<std::string> keptTrees()
+{
+    std::vector<std::string> trees;
+    const char* env = getenv("VISTUNE_SANDBOX_KEEP");
+    std::stringstream in(env ? env : "");
+    std::string tree;
+    while (std::getline(in, tree, ':'))
+        if (!tree.empty())
+            trees.push_back(tree);
+    return trees;
+}
+
+// Removes everything below p_dir except the kept trees and the folders
+// that lead to them.
+void clearBelow(const fs::path& p_dir, const std::vector<std::string>& p_keep)
+{
+    std::error_code ec;
+    for (const fs::directory_entry& entry : fs::directory_iterator(p_dir, ec)) {
+        const std::string path = entry.path().string();
+        bool kept = false;
+        bool leadsToKept = false;
+        for (const std::string& tree : p_keep) {
+            kept = kept || tree == path;
+            leadsToKept = leadsToKept || tree.rfind(path + "/", 0) == 0;
+        }
+        if (kept)
+            continue;
+        if (leadsToKept) {
+            clearBelow(entry.path(), p_keep);
+            continue;
+        }
+        fs::remove_all(entry.path(), ec);
+    }
+}
+
+}  // namespace
+
 void clearDevice()
 {
     if (!inDeviceSandbox())
         abort();
     // The sandbox binds these folders to scratch space; their contents
     // belong to this test process alone.
-    int rc = system("rm -rf /mnt/* /hd1/* /tmp/* 2>/dev/null");
-    (void)rc;
+    const std::vector<std::string> keep = keptTrees();
+    for (const char* dir : {"/mnt", "/hd1", "/tmp"})
+        clearBelow(dir, keep);
 }
 
 bool makeDirs(const std::string& path)

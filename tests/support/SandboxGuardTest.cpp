@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <unistd.h>
@@ -34,6 +35,25 @@ TEST(SandboxGuard, DeviceFoldersArePrivateAndEmpty)
     vt::clearDevice();
     EXPECT_FALSE(vt::fileExists("/mnt/mtd"));
     EXPECT_FALSE(vt::fileExists("/hd1/probe"));
+}
+
+// A checkout below /tmp is bound inside the private /tmp; emptying /tmp
+// must leave it, and the folders leading to it, in place.
+TEST(SandboxGuard, ClearingLeavesTheBoundTreesAlone)
+{
+    ASSERT_TRUE(vt::inDeviceSandbox());
+    const char* before = getenv("VISTUNE_SANDBOX_KEEP");
+    const std::string saved = before ? before : "";
+    setenv("VISTUNE_SANDBOX_KEEP", (saved + ":/tmp/ci/checkout").c_str(), 1);
+    ASSERT_TRUE(vt::makeDirs("/tmp/ci/checkout/build"));
+    ASSERT_TRUE(vt::writeFile("/tmp/ci/checkout/build/kept", "k"));
+    ASSERT_TRUE(vt::writeFile("/tmp/ci/other", "o"));
+    ASSERT_TRUE(vt::writeFile("/tmp/merge_style.xml", "x"));
+    vt::clearDevice();
+    setenv("VISTUNE_SANDBOX_KEEP", saved.c_str(), 1);
+    EXPECT_EQ("k", vt::readFile("/tmp/ci/checkout/build/kept"));
+    EXPECT_FALSE(vt::fileExists("/tmp/ci/other"));
+    EXPECT_FALSE(vt::fileExists("/tmp/merge_style.xml"));
 }
 
 TEST(SandboxGuard, NoBusAndNoClockCapability)
