@@ -1,6 +1,7 @@
 // Reads the module configuration file (format in README.md): the <module>
 // entries of every <hardware> element whose model and code both match.
 
+#include <sys/stat.h>
 #include <tinyxml.h>
 
 #include <cerrno>
@@ -69,6 +70,14 @@ bool ModuleConfigureParser::parse(const std::string& p_strFile, const std::strin
                                   std::list<ModuleConfigure>& p_lstConfigure)
 {
     p_lstConfigure.clear();
+    // TinyXML sizes its buffer by seeking to the end: a folder claims an
+    // endless size there, a pipe would block.
+    struct stat stFile {};
+    if (stat(p_strFile.c_str(), &stFile) == 0 && !S_ISREG(stFile.st_mode)) {
+        std::printf("[runtime] moduleConfig: cannot read %s: not a regular file\n", p_strFile.c_str());
+        std::fflush(stdout);
+        return false;
+    }
     TiXmlDocument objDocument;
     if (!objDocument.LoadFile(p_strFile.c_str(), TIXML_ENCODING_UTF8)) {
         if (objDocument.ErrorRow() > 0) {

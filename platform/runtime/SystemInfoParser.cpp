@@ -4,6 +4,7 @@
 
 #include <ini.h>
 #include <strings.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <climits>
@@ -78,8 +79,12 @@ const char* firstMissing(const MachineInfoFields& p_stFields)
 
 bool SystemInfoParser::parseMachineInfo(const std::string& p_strPath, MachineInfo& p_objInfo)
 {
+    // A folder opens but reads as nothing, a pipe would block: only a
+    // regular file is read.
+    struct stat stFile {};
+    bool bRegular = stat(p_strPath.c_str(), &stFile) == 0 && S_ISREG(stFile.st_mode);
     MachineInfoFields stFields;
-    int nResult = ini_parse(p_strPath.c_str(), onEntry, &stFields);
+    int nResult = bRegular ? ini_parse(p_strPath.c_str(), onEntry, &stFields) : -1;
     if (nResult < 0) {
         std::printf("[runtime] machineinfo: cannot read %s\n", p_strPath.c_str());
         std::fflush(stdout);

@@ -15,14 +15,19 @@ namespace {
 const char* const MACHINE_INFO = "/mnt/mtd/code/factory_setting/machineinfo.ini";
 const char* const MODULE_CONFIG = "/hd1/moduleConfig/moduleConfig.xml";
 
-// Writes the file (or none when p_pszBytes is null) and returns what the
-// reader printed.
+// Stands for a folder where the file should be.
+const char* const A_FOLDER = "(a folder)";
+
+// Writes the file (none when p_szBytes is null, a folder for A_FOLDER) on a
+// cleared device and returns its path.
 std::string placeFile(const char* p_szPath, const char* p_szBytes)
 {
     vt::clearDevice();
     std::string strPath(p_szPath);
     vt::makeDirs(strPath.substr(0, strPath.rfind('/')));
-    if (p_szBytes) {
+    if (p_szBytes == A_FOLDER) {
+        vt::makeDirs(strPath);
+    } else if (p_szBytes) {
         vt::writeFile(strPath, p_szBytes);
     }
     return strPath;
@@ -51,6 +56,8 @@ TEST(ParserTest, MachineInfo)
         {"empty model and code", "[machine]\ndevicetype=1\nhardwaremodel=\nhardwarecode=\n", true,
          1, "", "", ""},
         {"missing file", nullptr, false, 0, "", "",
+         "[runtime] machineinfo: cannot read /mnt/mtd/code/factory_setting/machineinfo.ini\n"},
+        {"a folder in its place", A_FOLDER, false, 0, "", "",
          "[runtime] machineinfo: cannot read /mnt/mtd/code/factory_setting/machineinfo.ini\n"},
         {"empty file", "", false, 0, "", "",
          "[runtime] machineinfo: /mnt/mtd/code/factory_setting/machineinfo.ini has no devicetype "
@@ -149,6 +156,9 @@ TEST(ParserTest, ModuleConfigure)
          "/hd1/moduleConfig/moduleConfig.xml\n"},
         {"missing file", nullptr, "HX-2000", "0102", false, {},
          "[runtime] moduleConfig: cannot read /hd1/moduleConfig/moduleConfig.xml: Failed to open "
+         "file\n"},
+        {"a folder in its place", A_FOLDER, "HX-2000", "0102", false, {},
+         "[runtime] moduleConfig: cannot read /hd1/moduleConfig/moduleConfig.xml: not a regular "
          "file\n"},
         {"empty file", "", "HX-2000", "0102", false, {},
          "[runtime] moduleConfig: cannot read /hd1/moduleConfig/moduleConfig.xml: Error document "
