@@ -118,8 +118,8 @@ int32_t valueOf(const Model& m, int32_t cmd)
     return it == m.values.end() ? 0 : it->second;
 }
 
-// Commands whose SET and GET carry a record instead of one value: the
-// record's words belong to consecutive commands from the first one.
+// Commands whose SET carries a record instead of one value: the record's
+// words belong to consecutive commands from the first one.
 void recordOf(int32_t cmd, int32_t& first, size_t& words)
 {
     first = cmd;
@@ -196,12 +196,10 @@ int doGet(const Model& m, Call& call)
         getVersionText(m, call.out);
         return SNS_SUCCESS;
     }
-    int32_t first;
-    size_t words;
-    recordOf(call.cmd, first, words);
-    call.out.assign(words * 4, 0);
-    for (size_t i = 0; i < words; ++i)
-        putWord(call.out, i, valueOf(m, first + static_cast<int32_t>(i)));
+    // One 32-bit value for every command, the record commands too: callers
+    // read them into a single value (a host's getParameter of 151, say).
+    call.out.assign(4, 0);
+    putWord(call.out, 0, valueOf(m, call.cmd));
     return SNS_SUCCESS;
 }
 

@@ -79,18 +79,23 @@ TEST_F(IspSimTest, ThresholdAndTimeCommandsTakeTheirRecords)
 
     dn_time_st times = {18, 15, 6, 30};
     ASSERT_EQ(0, call(150, IA_CMD_OPT_SET, &times));
-    for (int32_t cmd : {149, 150, 151, 152}) {
-        dn_time_st back = {0, 0, 0, 0};
-        ASSERT_EQ(0, call(cmd, IA_CMD_OPT_GET, &back));
-        EXPECT_EQ(0, memcmp(&times, &back, sizeof(times))) << cmd;
+
+    // GET gives each command's own value as one 32-bit word, as into the
+    // single value of a getParameter: nothing is written beyond it.
+    struct Case {
+        int32_t cmd;
+        uint32_t value;
+    } cases[] = {{145, 60}, {146, 30}, {149, 18}, {150, 15}, {151, 6}, {152, 30}};
+    for (const auto& c : cases) {
+        uint32_t back[4] = {0, 0x77777777, 0x77777777, 0x77777777};
+        ASSERT_EQ(0, call(c.cmd, IA_CMD_OPT_GET, back)) << c.cmd;
+        EXPECT_EQ(c.value, back[0]) << c.cmd;
+        for (int i = 1; i < 4; ++i)
+            EXPECT_EQ(0x77777777u, back[i]) << c.cmd << ": written past the value";
     }
-    dn_thr_st thrBack = {0, 0};
-    ASSERT_EQ(0, call(145, IA_CMD_OPT_GET, &thrBack));
-    EXPECT_EQ(60u, thrBack.d2n_thr);
-    EXPECT_EQ(30u, thrBack.n2d_thr);
 
     auto log = isp_sim::callLog();
-    ASSERT_EQ(7u, log.size());
+    ASSERT_EQ(8u, log.size());
     EXPECT_EQ(146, log[0].cmd);
     EXPECT_EQ(std::vector<uint8_t>({60, 0, 0, 0, 30, 0, 0, 0}), log[0].in);
     EXPECT_EQ(150, log[1].cmd);
