@@ -164,6 +164,11 @@ int getFctData(char* p_szStyle, KeyVal* p_pKeyVal, u32* p_pnKeyValNum)
     return SNS_SUCCESS;
 }
 
+int style2KeyVal(TiXmlElement* element, KeyVal* p_pKeyVal, u32* p_pnKeyValNum)
+{
+    return style2KeyVal(element, p_pKeyVal, p_pnKeyValNum, SNS_FCT_KEYVAL_MAX);
+}
+
 /*
  * Appends the parameters of element and its descendants (depth first) to
  * p_pKeyVal at *p_pnKeyValNum. A parameter that finds the array full
@@ -175,13 +180,13 @@ int style2KeyVal(TiXmlElement* element, KeyVal* p_pKeyVal, u32* p_pnKeyValNum, u
     if (element == nullptr)
         return 0;
 
-    const char* szId = element->Attribute("id");
-    const char* szValue = element->Attribute("value");
-    if (szId != nullptr && szValue != nullptr) {
+    long nId = 0;
+    long nValue = 0;
+    if (readXmlLong(element, "id", nId) && readXmlLong(element, "value", nValue)) {
         if (*p_pnKeyValNum >= p_nKeyValMax)
             return -1;
-        p_pKeyVal[*p_pnKeyValNum].key = (u32)strtol(szId, nullptr, 10);
-        p_pKeyVal[*p_pnKeyValNum].value = (u32)strtol(szValue, nullptr, 10);
+        p_pKeyVal[*p_pnKeyValNum].key = (u32)nId;
+        p_pKeyVal[*p_pnKeyValNum].value = (u32)nValue;
         ++*p_pnKeyValNum;
     }
 

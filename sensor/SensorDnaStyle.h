@@ -23,5 +23,6 @@ int getDnaStyle(const char* szStyle, std::string& out);
 int doDnaStyle(TiXmlElement* element, int cmd, const ia_dynamic_params_attr_st* attr);
 int getDnaValbyCmdId(TiXmlElement* element, int cmd, int& nVal);
 int getFctData(char* p_szStyle, KeyVal* p_pKeyVal, u32* p_pnKeyValNum);
-int style2KeyVal(TiXmlElement* element, KeyVal* p_pKeyVal, u32* p_pnKeyValNum,
-                 u32 p_nKeyValMax = SNS_FCT_KEYVAL_MAX);
+// Into an array of SNS_FCT_KEYVAL_MAX records, or of p_nKeyValMax.
+int style2KeyVal(TiXmlElement* element, KeyVal* p_pKeyVal, u32* p_pnKeyValNum);
+int style2KeyVal(TiXmlElement* element, KeyVal* p_pKeyVal, u32* p_pnKeyValNum, u32 p_nKeyValMax);

@@ -15,6 +15,8 @@ bool loadXmlText(TiXmlDocument& p_objDoc, const char* p_szText, TiXmlEncoding p_
 // The document as TinyXML's own printer writes it.
 std::string printXmlText(const TiXmlDocument& p_objDoc);
 
-// The decimal value of an attribute, read with the rules of strtol base 10;
-// false when the element has no such attribute.
+// The decimal value of an attribute, read with the rules of strtol base 10
+// on the camera (a 32-bit long: out-of-range texts give LONG_MIN or
+// LONG_MAX there, and the same on every build); false when the element has
+// no such attribute.
 bool readXmlLong(const TiXmlElement* p_pElement, const char* p_szName, long& p_nValue);

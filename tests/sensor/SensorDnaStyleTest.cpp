@@ -83,6 +83,9 @@ const AdaptCase kAdaptCases[] = {
     {"TwoCommands", "dynamic 49 1 0 1\ndynamic 65 12 12 18\n",
      "<S><P id=\"65\" value=\"48\"><I index=\"12\" /><I index=\"48\" /></P><P id=\"49\" value=\"1\"><I index=\"1\" /><I index=\"5\" /></P></S>",
      "<S><P id=\"65\" value=\"12\"><I index=\"12\" /></P><P id=\"49\" value=\"1\"><I index=\"1\" /></P></S>"},
+    {"StyleDefaultBeyond32BitsIsNotAllowed", "dynamic 49 1 0 1 2 3\n",
+     "<S><P id=\"49\" value=\"4294967299\"><I index=\"1\" /><I index=\"3\" /></P></S>",
+     "<S><P id=\"49\" value=\"1\"><I index=\"1\" /><I index=\"3\" /></P></S>"},
     {"EmptyStyle", "dynamic 49 1 0 1\n", "", ""},
 };
 
@@ -238,6 +241,15 @@ TEST_F(DnaStyle, FactoryListInDocumentOrder)
     EXPECT_TRUE(vt::assertConds(m_strOut).empty()) << m_strOut;
 }
 
+TEST_F(DnaStyle, FactoryNumbersBeyond32BitsAreReadAsOnTheCamera)
+{
+    useProfile("value 34 50\n");
+    std::vector<KeyVal> vecKeyVal = factory(
+        "<S><P id=\"4294967330\" value=\"-4294967297\" /><P id=\"2147483648\" value=\"-2147483648\" /></S>");
+    const std::vector<KeyVal> vecExpected = {{0x7fffffffu, 0x80000000u}, {0x7fffffffu, 0x80000000u}};
+    EXPECT_EQ(vecExpected, vecKeyVal);
+}
+
 TEST_F(DnaStyle, FactoryListKeepsTheFirst100AndReportsOnce)
 {
     useProfile("value 34 50\n");
@@ -272,6 +284,22 @@ TEST_F(DnaStyle, EmptyStyleGivesNoRecords)
     EXPECT_EQ((std::vector<std::string>{"objStyleXmlDoc.LoadMem(szStyle, TIXML_ENCODING_UTF8)",
                                         "objDnaStyleDoc.LoadMem(strDnaStyle.c_str(), TIXML_ENCODING_UTF8)"}),
               vt::assertConds(m_strOut));
+}
+
+TEST(Style2KeyVal, FillsAtMost100RecordsByDefault)
+{
+    std::string strStyle = "<S>";
+    for (int i = 0; i < 101; ++i)
+        strStyle += "<P id=\"" + std::to_string(i) + "\" value=\"" + std::to_string(i) + "\" />";
+    strStyle += "</S>";
+    TiXmlDocument objDoc;
+    loadXmlText(objDoc, strStyle.c_str(), TIXML_ENCODING_UTF8);
+    std::vector<KeyVal> vecKeyVal(101, KeyVal{77, 77});
+    u32 nNum = 0;
+    EXPECT_EQ(-1, style2KeyVal(objDoc.RootElement(), vecKeyVal.data(), &nNum));
+    EXPECT_EQ(100u, nNum);
+    EXPECT_EQ((KeyVal{99, 99}), vecKeyVal[99]);
+    EXPECT_EQ((KeyVal{77, 77}), vecKeyVal[100]);
 }
 
 TEST(Style2KeyVal, SmallerArrayIsNotOverrun)
