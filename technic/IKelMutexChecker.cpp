@@ -15,13 +15,7 @@ NullKelMutexChecker* NullKelMutexChecker::create()
     return trackedCreate<NullKelMutexChecker>(__FILE__, 14);
 }
 
-void NullKelMutexChecker::onLock(KelMutex*, const char*, int, int)
-{
-}
-
-void NullKelMutexChecker::onUnlock(KelMutex*, const char*, int, int)
-{
-}
+NullKelMutexChecker::~NullKelMutexChecker() = default;
 
 IKelMutexChecker* currentMutexChecker()
 {

@@ -16,11 +16,12 @@ public:
 };
 
 // The observer used while no other one is attached: does nothing.
-class NullKelMutexChecker : public IKelMutexChecker, public Singlton<NullKelMutexChecker> {
+class NullKelMutexChecker final : public IKelMutexChecker, public Singlton<NullKelMutexChecker> {
 public:
     static NullKelMutexChecker* create();
-    void onLock(KelMutex* p_pMutex, const char* file, int line, int mutexId) override;
-    void onUnlock(KelMutex* p_pMutex, const char* file, int line, int mutexId) override;
+    ~NullKelMutexChecker() override;
+    void onLock(KelMutex*, const char*, int, int) override {}
+    void onUnlock(KelMutex*, const char*, int, int) override {}
 };
 
 // The observer KelMutex notifies; null means the default checker, which

@@ -18,12 +18,24 @@ constexpr int kBitmapLine = 68;
 constexpr int kKeyedMutexLine = 133;
 constexpr uint32_t kGrowWords = 10;
 
-// The attached checker, or null. With none attached the default checker
-// would be told, and it does nothing; skipping that call keeps a lock pair
-// close to the cost of a bare pthread pair.
-inline IKelMutexChecker* attachedChecker()
+// Every lock and unlock is told to a checker: the attached one, or the
+// default checker, which comes into being on the first lock. The default
+// checker's calls are final and empty, so they compile away and only its
+// creation check remains.
+inline void notifyLock(KelMutex* p_pMutex, const char* file, int line, int mutexId)
 {
-    return g_pMutexChecker.load(std::memory_order_acquire);
+    if (IKelMutexChecker* checker = g_pMutexChecker.load(std::memory_order_acquire))
+        checker->onLock(p_pMutex, file, line, mutexId);
+    else
+        NullKelMutexChecker::getInstance()->onLock(p_pMutex, file, line, mutexId);
+}
+
+inline void notifyUnlock(KelMutex* p_pMutex, const char* file, int line, int mutexId)
+{
+    if (IKelMutexChecker* checker = g_pMutexChecker.load(std::memory_order_acquire))
+        checker->onUnlock(p_pMutex, file, line, mutexId);
+    else
+        NullKelMutexChecker::getInstance()->onUnlock(p_pMutex, file, line, mutexId);
 }
 }  // namespace
 
@@ -135,8 +147,7 @@ int KelMutex::Lock(char* file, int line)
     if (!m_pMutex || !m_pMutex->isValid())
         throwNotInitialized(file, line);
     m_pMutex->lock();
-    if (IKelMutexChecker* checker = attachedChecker())
-        checker->onLock(this, file, line, m_nMutexID);
+    notifyLock(this, file, line, m_nMutexID);
     return 0;
 }
 
@@ -145,8 +156,7 @@ int KelMutex::Unlock(char* file, int line)
 {
     if (!m_pMutex || !m_pMutex->isValid())
         throwNotInitialized(file, line);
-    if (IKelMutexChecker* checker = attachedChecker())
-        checker->onUnlock(this, file, line, m_nMutexID);
+    notifyUnlock(this, file, line, m_nMutexID);
     m_pMutex->unlock();
     return 0;
 }

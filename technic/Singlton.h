@@ -34,7 +34,13 @@ private:
 template <class T>
 class Singlton : public ISinglton {
 public:
-    static T* getInstance();
+    // Double-checked creation: the unlocked read serves every call after
+    // the first, and stays inline in the callers.
+    static T* getInstance()
+    {
+        T* p = s_pInstance.load(std::memory_order_acquire);
+        return p ? p : createInstance();
+    }
 
 protected:
     Singlton() = default;
@@ -42,6 +48,8 @@ protected:
     ~Singlton() override { s_pInstance.store(nullptr, std::memory_order_release); }
 
 private:
+    static T* createInstance();
+
     static std::atomic<T*> s_pInstance;
     static KeyedMutex s_mutex;  // guards creation; ready before main
 };
@@ -52,15 +60,12 @@ std::atomic<T*> Singlton<T>::s_pInstance{nullptr};
 template <class T>
 KeyedMutex Singlton<T>::s_mutex = KEYED_MUTEX_INITIALIZER;
 
-// Double-checked creation: the unlocked read serves every call after the first.
+// The second check and the creation, under the class's own mutex.
 template <class T>
-T* Singlton<T>::getInstance()
+T* Singlton<T>::createInstance()
 {
-    T* p = s_pInstance.load(std::memory_order_acquire);
-    if (p)
-        return p;
     s_mutex.lock();
-    p = s_pInstance.load(std::memory_order_relaxed);
+    T* p = s_pInstance.load(std::memory_order_relaxed);
     if (!p) {
         p = T::create();
         s_pInstance.store(p, std::memory_order_release);

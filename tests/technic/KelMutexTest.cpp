@@ -70,6 +70,59 @@ bool endsWith(const std::string& text, const std::string& tail)
     return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
 }
 
+// Tracked allocations of the default checker (its source position).
+int defaultCheckerAllocations()
+{
+    const MemHistoryView history = getMemHistory();
+    int count = 0;
+    for (const MemHistoryEntry& e : history.entries)
+        if (endsWith(e.file, "IKelMutexChecker.cpp") && e.line == 14 &&
+            e.size == static_cast<int32_t>(sizeof(NullKelMutexChecker)))
+            ++count;
+    return count;
+}
+
+// The default checker comes into being on the first lock of the process.
+// Only a global set-up runs before every test and so sees that first lock.
+struct FirstLock {
+    bool ran = false;
+    int before = -1;       // default checkers allocated before the first lock
+    int whileHeld = -1;    // ... after the first lock, before its unlock
+    int afterFirst = -1;   // ... after that unlock
+    int afterSecond = -1;  // ... after a second pair on another mutex
+};
+FirstLock g_firstLock;
+
+class FirstLockEnvironment : public testing::Environment {
+public:
+    void SetUp() override
+    {
+        g_firstLock.before = defaultCheckerAllocations();
+        KelMutex first;
+        first.Lock("First.cpp", 1);
+        g_firstLock.whileHeld = defaultCheckerAllocations();
+        first.Unlock("First.cpp", 2);
+        g_firstLock.afterFirst = defaultCheckerAllocations();
+        KelMutex second;
+        second.Lock("Second.cpp", 1);
+        second.Unlock("Second.cpp", 2);
+        g_firstLock.afterSecond = defaultCheckerAllocations();
+        g_firstLock.ran = true;
+    }
+};
+testing::Environment* const g_pFirstLockEnvironment =
+    testing::AddGlobalTestEnvironment(new FirstLockEnvironment);
+
+TEST(KelMutexTest, FirstLockCreatesTheDefaultCheckerOnce)
+{
+    ASSERT_NE(nullptr, g_pFirstLockEnvironment);
+    ASSERT_TRUE(g_firstLock.ran);
+    EXPECT_EQ(0, g_firstLock.before);
+    EXPECT_EQ(1, g_firstLock.whileHeld);
+    EXPECT_EQ(1, g_firstLock.afterFirst);
+    EXPECT_EQ(1, g_firstLock.afterSecond);
+}
+
 TEST(KelMutexTest, IdsAreLowestFreeAndReused)
 {
     auto a = std::make_unique<KelMutex>();
