@@ -42,10 +42,12 @@ struct Model {
     std::vector<Fault> always;
 };
 
+// Never destroyed: a sensor thread or a static object of the host may
+// still call ia_ioctrl while the process runs its exit handlers.
 Model& model()
 {
-    static Model m;
-    return m;
+    static Model* m = new Model;
+    return *m;
 }
 
 void resetLocked(Model& m)

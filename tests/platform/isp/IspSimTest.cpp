@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstring>
 #include <thread>
 #include <vector>
@@ -12,6 +14,19 @@
 #include "ia_ioctrl.h"
 
 namespace {
+
+// Constructed before the model's first use, so destroyed after it would
+// be: calls from exit handlers must still find a working model (a crash
+// here fails the test executable's exit status).
+struct CallsAtExit {
+    ~CallsAtExit()
+    {
+        uint32_t v = 5;
+        if (ia_ioctrl(static_cast<ia_cmd_e>(34), IA_CMD_OPT_SET, &v) != 0 ||
+            ia_ioctrl(static_cast<ia_cmd_e>(34), IA_CMD_OPT_GET, &v) != 0 || v != 5)
+            _exit(3);
+    }
+} g_callsAtExit;
 
 const char* const kProfile =
     "# test sensor\n"
