@@ -63,15 +63,22 @@ std::vector<std::string> tabKeys(const TiXmlElement* p_pRoot)
     return vecKeys;
 }
 
-// Every child of a parameter is a choice item with an "index".
+// Every child of a parameter is a choice item with an "index", and a
+// parameter with choices has one of them as its default.
 void expectItemsHaveIndex(const TiXmlElement* p_pElement)
 {
     bool bParam = p_pElement->Attribute("id") && p_pElement->Attribute("value");
+    bool bDefaultListed = p_pElement->FirstChildElement() == nullptr;
     for (const TiXmlElement* pChild = p_pElement->FirstChildElement(); pChild; pChild = pChild->NextSiblingElement()) {
         if (bParam) {
             EXPECT_NE(nullptr, pChild->Attribute("index")) << "item of parameter " << p_pElement->Attribute("id");
+            if (pChild->Attribute("index") && std::string(pChild->Attribute("index")) == p_pElement->Attribute("value"))
+                bDefaultListed = true;
         }
         expectItemsHaveIndex(pChild);
+    }
+    if (bParam) {
+        EXPECT_TRUE(bDefaultListed) << "default of parameter " << p_pElement->Attribute("id") << " is a choice";
     }
 }
 
