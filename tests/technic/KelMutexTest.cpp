@@ -128,8 +128,10 @@ TEST(KelMutexTest, IdsAreLowestFreeAndReused)
     auto a = std::make_unique<KelMutex>();
     auto b = std::make_unique<KelMutex>();
     auto c = std::make_unique<KelMutex>();
-    EXPECT_EQ(a->getMutexID() + 1, b->getMutexID());
-    EXPECT_EQ(a->getMutexID() + 2, c->getMutexID());
+    // The system logger's mutex, made before main, took the first id, 0.
+    EXPECT_EQ(1, a->getMutexID());
+    EXPECT_EQ(2, b->getMutexID());
+    EXPECT_EQ(3, c->getMutexID());
 
     const int freed = b->getMutexID();
     b.reset();

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 namespace {
 
@@ -54,6 +57,28 @@ TEST(KeyedMutexTest, AnyOtherKeyIsUnusable)
     EXPECT_FALSE(m.isValid());
     EXPECT_EQ(-2, m.lock());
     EXPECT_EQ(-2, m.unlock());
+}
+
+// A waiter that gets the lock of a mutex whose key went bad while it waited
+// is told -2. The key is a plain field, so the change is a deliberate race.
+TEST(KeyedMutexTest, KeyLostWhileWaitingGivesMinusTwo)
+{
+#if defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "changes the key under a waiting thread on purpose";
+#endif
+    KeyedMutex m = zeroed();
+    m.init();
+    ASSERT_EQ(0, m.lock());
+    std::atomic<int> result{1};
+    std::thread waiter([&] { result = m.lock(); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));  // let it block
+    m.m_nKey = 0;
+    pthread_mutex_unlock(&m.mutex);  // the key no longer lets unlock through
+    waiter.join();
+    EXPECT_EQ(-2, result.load());
+    pthread_mutex_trylock(&m.mutex);  // held by the waiter, or now by us
+    pthread_mutex_unlock(&m.mutex);
+    pthread_mutex_destroy(&m.mutex);
 }
 
 TEST(KeyedMutexTest, StaticInitialiserIsReadyWithoutInit)
