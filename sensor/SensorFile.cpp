@@ -8,7 +8,6 @@
 
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -29,20 +28,11 @@ INT64 recordBytes(u32 count) { return static_cast<INT64>(sizeof(KeyVal)) * count
 
 std::string tempNameOf(const char* file_name) { return std::string(file_name) + ".tmp"; }
 
-// Puts the written temporary file in place of file_name.
-bool commitFile(KelFile& file, const std::string& tmp, const char* file_name)
-{
-    bool ok = file.flush() && fsync(fileno(file.getFileHandle())) == 0;
-    ok = file.close() && ok;
-    if (!ok)
-        return false;
-    // The content is on the flash before the name moves, so after a power
-    // cut the name holds either the old file or the complete new one.
-    return rename(tmp.c_str(), file_name) == 0;
-}
-
 // Writes len bytes to file_name as one replacement; the count written or
-// -1. The reports keep naming the target file, not the temporary one.
+// -1. The reports keep naming the target file, not the temporary one: a
+// temporary file that cannot be made, or a target that cannot be
+// replaced, is the failed open of the target (opened false), and data
+// that does not reach the flash is a failed write.
 int replaceFile(const char* file_name, const char* data, INT64 len, bool& opened)
 {
     opened = false;
@@ -51,24 +41,27 @@ int replaceFile(const char* file_name, const char* data, INT64 len, bool& opened
     std::lock_guard<std::mutex> guard(g_saveMutex);
     std::string tmp = tempNameOf(file_name);
     KelFile file;
-    opened = file.open(tmp.c_str(), KelFile::modeWrite | KelFile::modeTruncate);
+    bool tmpOpened = file.open(tmp.c_str(), KelFile::modeWrite | KelFile::modeTruncate);
     // A length that is no byte count fails as a write, never reads beyond data.
     if (len < 0 || len > INT32_MAX)
         data = nullptr;
     int nSize = file.write(data, static_cast<u32>(len));
-    if (!opened)
+    if (!tmpOpened)
         return nSize;
-    if (nSize != len) {
-        file.close();
+    bool synced = nSize == len && file.flush() && fsync(fileno(file.getFileHandle())) == 0;
+    synced = file.close() && synced;
+    if (!synced) {
         unlink(tmp.c_str());
-        return nSize;
+        opened = true;
+        return nSize == len ? -1 : nSize;
     }
-    bool committed = commitFile(file, tmp, file_name);
-    SNS_ASSERT(committed, "file_name(%s) errno(%d)\n", file_name, errno);
-    if (!committed) {
+    // The content is on the flash before the name moves, so after a power
+    // cut the name holds either the old file or the complete new one.
+    if (rename(tmp.c_str(), file_name) != 0) {
         unlink(tmp.c_str());
         return -1;
     }
+    opened = true;
     return nSize;
 }
 

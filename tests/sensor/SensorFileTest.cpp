@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -151,34 +152,53 @@ TEST_F(SensorFileTest, MissingFilesAndFoldersGiveTwoReports)
 {
     auto kv = scheme(3, 3);
     const std::string noDir = "/mnt/mtd/none/sensor1.cfg";
+    // A folder where the file should be: it cannot be replaced, which is
+    // reported as the failed open it is when the file is opened in place.
+    const std::string folder = kDir + "/sensor2.cfg";
+    const std::string openFailed = "file.open(file_name, KelFile::modeWrite | KelFile::modeTruncate)" + kFailed;
     struct Case {
         const char* name;
-        std::function<int()> call;
+        std::string target;
+        bool targetIsFolder;
+        std::function<int(char*)> call;
         int result;
         std::vector<std::string> reports;  // condition texts and details, in order
     } cases[] = {
-        {"keyValToFile, folder missing", [&] { return keyValToFile(path(noDir), kv.data(), 3); }, 0,
-         {"file.open(file_name, KelFile::modeWrite | KelFile::modeTruncate)" + kFailed,
-          "file_name(/mnt/mtd/none/sensor1.cfg)\n",
+        {"keyValToFile, folder missing", noDir, false,
+         [&](char* p) { return keyValToFile(p, kv.data(), 3); }, 0,
+         {openFailed, "file_name(/mnt/mtd/none/sensor1.cfg)\n",
           "nSize == sizeof(KeyVal)*p_nKeyValSum" + kFailed,
           "nSize(-1) sizeof(KeyVal) = 8, p_nKeyValNum(3)\n"}},
-        {"saveToFile, folder missing",
-         [&] { return saveToFile(path(noDir), reinterpret_cast<char*>(kv.data()), 24); }, -1,
-         {"file.open(file_name, KelFile::modeWrite | KelFile::modeTruncate)" + kFailed,
-          "file_name(/mnt/mtd/none/sensor1.cfg)\n",
+        {"saveToFile, folder missing", noDir, false,
+         [&](char* p) { return saveToFile(p, reinterpret_cast<char*>(kv.data()), 24); }, -1,
+         {openFailed, "file_name(/mnt/mtd/none/sensor1.cfg)\n",
           "file_len == (nSize=file.write(data, file_len))" + kFailed, "file_len(24)\n"}},
-        {"keyValFromFile, file missing", [&] { return keyValFromFile(path(noDir), kv.data(), 3); }, 0,
+        {"keyValToFile, target is a folder", folder, true,
+         [&](char* p) { return keyValToFile(p, kv.data(), 3); }, 0,
+         {openFailed, "file_name(/mnt/mtd/code/config_file/sensor2.cfg)\n",
+          "nSize == sizeof(KeyVal)*p_nKeyValSum" + kFailed,
+          "nSize(-1) sizeof(KeyVal) = 8, p_nKeyValNum(3)\n"}},
+        {"saveToFile, target is a folder", folder, true,
+         [&](char* p) { return saveToFile(p, reinterpret_cast<char*>(kv.data()), 24); }, -1,
+         {openFailed, "file_name(/mnt/mtd/code/config_file/sensor2.cfg)\n",
+          "file_len == (nSize=file.write(data, file_len))" + kFailed, "file_len(24)\n"}},
+        {"keyValFromFile, file missing", noDir, false,
+         [&](char* p) { return keyValFromFile(p, kv.data(), 3); }, 0,
          {"file.open(file_name)" + kFailed, "file_name(/mnt/mtd/none/sensor1.cfg)\n",
           "nSize == sizeof(KeyVal)*p_nKeyValNum" + kFailed,
           "file_name(/mnt/mtd/none/sensor1.cfg) nSize(-1) sizeof(KeyVal) = 8, p_nKeyValNum(3)\n"}},
-        {"getFileLen, file missing", [&] { return static_cast<int>(getFileLen(noDir.c_str())); }, -1,
+        {"getFileLen, file missing", noDir, false,
+         [&](char* p) { return static_cast<int>(getFileLen(p)); }, -1,
          {"file.open(file_name)" + kFailed, "\033[31mfile_name(/mnt/mtd/none/sensor1.cfg)\033[0m"}},
     };
     for (const auto& c : cases) {
         vt::clearDevice();
         ASSERT_TRUE(vt::makeDirs("/mnt/mtd/log"));
+        if (c.targetIsFolder) {
+            ASSERT_TRUE(vt::makeDirs(c.target));
+        }
         int result = 0;
-        std::string out = captured([&] { result = c.call(); });
+        std::string out = captured([&] { result = c.call(path(c.target)); });
         EXPECT_EQ(c.result, result) << c.name;
         size_t at = 0;
         for (const auto& r : c.reports) {
@@ -188,7 +208,10 @@ TEST_F(SensorFileTest, MissingFilesAndFoldersGiveTwoReports)
         }
         EXPECT_EQ(c.reports.size() / 2, count(out, kFailed)) << c.name;
         EXPECT_EQ(3 * (c.reports.size() / 2), count(vt::readFile(kLog), ",[[sensor assert]] ")) << c.name;
-        EXPECT_FALSE(vt::fileExists(noDir)) << c.name;
+        struct stat st;
+        EXPECT_EQ(c.targetIsFolder, stat(c.target.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) << c.name;
+        EXPECT_EQ(c.targetIsFolder, vt::fileExists(c.target)) << c.name;
+        EXPECT_FALSE(vt::fileExists(c.target + ".tmp")) << c.name;
     }
     EXPECT_EQ(0, memcmp(scheme(3, 3).data(), kv.data(), 24)) << "a failed load leaves the array";
 }
