@@ -6,12 +6,16 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <linux/capability.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
+#include <fstream>
 #include <sstream>
 
 #include "DeviceSandbox.h"
@@ -41,6 +45,19 @@ std::vector<std::string> splitLines(const std::string& p_text)
     while (std::getline(stream, line))
         lines.push_back(line);
     return lines;
+}
+
+// The sandbox has dropped the right to set the clock, from the effective
+// and the bounding set; no run starts unless that is so.
+bool clockCapabilityGone()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    bool effective = true;
+    while (std::getline(status, line))
+        if (line.rfind("CapEff:", 0) == 0)
+            effective = (std::stoull(line.substr(7), nullptr, 16) >> CAP_SYS_TIME) & 1;
+    return !effective && prctl(PR_CAPBSET_READ, CAP_SYS_TIME, 0, 0, 0) == 0;
 }
 
 std::vector<std::string> commandLine()
@@ -182,6 +199,12 @@ const RunCase kRunCases[] = {
      0,
      {"RTCTime is :2025-1-1 0:0:0 weekday(3) ", kClosed, std::string(kBeforeAdjust) + "*"},
      {"clock_settime 0 1735689600 0"}},
+    // A second passes every four transfers: no read of the time holds.
+    {"TimeNeverHoldsStill",
+     {"I2C_SIM_TIME=2024-02-29 13:05:09 4", "I2C_SIM_TICK_EVERY=4"},
+     255,
+     {"get time from RTCDriver error", kClosed},
+     {}},
     {"Year2040",
      {"I2C_SIM_TIME=2040-06-15 08:30:00 5"},
      0,
@@ -197,7 +220,11 @@ const RunCase kRunCases[] = {
 
 class RtcsyncRunTest : public testing::TestWithParam<RunCase> {
 protected:
-    void SetUp() override { vt::clearDevice(); }
+    void SetUp() override
+    {
+        ASSERT_TRUE(clockCapabilityGone());
+        vt::clearDevice();
+    }
 };
 
 TEST_P(RtcsyncRunTest, PrintsSetsTheClockAndExits)
@@ -222,7 +249,11 @@ INSTANTIATE_TEST_SUITE_P(Rtcsync, RtcsyncRunTest, testing::ValuesIn(kRunCases),
 
 class RtcsyncRunDetailTest : public testing::Test {
 protected:
-    void SetUp() override { vt::clearDevice(); }
+    void SetUp() override
+    {
+        ASSERT_TRUE(clockCapabilityGone());
+        vt::clearDevice();
+    }
 };
 
 // Both controllers use the plain byte protocol: the slave is selected
