@@ -187,6 +187,11 @@ TEST_F(SensorFileTest, MissingFilesAndFoldersGiveTwoReports)
          {"file.open(file_name)" + kFailed, "file_name(/mnt/mtd/none/sensor1.cfg)\n",
           "nSize == sizeof(KeyVal)*p_nKeyValNum" + kFailed,
           "file_name(/mnt/mtd/none/sensor1.cfg) nSize(-1) sizeof(KeyVal) = 8, p_nKeyValNum(3)\n"}},
+        {"keyValFromFile, file unreadable", folder, true,
+         [&](char* p) { return keyValFromFile(p, kv.data(), 3); }, 0,
+         {"nSize == sizeof(KeyVal)*p_nKeyValNum" + kFailed,
+          "file_name(/mnt/mtd/code/config_file/sensor2.cfg) nSize(-1) sizeof(KeyVal) = 8, "
+          "p_nKeyValNum(3)\n"}},
         {"getFileLen, file missing", noDir, false,
          [&](char* p) { return static_cast<int>(getFileLen(p)); }, -1,
          {"file.open(file_name)" + kFailed, "\033[31mfile_name(/mnt/mtd/none/sensor1.cfg)\033[0m"}},
