@@ -1,9 +1,13 @@
 #include "SystemLogger.h"
 
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <sstream>
 #include <string>
@@ -12,7 +16,41 @@
 
 #include "DeviceSandbox.h"
 
+// Opens of one path can be made to fail after a number of successful ones,
+// to reach failures the file system gives no way to provoke in order (the
+// reopen after a rotation). Every other open passes straight through.
 namespace {
+std::atomic<const char*> g_pFailingPath{nullptr};
+std::atomic<int> g_nOpensBeforeFailure{0};
+}  // namespace
+
+extern "C" FILE* fopen64(const char* path, const char* mode)
+{
+    using Open = FILE* (*)(const char*, const char*);
+    static const Open s_real = reinterpret_cast<Open>(dlsym(RTLD_NEXT, "fopen64"));
+    const char* failing = g_pFailingPath.load();
+    if (failing && path && strcmp(path, failing) == 0 && g_nOpensBeforeFailure.fetch_sub(1) <= 0) {
+        errno = EACCES;
+        return nullptr;
+    }
+    return s_real(path, mode);
+}
+
+namespace {
+
+// Fails the opens of path after the next `successes` ones, for one scope.
+class FailingOpens {
+public:
+    FailingOpens(const std::string& path, int successes) : m_strPath(path)
+    {
+        g_nOpensBeforeFailure = successes;
+        g_pFailingPath = m_strPath.c_str();
+    }
+    ~FailingOpens() { g_pFailingPath = nullptr; }
+
+private:
+    std::string m_strPath;
+};
 
 const std::string kDir = "/mnt/mtd/log";
 const std::string kLog = kDir + "/Test.log";
@@ -249,6 +287,43 @@ TEST_F(LoggerTest, UnwritableFolderDropsTheRecord)
     logger.writeLog("c", "dropped again");
     EXPECT_FALSE(vt::fileExists("/proc/Test.log"));
     EXPECT_FALSE(vt::fileExists("/proc/Test.log.1"));
+}
+
+// The log moved to P.1 but no fresh log could be opened: the record is
+// dropped and the backup index stays, so the next rotation uses P.1 again.
+TEST_F(LoggerTest, FailedReopenAfterRotationKeepsTheBackupIndex)
+{
+    KelLogger logger;
+    ASSERT_TRUE(logger.init(kLog.c_str(), 10, 3));
+    logger.writeLog("r", "a");
+    {
+        FailingOpens reopenFails(kLog, 1);
+        logger.writeLog("r", "b");
+    }
+    EXPECT_FALSE(vt::fileExists(kLog));
+    EXPECT_EQ(",[r] a\n", withoutStamp(vt::readFile(kLog + ".1")));
+
+    logger.writeLog("r", "c");  // a fresh log
+    logger.writeLog("r", "d");  // c moves to P.1 again
+    EXPECT_EQ(",[r] d\n", withoutStamp(vt::readFile(kLog)));
+    EXPECT_EQ(",[r] c\n", withoutStamp(vt::readFile(kLog + ".1")));
+    EXPECT_FALSE(vt::fileExists(kLog + ".2"));
+}
+
+TEST_F(LoggerTest, OpenFailureDropsTheRecordAndLeavesTheLog)
+{
+    KelLogger logger;
+    ASSERT_TRUE(logger.init(kLog.c_str(), 10240, 3));
+    logger.writeLog("c", "first");
+    {
+        FailingOpens opensFail(kLog, 0);
+        logger.writeLog("c", "dropped");
+    }
+    logger.writeLog("c", "third");
+    const std::vector<std::string> lines = linesOf(vt::readFile(kLog));
+    ASSERT_EQ(2u, lines.size());
+    EXPECT_EQ(",[c] first", withoutStamp(lines[0]));
+    EXPECT_EQ(",[c] third", withoutStamp(lines[1]));
 }
 
 TEST_F(LoggerTest, LogThatVanishesBetweenCallsStartsAfresh)
