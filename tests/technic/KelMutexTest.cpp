@@ -70,22 +70,27 @@ bool endsWith(const std::string& text, const std::string& tail)
     return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
 }
 
-// Tracked allocations of the default checker (its source position).
-int defaultCheckerAllocations()
+// Entries of the allocation history with this source position and size.
+int trackedAllocations(const char* fileTail, int line, size_t size)
 {
     const MemHistoryView history = getMemHistory();
     int count = 0;
     for (const MemHistoryEntry& e : history.entries)
-        if (endsWith(e.file, "IKelMutexChecker.cpp") && e.line == 14 &&
-            e.size == static_cast<int32_t>(sizeof(NullKelMutexChecker)))
+        if (endsWith(e.file, fileTail) && e.line == line && e.size == static_cast<int32_t>(size))
             ++count;
     return count;
+}
+
+int defaultCheckerAllocations()
+{
+    return trackedAllocations("IKelMutexChecker.cpp", 14, sizeof(NullKelMutexChecker));
 }
 
 // The default checker comes into being on the first lock of the process.
 // Only a global set-up runs before every test and so sees that first lock.
 struct FirstLock {
     bool ran = false;
+    int idAllocators = -1; // id allocators allocated before the first lock
     int before = -1;       // default checkers allocated before the first lock
     int whileHeld = -1;    // ... after the first lock, before its unlock
     int afterFirst = -1;   // ... after that unlock
@@ -97,6 +102,7 @@ class FirstLockEnvironment : public testing::Environment {
 public:
     void SetUp() override
     {
+        g_firstLock.idAllocators = trackedAllocations("KelMutex.cpp", 41, sizeof(KelMutexIDAlloc));
         g_firstLock.before = defaultCheckerAllocations();
         KelMutex first;
         first.Lock("First.cpp", 1);
@@ -113,10 +119,12 @@ public:
 testing::Environment* const g_pFirstLockEnvironment =
     testing::AddGlobalTestEnvironment(new FirstLockEnvironment);
 
-TEST(KelMutexTest, FirstLockCreatesTheDefaultCheckerOnce)
+TEST(KelMutexTest, SingletonsComeWithTheFirstMutexAndTheFirstLock)
 {
     ASSERT_NE(nullptr, g_pFirstLockEnvironment);
     ASSERT_TRUE(g_firstLock.ran);
+    // The system logger's mutex, made before main, brought the id allocator.
+    EXPECT_EQ(1, g_firstLock.idAllocators);
     EXPECT_EQ(0, g_firstLock.before);
     EXPECT_EQ(1, g_firstLock.whileHeld);
     EXPECT_EQ(1, g_firstLock.afterFirst);
