@@ -7,21 +7,15 @@ ref_count::ref_count() : m_nRefCount(0), m_nIndex(0), m_pPointer(nullptr)
     m_mutex.init();
 }
 
-int ref_count::lock() { return m_mutex.lock(); }
-
-void ref_count::unLock() { m_mutex.unlock(); }
-
-void* ref_count::getPointer() { return m_pPointer; }
-
-int ref_count::inc_reference() const
-{
-    if (m_nRefCount == 0) {
-        return 0;
-    }
-    return ++m_nRefCount;
-}
-
-int ref_count::dec_reference() { return --m_nRefCount; }
+// Taking their addresses makes the library emit and export the inline cell
+// operations, so callers built against out-of-line copies still bind.
+namespace {
+[[gnu::used]] const auto kExportLock = &ref_count::lock;
+[[gnu::used]] const auto kExportUnLock = &ref_count::unLock;
+[[gnu::used]] const auto kExportGetPointer = &ref_count::getPointer;
+[[gnu::used]] const auto kExportIncReference = &ref_count::inc_reference;
+[[gnu::used]] const auto kExportDecReference = &ref_count::dec_reference;
+}  // namespace
 
 uint32_t ref_count::getIndex() const { return m_nIndex; }
 

@@ -34,3 +34,20 @@ private:
     uint32_t m_nIndex;
     void* m_pPointer;
 };
+
+// Every copy and release of a SafePointer runs these, so they are inline;
+// RefCount.cpp still exports them for code that calls them out of line.
+inline int ref_count::lock() { return m_mutex.lock(); }
+
+inline void ref_count::unLock() { m_mutex.unlock(); }
+
+inline void* ref_count::getPointer() { return m_pPointer; }
+
+inline int ref_count::inc_reference() const
+{
+    if (m_nRefCount == 0)
+        return 0;
+    return ++m_nRefCount;
+}
+
+inline int ref_count::dec_reference() { return --m_nRefCount; }
