@@ -36,10 +36,13 @@ long runOnce(const std::vector<std::string>& p_sim)
 {
     unlink(kLogPath);
     std::string dir = exeDir();
-    std::vector<std::string> argv = {"/usr/bin/setpriv", "--inh-caps=-sys_time",
-                                     "--bounding-set=-sys_time", "/usr/bin/env",
+    std::vector<std::string> argv = {"/usr/bin/setpriv",
+                                     "--inh-caps=-sys_time",
+                                     "--bounding-set=-sys_time",
+                                     "/usr/bin/env",
                                      "LD_PRELOAD=" + dir + "/../lib/libi2c_sim.so",
-                                     "TZ=UTC0", std::string("I2C_SIM_LOG=") + kLogPath};
+                                     "TZ=UTC0",
+                                     std::string("I2C_SIM_LOG=") + kLogPath};
     argv.insert(argv.end(), p_sim.begin(), p_sim.end());
     argv.push_back(dir + "/rtcsync");
     std::vector<char*> args;
@@ -54,8 +57,7 @@ long runOnce(const std::vector<std::string>& p_sim)
         _exit(127);
     }
     int status = 0;
-    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) ||
-        WEXITSTATUS(status) != 0)
+    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
         return -1;
     std::ifstream log(kLogPath);
     long transfers = 0;

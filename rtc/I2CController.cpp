@@ -15,10 +15,7 @@ static const char* const kBusDevice = "/dev/i2c-2";
 
 I2CController::I2CController() : m_nFd(0), m_bOpened(false) {}
 
-I2CController::~I2CController()
-{
-    closeDevice();
-}
+I2CController::~I2CController() { closeDevice(); }
 
 bool I2CController::openDevice()
 {

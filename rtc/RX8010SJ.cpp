@@ -208,8 +208,8 @@ bool RX8010SJ::setTime(const tm* p_pTime)
         const char* pszMismatch;
     };
     const Step steps[] = {
-        {&RX8010SJ::setSeconds, &RX8010SJ::getSeconds, p_pTime->tm_sec,
-         "set seconds failed.\n", "set seconds to %d,but get seconds is %d.\n"},
+        {&RX8010SJ::setSeconds, &RX8010SJ::getSeconds, p_pTime->tm_sec, "set seconds failed.\n",
+         "set seconds to %d,but get seconds is %d.\n"},
         {&RX8010SJ::setMinutes, &RX8010SJ::getMinutes, p_pTime->tm_min,
          "set minutes failed..the valid range is (0 - 59)\n", "set minutes to %d,but get minutes is %d.\n"},
         {&RX8010SJ::setHours, &RX8010SJ::getHours, p_pTime->tm_hour,
@@ -274,10 +274,7 @@ bool RX8010SJ::initRTCControl()
 
 RTCDriver::RTCDriver() : m_pRX8010SJ(new RX8010SJ) {}
 
-RTCDriver::~RTCDriver()
-{
-    delete m_pRX8010SJ;
-}
+RTCDriver::~RTCDriver() { delete m_pRX8010SJ; }
 
 bool RTCDriver::init()
 {

@@ -69,8 +69,8 @@ bool setClockFromRtc()
         puts("get time from RTCDriver error");
         return false;
     }
-    printf("RTCTime is :%d-%d-%d %d:%d:%d weekday(%d) \n", rtc.tm_year + 1900, rtc.tm_mon + 1,
-           rtc.tm_mday, rtc.tm_hour, rtc.tm_min, rtc.tm_sec, rtc.tm_wday);
+    printf("RTCTime is :%d-%d-%d %d:%d:%d weekday(%d) \n", rtc.tm_year + 1900, rtc.tm_mon + 1, rtc.tm_mday,
+           rtc.tm_hour, rtc.tm_min, rtc.tm_sec, rtc.tm_wday);
 
     rtc.tm_isdst = 0;
     int error = setSystemClock(&rtc);

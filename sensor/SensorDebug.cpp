@@ -38,10 +38,7 @@ void setSwitches(int32_t level, bool enAssert)
 }
 
 // A line without its line end is what the empty-line rule looks at.
-bool isEmptyLine(const std::string& line)
-{
-    return line.find_first_not_of("\r\n") == std::string::npos;
-}
+bool isEmptyLine(const std::string& line) { return line.find_first_not_of("\r\n") == std::string::npos; }
 
 // strtol base 10, held to 32 bits as on the camera, where long is 32 bits.
 int32_t lineNumber(const std::string& line)
@@ -58,7 +55,7 @@ int32_t lineNumber(const std::string& line)
 struct PrintKindRow {
     const char* tag;
     int32_t above;  // printed when the debug level is above this
-    bool logged;    // also written to the sensor error log
+    bool logged;  // also written to the sensor error log
 };
 
 const PrintKindRow kPrintKinds[] = {
@@ -103,8 +100,8 @@ void positionText(char (&buf)[SNS_REPORT_BUF_SIZE], const char* file, const char
     snprintf(buf, sizeof(buf), "file:%s fun:%s line:%d\n", file, fun, line);
 }
 
-void assertReport(const char* cond, const char* file, const char* fun, const char* signature,
-                  int line, const char* detail)
+void assertReport(const char* cond, const char* file, const char* fun, const char* signature, int line,
+                  const char* detail)
 {
     char text[SNS_REPORT_BUF_SIZE];
     updateDebugLevel();
@@ -151,8 +148,8 @@ void updateDebugLevel()
     file.close();
 }
 
-void sensorHeaderPrint(SensorPrintKind kind, int colour, const char* file, const char* fun,
-                       int line, const char* format, ...)
+void sensorHeaderPrint(SensorPrintKind kind, int colour, const char* file, const char* fun, int line,
+                       const char* format, ...)
 {
     const PrintKindRow& row = kPrintKinds[kind];
     if (!reportAbove(row.above))
@@ -188,14 +185,13 @@ void sensorPlainPrint(int colour, const char* format, ...)
     va_end(args);
 }
 
-void sensorAssertFailed(const char* cond, const char* file, const char* fun, const char* signature,
-                        int line)
+void sensorAssertFailed(const char* cond, const char* file, const char* fun, const char* signature, int line)
 {
     assertReport(cond, file, fun, signature, line, "");
 }
 
-void sensorAssertFailed(const char* cond, const char* file, const char* fun, const char* signature,
-                        int line, const char* format, ...)
+void sensorAssertFailed(const char* cond, const char* file, const char* fun, const char* signature, int line,
+                        const char* format, ...)
 {
     char detail[SNS_REPORT_BUF_SIZE];
     va_list args;

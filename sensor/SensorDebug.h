@@ -28,7 +28,7 @@
 
 // Exported switches; the host may read or set them.
 extern int32_t g_nDebugLevel;  // 1 until the sign file says otherwise
-extern bool g_bEnAssert;       // false until the sign file says otherwise
+extern bool g_bEnAssert;  // false until the sign file says otherwise
 
 void updateDebugLevel();
 
@@ -56,35 +56,33 @@ enum SensorPrintKind : int {
 // longer texts are cut.
 #define SNS_REPORT_BUF_SIZE 500
 
-void sensorHeaderPrint(SensorPrintKind kind, int colour, const char* file, const char* fun,
-                       int line, const char* format, ...)
-    __attribute__((format(printf, 6, 7)));
-void sensorPlainPrint(int colour, const char* format, ...)
-    __attribute__((format(printf, 2, 3)));
-void sensorAssertFailed(const char* cond, const char* file, const char* fun,
-                        const char* signature, int line);
-void sensorAssertFailed(const char* cond, const char* file, const char* fun,
-                        const char* signature, int line, const char* format, ...)
-    __attribute__((format(printf, 6, 7)));
+void sensorHeaderPrint(SensorPrintKind kind, int colour, const char* file, const char* fun, int line,
+                       const char* format, ...) __attribute__((format(printf, 6, 7)));
+void sensorPlainPrint(int colour, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void sensorAssertFailed(const char* cond, const char* file, const char* fun, const char* signature, int line);
+void sensorAssertFailed(const char* cond, const char* file, const char* fun, const char* signature, int line,
+                        const char* format, ...) __attribute__((format(printf, 6, 7)));
 
 #define SNS_SOURCE_FILE __FILE_NAME__
 
 #define SNS_DEBUG(format, ...) SNS_DEBUG_C(SNS_COLOR_PLAIN, format, ##__VA_ARGS__)
-#define SNS_DEBUG_C(colour, format, ...) \
+#define SNS_DEBUG_C(colour, format, ...)                                                                     \
     sensorHeaderPrint(SNS_PRINT_DBG, colour, SNS_SOURCE_FILE, __func__, __LINE__, format, ##__VA_ARGS__)
 #define SNS_INFO(format, ...) SNS_INFO_C(SNS_COLOR_PLAIN, format, ##__VA_ARGS__)
-#define SNS_INFO_C(colour, format, ...) \
+#define SNS_INFO_C(colour, format, ...)                                                                      \
     sensorHeaderPrint(SNS_PRINT_INFO, colour, SNS_SOURCE_FILE, __func__, __LINE__, format, ##__VA_ARGS__)
-#define SNS_WARN(format, ...) \
-    sensorHeaderPrint(SNS_PRINT_WARN, SNS_COLOR_PLAIN, SNS_SOURCE_FILE, __func__, __LINE__, format, ##__VA_ARGS__)
-#define SNS_ERROR(format, ...) \
-    sensorHeaderPrint(SNS_PRINT_ERR, SNS_COLOR_PLAIN, SNS_SOURCE_FILE, __func__, __LINE__, format, ##__VA_ARGS__)
+#define SNS_WARN(format, ...)                                                                                \
+    sensorHeaderPrint(SNS_PRINT_WARN, SNS_COLOR_PLAIN, SNS_SOURCE_FILE, __func__, __LINE__, format,          \
+                      ##__VA_ARGS__)
+#define SNS_ERROR(format, ...)                                                                               \
+    sensorHeaderPrint(SNS_PRINT_ERR, SNS_COLOR_PLAIN, SNS_SOURCE_FILE, __func__, __LINE__, format,           \
+                      ##__VA_ARGS__)
 #define SNS_PRINT(colour, format, ...) sensorPlainPrint(colour, format, ##__VA_ARGS__)
 
 #define SNS_ASSERT(cond, ...) SNS_ASSERT_TEXT(#cond, cond, ##__VA_ARGS__)
-#define SNS_ASSERT_TEXT(text, cond, ...)                                                  \
-    do {                                                                                  \
-        if (!(cond))                                                                      \
-            sensorAssertFailed(text, SNS_SOURCE_FILE, __func__, __PRETTY_FUNCTION__, __LINE__, \
-                               ##__VA_ARGS__);                                            \
+#define SNS_ASSERT_TEXT(text, cond, ...)                                                                     \
+    do {                                                                                                     \
+        if (!(cond))                                                                                         \
+            sensorAssertFailed(text, SNS_SOURCE_FILE, __func__, __PRETTY_FUNCTION__, __LINE__,               \
+                               ##__VA_ARGS__);                                                               \
     } while (0)

@@ -47,7 +47,8 @@ int getDnaStyle(const char* szStyle, std::string& out)
 {
     ia_dynamic_params_cmds_st dnaCmdList;
     memset(&dnaCmdList, 0, sizeof(dnaCmdList));
-    SNS_ASSERT(SNS_SUCCESS == ia_ioctrl(IA_CMD_DYNAMIC_PARAMS_CMDS_GET, IA_CMD_OPT_GET, (void*)(&dnaCmdList)));
+    SNS_ASSERT(SNS_SUCCESS ==
+               ia_ioctrl(IA_CMD_DYNAMIC_PARAMS_CMDS_GET, IA_CMD_OPT_GET, (void*)(&dnaCmdList)));
 
     TiXmlDocument objStyleXmlDoc;
     SNS_ASSERT_TEXT("objStyleXmlDoc.LoadMem(szStyle, TIXML_ENCODING_UTF8)",
@@ -62,7 +63,8 @@ int getDnaStyle(const char* szStyle, std::string& out)
     for (int i = 0; i < nCmds; ++i) {
         int cmd = dnaCmdList.cmd_list[i];
         SNS_DEBUG("dnaCmdList.cmd_list[%d] = cmd(%d)\n", i, cmd);
-        SNS_ASSERT(SNS_SUCCESS == ia_ioctrl((ia_cmd_e)dnaCmdList.cmd_list[i], IA_CMD_OPT_GET_PARAM_RNAGE, (void*)(&dnaParamList)));
+        SNS_ASSERT(SNS_SUCCESS == ia_ioctrl((ia_cmd_e)dnaCmdList.cmd_list[i], IA_CMD_OPT_GET_PARAM_RNAGE,
+                                            (void*)(&dnaParamList)));
 
         int nVal = 0;
         printf("dnaCmdList.cmd_list[%d] = param_dft(%d)\n", i, dnaParamList.param_dft);
@@ -77,7 +79,8 @@ int getDnaStyle(const char* szStyle, std::string& out)
         }
         printf("dnaCmdList.cmd_list[%d] = param_dft(%d)\n", i, dnaParamList.param_dft);
 
-        SNS_ASSERT(SNS_SUCCESS == doDnaStyle(objStyleXmlDoc.RootElement(), dnaCmdList.cmd_list[i], &dnaParamList));
+        SNS_ASSERT(SNS_SUCCESS ==
+                   doDnaStyle(objStyleXmlDoc.RootElement(), dnaCmdList.cmd_list[i], &dnaParamList));
     }
 
     out = printXmlText(objStyleXmlDoc);
@@ -108,7 +111,8 @@ int doDnaStyle(TiXmlElement* element, int cmd, const ia_dynamic_params_attr_st* 
             if (!readXmlLong(pChild, "index", nIndex))
                 return -1;
             if (!isAllowed(nIndex, attr)) {
-                SNS_DEBUG("_________________delete comboitem(%s)__________________\n", pChild->Attribute("index"));
+                SNS_DEBUG("_________________delete comboitem(%s)__________________\n",
+                          pChild->Attribute("index"));
                 element->RemoveChild(pChild);
             }
         }

@@ -117,22 +117,22 @@ int saveToFile(char* file_name, char* data, INT64 file_len)
     int nSize = replaceFile(file_name, data, file_len, opened);
     SNS_ASSERT_TEXT("file.open(file_name, KelFile::modeWrite | KelFile::modeTruncate)", opened,
                     "file_name(%s)\n", file_name);
-    SNS_ASSERT_TEXT("file_len == (nSize=file.write(data, file_len))", file_len == nSize,
-                    "file_len(%d)\n", static_cast<int>(file_len));
+    SNS_ASSERT_TEXT("file_len == (nSize=file.write(data, file_len))", file_len == nSize, "file_len(%d)\n",
+                    static_cast<int>(file_len));
     return nSize;
 }
 
 int keyValFromFile(char* file_name, KeyVal* p_pKeyVal, u32 p_nKeyValNum)
 {
     KelFile file;
-    SNS_ASSERT_TEXT("file.open(file_name)", file.open(file_name, KelFile::modeRead),
-                    "file_name(%s)\n", file_name);
+    SNS_ASSERT_TEXT("file.open(file_name)", file.open(file_name, KelFile::modeRead), "file_name(%s)\n",
+                    file_name);
     int nSize = -1;
     if (p_pKeyVal && recordBytes(p_nKeyValNum) <= INT32_MAX)
         nSize = file.read(reinterpret_cast<char*>(p_pKeyVal), static_cast<u32>(recordBytes(p_nKeyValNum)));
     SNS_ASSERT_TEXT("nSize == sizeof(KeyVal)*p_nKeyValNum", nSize == recordBytes(p_nKeyValNum),
-               "file_name(%s) nSize(%d) sizeof(KeyVal) = %d, p_nKeyValNum(%d)\n", file_name, nSize,
-               static_cast<int>(sizeof(KeyVal)), static_cast<int>(p_nKeyValNum));
+                    "file_name(%s) nSize(%d) sizeof(KeyVal) = %d, p_nKeyValNum(%d)\n", file_name, nSize,
+                    static_cast<int>(sizeof(KeyVal)), static_cast<int>(p_nKeyValNum));
     file.close();
     return 0;
 }
@@ -140,13 +140,13 @@ int keyValFromFile(char* file_name, KeyVal* p_pKeyVal, u32 p_nKeyValNum)
 int keyValToFile(char* file_name, KeyVal* p_pKeyVal, u32 p_nKeyValSum)
 {
     bool opened = false;
-    int nSize = replaceFile(file_name, reinterpret_cast<const char*>(p_pKeyVal),
-                            recordBytes(p_nKeyValSum), opened);
+    int nSize =
+        replaceFile(file_name, reinterpret_cast<const char*>(p_pKeyVal), recordBytes(p_nKeyValSum), opened);
     SNS_ASSERT_TEXT("file.open(file_name, KelFile::modeWrite | KelFile::modeTruncate)", opened,
                     "file_name(%s)\n", file_name);
     SNS_ASSERT_TEXT("nSize == sizeof(KeyVal)*p_nKeyValSum", nSize == recordBytes(p_nKeyValSum),
-               "nSize(%d) sizeof(KeyVal) = %d, p_nKeyValNum(%d)\n", nSize,
-               static_cast<int>(sizeof(KeyVal)), static_cast<int>(p_nKeyValSum));
+                    "nSize(%d) sizeof(KeyVal) = %d, p_nKeyValNum(%d)\n", nSize,
+                    static_cast<int>(sizeof(KeyVal)), static_cast<int>(p_nKeyValSum));
     return 0;
 }
 

@@ -32,7 +32,8 @@ int keyval_correct(KeyVal* p_pKeyval, u32 count)
 
     ia_dynamic_params_cmds_st dnaCmdList;
     memset(&dnaCmdList, 0, sizeof(dnaCmdList));
-    SNS_ASSERT(SNS_SUCCESS == ia_ioctrl(IA_CMD_DYNAMIC_PARAMS_CMDS_GET, IA_CMD_OPT_GET, (void*)(&dnaCmdList)));
+    SNS_ASSERT(SNS_SUCCESS ==
+               ia_ioctrl(IA_CMD_DYNAMIC_PARAMS_CMDS_GET, IA_CMD_OPT_GET, (void*)(&dnaCmdList)));
     if (dnaCmdList.cmd_cnt <= 0)
         return SNS_SUCCESS;
 
@@ -44,7 +45,8 @@ int keyval_correct(KeyVal* p_pKeyval, u32 count)
             continue;
 
         SNS_DEBUG("before correct: (%d,%d)\n", (int)p_pKeyval[index].key, (int)p_pKeyval[index].value);
-        SNS_ASSERT(SNS_SUCCESS == ia_ioctrl((ia_cmd_e)p_pKeyval[index].key, IA_CMD_OPT_CORRECT_PARAM, &p_pKeyval[index].value));
+        SNS_ASSERT(SNS_SUCCESS == ia_ioctrl((ia_cmd_e)p_pKeyval[index].key, IA_CMD_OPT_CORRECT_PARAM,
+                                            &p_pKeyval[index].value));
         SNS_PRINT(SNS_COLOR_PLAIN, "after correct: (%d,%d)\n", (int)p_pKeyval[index].key,
                   (int)p_pKeyval[index].value);
     }

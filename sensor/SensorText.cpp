@@ -7,10 +7,7 @@
 
 namespace {
 
-bool fitsBuffer(INT64 p_nLen)
-{
-    return p_nLen > 0 && static_cast<uint64_t>(p_nLen) < SIZE_MAX;
-}
+bool fitsBuffer(INT64 p_nLen) { return p_nLen > 0 && static_cast<uint64_t>(p_nLen) < SIZE_MAX; }
 
 }  // namespace
 

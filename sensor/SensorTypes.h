@@ -19,5 +19,4 @@ struct KeyVal {
     u32 value;
 };
 static_assert(sizeof(KeyVal) == 8, "KeyVal is stored as 8 bytes");
-static_assert(offsetof(KeyVal, key) == 0 && offsetof(KeyVal, value) == 4,
-              "KeyVal is key, then value");
+static_assert(offsetof(KeyVal, key) == 0 && offsetof(KeyVal, value) == 4, "KeyVal is key, then value");

@@ -48,8 +48,9 @@ int initSysConf(const ModuleConfigure& configure, SysConfig* p_stSysConf)
         p_stSysConf->nSchemeSum = 4;
 
     MachineInfo machineInfo;
-    SNS_ASSERT_TEXT("SystemInfoParser::parseMachineInfo(\"/mnt/mtd/code/factory_setting/machineinfo.ini\", machineInfo)",
-                    SystemInfoParser::parseMachineInfo("/mnt/mtd/code/factory_setting/machineinfo.ini", machineInfo));
+    SNS_ASSERT_TEXT(
+        "SystemInfoParser::parseMachineInfo(\"/mnt/mtd/code/factory_setting/machineinfo.ini\", machineInfo)",
+        SystemInfoParser::parseMachineInfo("/mnt/mtd/code/factory_setting/machineinfo.ini", machineInfo));
     p_stSysConf->nDeviceType = machineInfo.getDeviceType();
     SNS_ASSERT(DEVICE_TYPE_CAMERA == p_stSysConf->nDeviceType || DEVICE_TYPE_DOME == p_stSysConf->nDeviceType,
                "machineinfo, devicetype(%d) error, must be 1 or 4\n", p_stSysConf->nDeviceType);
@@ -64,15 +65,18 @@ int initSysConf(const ModuleConfigure& configure, SysConfig* p_stSysConf)
 
     INT64 nStyleLen = getFileLen(strStyleFileName.c_str());
     p_stSysConf->szUIStyle = allocTextBuffer(nStyleLen);
-    SNS_ASSERT_TEXT("loadFromFile(strStyleFileName.c_str(), p_stSysConf->szUIStyle, getFileLen(strStyleFileName.c_str())) > 0",
+    SNS_ASSERT_TEXT("loadFromFile(strStyleFileName.c_str(), p_stSysConf->szUIStyle, "
+                    "getFileLen(strStyleFileName.c_str())) > 0",
                     loadTextBuffer(strStyleFileName.c_str(), p_stSysConf->szUIStyle, nStyleLen) > 0);
 
     INT64 nStyleDivLen = getFileLen(strStyleDivFileName.c_str());
     char* ui_styleDiversity = allocTextBuffer(nStyleDivLen);
-    SNS_ASSERT_TEXT("loadFromFile(strStyleDivFileName.c_str(), ui_styleDiversity, getFileLen(strStyleDivFileName.c_str())) > 0",
+    SNS_ASSERT_TEXT("loadFromFile(strStyleDivFileName.c_str(), ui_styleDiversity, "
+                    "getFileLen(strStyleDivFileName.c_str())) > 0",
                     loadTextBuffer(strStyleDivFileName.c_str(), ui_styleDiversity, nStyleDivLen) > 0);
 
-    SNS_ASSERT(SNS_SUCCESS == mergeStyle(&p_stSysConf->moduleConfig, &p_stSysConf->szUIStyle, ui_styleDiversity));
+    SNS_ASSERT(SNS_SUCCESS ==
+               mergeStyle(&p_stSysConf->moduleConfig, &p_stSysConf->szUIStyle, ui_styleDiversity));
 
     free(ui_styleDiversity);
     return SNS_SUCCESS;

@@ -22,7 +22,7 @@ struct ModuleConfig {
     char reserved1[32];
     char reserved2[10];
     char parameters[SNS_MODULE_PARAMETERS_SIZE];  // NUL-terminated
-    char detail[SNS_MODULE_DETAIL_SIZE];          // NUL-terminated, name=value) fields
+    char detail[SNS_MODULE_DETAIL_SIZE];  // NUL-terminated, name=value) fields
 };
 
 // One language of the UI texts; both texts are C heap, owned by the entry.
@@ -35,11 +35,11 @@ struct LanguageEntry {
 
 struct SysConfig {
     ModuleConfig moduleConfig;
-    u32 nSchemeSum;              // user schemes: "max_scheme" of the detail, else 4
+    u32 nSchemeSum;  // user schemes: "max_scheme" of the detail, else 4
     u32 nLanguageSum;
     LanguageEntry* pLanguageTab;
-    char* szUIStyle;             // C heap, NUL-terminated: the merged UI style
-    s32 nDeviceType;             // DEVICE_TYPE_CAMERA or DEVICE_TYPE_DOME
+    char* szUIStyle;  // C heap, NUL-terminated: the merged UI style
+    s32 nDeviceType;  // DEVICE_TYPE_CAMERA or DEVICE_TYPE_DOME
 };
 
 extern SysConfig g_stSysConf;

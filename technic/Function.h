@@ -6,15 +6,13 @@
 
 #include "SafePointer.h"
 
-template <typename R>
-class function_obj_base {
+template <typename R> class function_obj_base {
 public:
     virtual ~function_obj_base() {}
     virtual R operator()() = 0;
 };
 
-template <typename R, typename F>
-class function_obj : public function_obj_base<R> {
+template <typename R, typename F> class function_obj : public function_obj_base<R> {
 public:
     explicit function_obj(const F& p_objCallable) : m_objCallable(p_objCallable) {}
     R operator()() override { return m_objCallable(); }
@@ -24,8 +22,7 @@ private:
 };
 
 // Binds a member function without arguments to an object it does not own.
-template <typename R, typename T>
-class bind_funcobj0 {
+template <typename R, typename T> class bind_funcobj0 {
 public:
     typedef R (T::*Method)();
 
@@ -37,21 +34,18 @@ private:
     T* m_pObject;
 };
 
-template <typename R, typename T>
-bind_funcobj0<R, T> bind_funcobj(R (T::*p_pMethod)(), T* p_pObject)
+template <typename R, typename T> bind_funcobj0<R, T> bind_funcobj(R (T::*p_pMethod)(), T* p_pObject)
 {
     return bind_funcobj0<R, T>(p_pMethod, p_pObject);
 }
 
-template <typename R>
-class function {
+template <typename R> class function {
 public:
     // Makes the function object: F is taken by value so that a plain
     // function becomes a function pointer (function_obj<int, int (*)()>).
     template <typename F,
-              typename = typename std::enable_if<
-                  !std::is_same<F, function>::value &&
-                  !std::is_convertible<F, function_obj_base<R>*>::value>::type>
+              typename = typename std::enable_if<!std::is_same<F, function>::value &&
+                                                 !std::is_convertible<F, function_obj_base<R>*>::value>::type>
     function(F p_objCallable) : m_ptrObject(new function_obj<R, F>(p_objCallable))
     {
     }

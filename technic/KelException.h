@@ -18,5 +18,4 @@ private:
 };
 
 // The framework's allocation failure.
-class KelBadAlloc : public std::bad_alloc {
-};
+class KelBadAlloc : public std::bad_alloc {};

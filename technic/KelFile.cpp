@@ -4,14 +4,9 @@
 
 #include <climits>
 
-KelFile::KelFile() : m_pStream(nullptr)
-{
-}
+KelFile::KelFile() : m_pStream(nullptr) {}
 
-KelFile::~KelFile()
-{
-    close();
-}
+KelFile::~KelFile() { close(); }
 
 // First matching row wins; refused combinations never reach the file system.
 const char* KelFile::modeFor(unsigned char flags)
@@ -102,10 +97,7 @@ int64_t KelFile::getLength() const
     return static_cast<int64_t>(st.st_size);
 }
 
-FILE* KelFile::getFileHandle()
-{
-    return m_pStream;
-}
+FILE* KelFile::getFileHandle() { return m_pStream; }
 
 // The next line including its line feed (the last line of a file may lack
 // one), of any length; empty when the stream is null or at its end.

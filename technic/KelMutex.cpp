@@ -43,10 +43,7 @@ template class Singlton<KelMutexIDAlloc>;
 
 // ---- KelMutexIDAlloc ------------------------------------------------------
 
-KelMutexIDAlloc::KelMutexIDAlloc() : m_nWordCount(0), m_pBits(nullptr)
-{
-    m_mutex.init();
-}
+KelMutexIDAlloc::KelMutexIDAlloc() : m_nWordCount(0), m_pBits(nullptr) { m_mutex.init(); }
 
 KelMutexIDAlloc::~KelMutexIDAlloc()
 {
@@ -168,8 +165,7 @@ void KelMutex::throwNotInitialized(const char* file, int line) const
 {
     char text[256] = {};
     const unsigned int key = m_pMutex ? m_pMutex->getKey() : 0;
-    snprintf(text, sizeof(text) - 1,
-             "Mutex(0x%" PRIxPTR ") not initialized(Key=%x),lock at line %d of %s ",
+    snprintf(text, sizeof(text) - 1, "Mutex(0x%" PRIxPTR ") not initialized(Key=%x),lock at line %d of %s ",
              reinterpret_cast<uintptr_t>(this), key, line, file ? file : "(null)");
     throw std::runtime_error(text);
 }

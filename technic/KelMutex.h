@@ -60,9 +60,9 @@ public:
 private:
     KelMutex* m_pMutex;
 
-    // The Unlock call must stay on line kKelMutexLockerUnlockLine, where lock
-    // checkers expect it; the static_assert beside it stops the build when
-    // an edit above this point moves it.
+    // The Unlock call must stay on line kKelMutexLockerUnlockLine, where lock checkers
+    // expect it; the static_assert beside it stops the build when an edit above moves it.
+    // clang-format off
     void unlock()
     {
         if (!m_pMutex)
@@ -70,4 +70,5 @@ private:
 
         m_pMutex->Unlock(__FILE__, __LINE__); static_assert(__LINE__ == kKelMutexLockerUnlockLine, "move the Unlock call back to its line");
     }
+    // clang-format on
 };

@@ -18,9 +18,9 @@ public:
 private:
     KelMutexIDAlloc();
 
-    KeyedMutex m_mutex;     // guards the bitmap
+    KeyedMutex m_mutex;  // guards the bitmap
     uint32_t m_nWordCount;  // 32-bit words in the bitmap
-    uint32_t* m_pBits;      // bit n of word w set: id w*32+n is in use
+    uint32_t* m_pBits;  // bit n of word w set: id w*32+n is in use
 };
 
 extern template class Singlton<KelMutexIDAlloc>;

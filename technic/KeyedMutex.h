@@ -42,4 +42,7 @@ inline int KeyedMutex::unlock()
 }
 
 // Constant initialiser for mutexes with static storage: usable before main.
-#define KEYED_MUTEX_INITIALIZER {PTHREAD_MUTEX_INITIALIZER, KeyedMutex::kValidKey}
+#define KEYED_MUTEX_INITIALIZER                                                                              \
+    {                                                                                                        \
+        PTHREAD_MUTEX_INITIALIZER, KeyedMutex::kValidKey                                                     \
+    }

@@ -6,13 +6,13 @@
 #include <cstdint>
 
 struct LocalTimeRecord {
-    uint16_t year;          // four digits
-    uint16_t month;         // 1-12
-    uint16_t dayOfWeek;     // 0-6, Sunday 0
-    uint16_t day;           // 1-31
-    uint16_t hour;          // 0-23
-    uint16_t minute;        // 0-59
-    uint16_t second;        // 0-60
+    uint16_t year;  // four digits
+    uint16_t month;  // 1-12
+    uint16_t dayOfWeek;  // 0-6, Sunday 0
+    uint16_t day;  // 1-31
+    uint16_t hour;  // 0-23
+    uint16_t minute;  // 0-59
+    uint16_t second;  // 0-60
     uint16_t milliseconds;  // 0-999
 };
 

@@ -40,8 +40,7 @@ void record(void* address, int32_t size, const char* file, int line)
 
 // A negative size and an exhausted heap both surface as KelBadAlloc, the
 // one exception these functions let escape.
-template <class Alloc>
-void* trackedAlloc(int size, const char* file, int line, Alloc alloc)
+template <class Alloc> void* trackedAlloc(int size, const char* file, int line, Alloc alloc)
 {
     if (size < 0)
         throw KelBadAlloc();

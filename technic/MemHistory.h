@@ -10,7 +10,7 @@
 struct MemHistoryEntry {
     const char* file;  // a literal of the allocating code, not copied
     int32_t line;
-    int32_t size;      // bytes requested, 1 when 0 was requested
+    int32_t size;  // bytes requested, 1 when 0 was requested
     void* address;
     int32_t threadId;  // kernel thread id
 };
@@ -37,8 +37,7 @@ void* trackedNewArray(int size, const char* file, int line);
 MemHistoryView getMemHistory();
 
 // Builds a T in a tracked block; the block is freed if the constructor throws.
-template <class T, class... Args>
-T* trackedCreate(const char* file, int line, Args&&... args)
+template <class T, class... Args> T* trackedCreate(const char* file, int line, Args&&... args)
 {
     void* block = trackedNew(static_cast<int>(sizeof(T)), file, line);
     try {

@@ -14,6 +14,5 @@ public:
     // hardware model and code; false when the file cannot be read, is not
     // well-formed or lists no module for them.
     static bool parse(const std::string& p_strFile, const std::string& p_strHardwareModel,
-                      const std::string& p_strHardwareCode,
-                      std::list<ModuleConfigure>& p_lstConfigure);
+                      const std::string& p_strHardwareCode, std::list<ModuleConfigure>& p_lstConfigure);
 };

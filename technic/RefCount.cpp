@@ -2,10 +2,7 @@
 
 // Cells are made by the pool only, 128 at a time, and live until the
 // process ends; the pool sets the index.
-ref_count::ref_count() : m_nRefCount(0), m_nIndex(0), m_pPointer(nullptr)
-{
-    m_mutex.init();
-}
+ref_count::ref_count() : m_nRefCount(0), m_nIndex(0), m_pPointer(nullptr) { m_mutex.init(); }
 
 // Taking their addresses makes the library emit and export the inline cell
 // operations, so callers built against out-of-line copies still bind.

@@ -21,8 +21,7 @@ public:
     virtual ~BaseSafePointer() {}
 };
 
-template <typename T>
-class SafePointer : public BaseSafePointer {
+template <typename T> class SafePointer : public BaseSafePointer {
 public:
     // Empty: no object, no cell. Filled later by assignment.
     SafePointer() : m_pPointer(nullptr), m_pRefCount(nullptr) {}
@@ -43,8 +42,7 @@ public:
         }
     }
 
-    SafePointer(const SafePointer& p_objSrc)
-        : BaseSafePointer(), m_pPointer(nullptr), m_pRefCount(nullptr)
+    SafePointer(const SafePointer& p_objSrc) : BaseSafePointer(), m_pPointer(nullptr), m_pRefCount(nullptr)
     {
         if (!p_objSrc.m_pPointer) {
             p_objSrc.ThrowNullPointerException("Construct from NULL <T>pointer");

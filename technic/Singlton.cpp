@@ -14,10 +14,7 @@ std::atomic<bool> g_bRegistryClosed{false};
 
 }  // namespace
 
-SingltonRegistry::SingltonRegistry() : m_ppObjects(nullptr), m_nCount(0), m_nCapacity(0)
-{
-    m_mutex.init();
-}
+SingltonRegistry::SingltonRegistry() : m_ppObjects(nullptr), m_nCount(0), m_nCapacity(0) { m_mutex.init(); }
 
 // Function-local static: thread-safe first construction, destroyed at exit
 // after every static object whose construction finished after it.

@@ -31,8 +31,7 @@ private:
 
 // T provides a static T* create() that builds the object with the tracking
 // allocator and T's own source position.
-template <class T>
-class Singlton : public ISinglton {
+template <class T> class Singlton : public ISinglton {
 public:
     // Double-checked creation: the unlocked read serves every call after
     // the first, and stays inline in the callers.
@@ -54,15 +53,12 @@ private:
     static KeyedMutex s_mutex;  // guards creation; ready before main
 };
 
-template <class T>
-std::atomic<T*> Singlton<T>::s_pInstance{nullptr};
+template <class T> std::atomic<T*> Singlton<T>::s_pInstance{nullptr};
 
-template <class T>
-KeyedMutex Singlton<T>::s_mutex = KEYED_MUTEX_INITIALIZER;
+template <class T> KeyedMutex Singlton<T>::s_mutex = KEYED_MUTEX_INITIALIZER;
 
 // The second check and the creation, under the class's own mutex.
-template <class T>
-T* Singlton<T>::createInstance()
+template <class T> T* Singlton<T>::createInstance()
 {
     s_mutex.lock();
     T* p = s_pInstance.load(std::memory_order_relaxed);

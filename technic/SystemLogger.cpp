@@ -13,10 +13,7 @@ constexpr int kWriteLogLockLine = 44;
 constexpr unsigned char kAppendCreate = KelFile::modeWrite | KelFile::modeCreate;
 constexpr int kConsoleBufferSize = 2048;
 
-const char* orEmpty(const char* text)
-{
-    return text ? text : "";
-}
+const char* orEmpty(const char* text) { return text ? text : ""; }
 
 const char* colourOf(int level)
 {
@@ -28,23 +25,15 @@ const char* colourOf(int level)
     }
 }
 
-int32_t clampToInt32(uint32_t value)
-{
-    return value > INT32_MAX ? INT32_MAX : static_cast<int32_t>(value);
-}
+int32_t clampToInt32(uint32_t value) { return value > INT32_MAX ? INT32_MAX : static_cast<int32_t>(value); }
 
 }  // namespace
 
 // ---- KelLogger ------------------------------------------------------------
 
-KelLogger::KelLogger() : m_nBackupNum(0), m_nMaxSize(0), m_nCurBackup(0), m_nInitFlag(0)
-{
-}
+KelLogger::KelLogger() : m_nBackupNum(0), m_nMaxSize(0), m_nCurBackup(0), m_nInitFlag(0) {}
 
-KelLogger::~KelLogger()
-{
-    m_nInitFlag.store(0, std::memory_order_release);
-}
+KelLogger::~KelLogger() { m_nInitFlag.store(0, std::memory_order_release); }
 
 // Refuses a null or empty path (the logger stays as it was). A backup
 // count of 0 is taken as 1, so that rotation always has a file to move the
@@ -147,10 +136,7 @@ ConsoleLogConfig& getConsoleLogConfig()
     return s_config;
 }
 
-void setConsoleLogLevel(int level)
-{
-    getConsoleLogConfig().level.store(level, std::memory_order_relaxed);
-}
+void setConsoleLogLevel(int level) { getConsoleLogConfig().level.store(level, std::memory_order_relaxed); }
 
 void setConsoleLogEnabled(bool enabled)
 {
@@ -245,10 +231,10 @@ std::string currentTimeString(int style)
     g_timeMutex.unlock();
     char text[64];
     if (style == 1)
-        snprintf(text, sizeof(text), "%02d/%02d/%04d %02d:%02d:%02d", local.tm_mon + 1,
-                 local.tm_mday, local.tm_year + 1900, local.tm_hour, local.tm_min, local.tm_sec);
+        snprintf(text, sizeof(text), "%02d/%02d/%04d %02d:%02d:%02d", local.tm_mon + 1, local.tm_mday,
+                 local.tm_year + 1900, local.tm_hour, local.tm_min, local.tm_sec);
     else
-        snprintf(text, sizeof(text), "%04d-%02d-%02d %02d:%02d:%02d", local.tm_year + 1900,
-                 local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
+        snprintf(text, sizeof(text), "%04d-%02d-%02d %02d:%02d:%02d", local.tm_year + 1900, local.tm_mon + 1,
+                 local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
     return text;
 }

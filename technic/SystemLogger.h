@@ -26,12 +26,12 @@ public:
 private:
     bool rotateIfFull();
 
-    KelFile m_file;                     // open only while one record is written
+    KelFile m_file;  // open only while one record is written
     std::string m_strFileName;
     int32_t m_nBackupNum;
     int32_t m_nMaxSize;
-    int32_t m_nCurBackup;               // last backup written, 0 before the first
-    KelMutex m_mutex;                   // guards the file work and the fields above
+    int32_t m_nCurBackup;  // last backup written, 0 before the first
+    KelMutex m_mutex;  // guards the file work and the fields above
     std::atomic<uint32_t> m_nInitFlag;  // kInitFlag once init has run
 };
 
@@ -56,7 +56,7 @@ struct ConsoleLogConfig {
     std::atomic<bool> enabled{true};
     std::atomic<int32_t> level{0};
     std::atomic<const char*> filter[kMaxFilter] = {};  // source-file names
-    std::atomic<int32_t> filterCount{0};               // 0: no filter
+    std::atomic<int32_t> filterCount{0};  // 0: no filter
 };
 
 ConsoleLogConfig& getConsoleLogConfig();

@@ -16,17 +16,17 @@
 namespace i2csim {
 
 struct Config {
-    bool bMissing = false;      // the bus device does not exist
-    std::string strTime;        // chip time, "2024-02-29 13:05:09 4"
-    std::string strRegs;        // raw register values, "1e=02,17=ff"
-    std::string strVlf;         // "", "set" (clearable) or "stuck"
-    long nTickEvery = 0;        // one second after every N transfers
-    std::vector<long> tickAt;   // one second just before these transfers (1-based)
-    long nFailReadAfter = -1;   // reads fail (EIO) once this many transfers are done
+    bool bMissing = false;  // the bus device does not exist
+    std::string strTime;  // chip time, "2024-02-29 13:05:09 4"
+    std::string strRegs;  // raw register values, "1e=02,17=ff"
+    std::string strVlf;  // "", "set" (clearable) or "stuck"
+    long nTickEvery = 0;  // one second after every N transfers
+    std::vector<long> tickAt;  // one second just before these transfers (1-based)
+    long nFailReadAfter = -1;  // reads fail (EIO) once this many transfers are done
     long nFailWriteAfter = -1;  // writes likewise
-    int nSetTimeErrno = 0;      // setting the clock fails with this error
-    std::string strLogPath;     // transfer log, appended
-    std::string strImagePath;   // register image, 256 bytes, on close and at exit
+    int nSetTimeErrno = 0;  // setting the clock fails with this error
+    std::string strLogPath;  // transfer log, appended
+    std::string strImagePath;  // register image, 256 bytes, on close and at exit
 };
 
 // I2C_SIM_MISSING, I2C_SIM_TIME, I2C_SIM_REGS, I2C_SIM_VLF, I2C_SIM_TICK_EVERY,

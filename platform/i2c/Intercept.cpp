@@ -18,11 +18,7 @@
 
 namespace {
 
-template <class Fn>
-Fn next(const char* p_pName)
-{
-    return reinterpret_cast<Fn>(dlsym(RTLD_NEXT, p_pName));
-}
+template <class Fn> Fn next(const char* p_pName) { return reinterpret_cast<Fn>(dlsym(RTLD_NEXT, p_pName)); }
 
 using OpenFn = int (*)(const char*, int, ...);
 using OpenatFn = int (*)(int, const char*, int, ...);
@@ -100,10 +96,7 @@ int setTime(const char* p_pWhat, const void* p_pTime, long long p_nSec, long lon
     return i2csimSetTime(p_pWhat, p_nSec, p_nNsec);
 }
 
-const char* clockName(int p_nClock)
-{
-    return p_nClock == 0 ? "clock_settime 0" : "clock_settime other";
-}
+const char* clockName(int p_nClock) { return p_nClock == 0 ? "clock_settime 0" : "clock_settime other"; }
 
 }  // namespace
 
@@ -145,15 +138,9 @@ int openat64(int p_nDir, const char* p_pPath, int p_nFlags, ...)
     return openatVia(true, p_nDir, p_pPath, p_nFlags, mode);
 }
 
-int __open_2(const char* p_pPath, int p_nFlags)
-{
-    return openVia(false, p_pPath, p_nFlags, 0);
-}
+int __open_2(const char* p_pPath, int p_nFlags) { return openVia(false, p_pPath, p_nFlags, 0); }
 
-int __open64_2(const char* p_pPath, int p_nFlags)
-{
-    return openVia(true, p_pPath, p_nFlags, 0);
-}
+int __open64_2(const char* p_pPath, int p_nFlags) { return openVia(true, p_pPath, p_nFlags, 0); }
 
 int close(int p_nFd)
 {

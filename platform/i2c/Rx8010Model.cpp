@@ -62,9 +62,9 @@ void Rx8010Model::setTime(const ChipTime& p_time)
 
 ChipTime Rx8010Model::time() const
 {
-    return ChipTime{fromBcd(m_regs[kRegYear]),         fromBcd(m_regs[kRegMonth] & 0x1F),
-                    fromBcd(m_regs[kRegDay] & 0x3F),   fromBcd(m_regs[kRegHour] & 0x3F),
-                    fromBcd(m_regs[kRegMin] & 0x7F),   fromBcd(m_regs[kRegSec] & 0x7F),
+    return ChipTime{fromBcd(m_regs[kRegYear]),       fromBcd(m_regs[kRegMonth] & 0x1F),
+                    fromBcd(m_regs[kRegDay] & 0x3F), fromBcd(m_regs[kRegHour] & 0x3F),
+                    fromBcd(m_regs[kRegMin] & 0x7F), fromBcd(m_regs[kRegSec] & 0x7F),
                     m_regs[kRegWeek] & 0x07};
 }
 
@@ -109,8 +109,8 @@ bool parseChipTime(const std::string& p_text, ChipTime* p_pTime)
 {
     ChipTime t{};
     char tail = 0;
-    int n = sscanf(p_text.c_str(), "%d-%d-%d %d:%d:%d %d%c", &t.year, &t.month, &t.day, &t.hour,
-                   &t.minute, &t.second, &t.weekday, &tail);
+    int n = sscanf(p_text.c_str(), "%d-%d-%d %d:%d:%d %d%c", &t.year, &t.month, &t.day, &t.hour, &t.minute,
+                   &t.second, &t.weekday, &tail);
     if (n != 7 || t.year < 2000 || t.year > 2099)
         return false;
     t.year -= 2000;
@@ -121,8 +121,8 @@ bool parseChipTime(const std::string& p_text, ChipTime* p_pTime)
 std::string formatChipTime(const ChipTime& p_time)
 {
     char text[64];
-    snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d %d", 2000 + p_time.year,
-             p_time.month, p_time.day, p_time.hour, p_time.minute, p_time.second, p_time.weekday);
+    snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d %d", 2000 + p_time.year, p_time.month,
+             p_time.day, p_time.hour, p_time.minute, p_time.second, p_time.weekday);
     return text;
 }
 

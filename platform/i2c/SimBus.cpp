@@ -189,8 +189,7 @@ bool scheduledTick(const Config& p_config, long p_nTransfer)
 {
     if (p_config.nTickEvery > 0 && p_nTransfer > 1 && (p_nTransfer - 1) % p_config.nTickEvery == 0)
         return true;
-    return std::find(p_config.tickAt.begin(), p_config.tickAt.end(), p_nTransfer) !=
-           p_config.tickAt.end();
+    return std::find(p_config.tickAt.begin(), p_config.tickAt.end(), p_nTransfer) != p_config.tickAt.end();
 }
 
 // Counts the transfer, lets the simulated second pass when it is due and
@@ -282,10 +281,7 @@ long transferCount()
 
 using namespace i2csim;
 
-extern "C" int i2csimIsBusPath(const char* p_pPath)
-{
-    return p_pPath && strcmp(p_pPath, kBusPath) == 0;
-}
+extern "C" int i2csimIsBusPath(const char* p_pPath) { return p_pPath && strcmp(p_pPath, kBusPath) == 0; }
 
 extern "C" int i2csimOpenTakesMode(int p_nFlags)
 {
@@ -324,8 +320,8 @@ extern "C" int i2csimClose(int p_nFd)
 {
     Bus& b = bus();
     std::lock_guard<std::mutex> lock(b.mutex);
-    auto it = std::find_if(b.fds.begin(), b.fds.end(),
-                           [p_nFd](const BusFd& entry) { return entry.nFd == p_nFd; });
+    auto it =
+        std::find_if(b.fds.begin(), b.fds.end(), [p_nFd](const BusFd& entry) { return entry.nFd == p_nFd; });
     if (it == b.fds.end()) {
         errno = EBADF;
         return -1;
@@ -370,8 +366,7 @@ extern "C" long i2csimWrite(int p_nFd, const void* p_pBuf, unsigned long p_nCoun
     const uint8_t* bytes = static_cast<const uint8_t*>(p_pBuf);
     int error = beginTransfer(b, *fd, false);
     if (error) {
-        record(b, "write " + fdText(p_nFd) + hexBytes(bytes, p_nCount) +
-                      " errno=" + std::to_string(error));
+        record(b, "write " + fdText(p_nFd) + hexBytes(bytes, p_nCount) + " errno=" + std::to_string(error));
         errno = error;
         return -1;
     }
@@ -394,8 +389,8 @@ extern "C" int i2csimIoctl(int p_nFd, unsigned long p_nRequest, unsigned long p_
         return -1;
     }
     char text[64];
-    snprintf(text, sizeof text, "%s %d 0x%02lx", p_nRequest == I2C_SLAVE ? "slave" : "slave_force",
-             p_nFd, p_nArg);
+    snprintf(text, sizeof text, "%s %d 0x%02lx", p_nRequest == I2C_SLAVE ? "slave" : "slave_force", p_nFd,
+             p_nArg);
     // Seven-bit addresses only, as the kernel without I2C_TENBIT.
     if (p_nArg > 0x7F) {
         record(b, std::string(text) + " errno=" + std::to_string(EINVAL));

@@ -14,5 +14,4 @@ long i2csimWrite(int p_nFd, const void* p_pBuf, unsigned long p_nCount);
 int i2csimIoctl(int p_nFd, unsigned long p_nRequest, unsigned long p_nArg);
 // p_pWhat names the call ("clock_settime 0", "settimeofday").
 int i2csimSetTime(const char* p_pWhat, long long p_nSec, long long p_nNsec);
-
 }

@@ -19,12 +19,12 @@ struct DynamicRange {
 };
 
 struct Profile {
-    std::string version;                 // text of command 2496
+    std::string version;  // text of command 2496
     std::map<int32_t, int32_t> initial;  // value lines and dynamic defaults
-    std::vector<DynamicRange> dynamic;   // in profile order
-    std::map<int32_t, int32_t> status;   // option 4 results
+    std::vector<DynamicRange> dynamic;  // in profile order
+    std::map<int32_t, int32_t> status;  // option 4 results
     bool hasReportedCmdCount = false;
-    int32_t reportedCmdCount = 0;        // cmd_cnt as reported, when it lies
+    int32_t reportedCmdCount = 0;  // cmd_cnt as reported, when it lies
 };
 
 // Parses a profile text; false with *error set on the first bad line.

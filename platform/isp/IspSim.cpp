@@ -174,8 +174,8 @@ void getCmdList(const Model& m, std::vector<uint8_t>& out)
 {
     out.assign(sizeof(ia_dynamic_params_cmds_st), 0);
     const auto& dyn = m.profile.dynamic;
-    int32_t cnt = m.profile.hasReportedCmdCount ? m.profile.reportedCmdCount
-                                                : static_cast<int32_t>(dyn.size());
+    int32_t cnt =
+        m.profile.hasReportedCmdCount ? m.profile.reportedCmdCount : static_cast<int32_t>(dyn.size());
     putWord(out, 0, cnt);
     for (size_t i = 0; i < dyn.size() && i < IA_DYNAMIC_CMDS_MAX; ++i)
         putWord(out, 1 + i, dyn[i].cmd);
@@ -301,10 +301,7 @@ uint32_t Call::outWord(size_t i) const { return wordOf(out, i); }
 
 const char* defaultProfileText() { return kDefaultProfile; }
 
-bool loadProfileText(const std::string& text, std::string* error)
-{
-    return loadText(text, error);
-}
+bool loadProfileText(const std::string& text, std::string* error) { return loadText(text, error); }
 
 bool loadProfile(const std::string& path, std::string* error)
 {

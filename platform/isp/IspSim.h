@@ -28,9 +28,9 @@ constexpr size_t kCallLogLimit = 65536;
 struct Call {
     int32_t cmd;
     uint32_t option;
-    std::vector<uint8_t> in;   // bytes read from data (SET: value or record, CORRECT: value)
+    std::vector<uint8_t> in;  // bytes read from data (SET: value or record, CORRECT: value)
     std::vector<uint8_t> out;  // bytes written to data (GET, range, CORRECT, status)
-    int result;                // what ia_ioctrl returned
+    int result;  // what ia_ioctrl returned
 
     // The i-th little-endian 32-bit word of in / out; 0 past the end.
     uint32_t inWord(size_t i) const;

@@ -20,11 +20,9 @@ const std::string::size_type THREAD_NAME_MAX = 15;
 }  // namespace
 
 struct GThread::State {
-    State(const function<int>& p_objBody, const std::string& p_strName,
-          const function<int>& p_objOnStart, const function<int>& p_objOnStop)
-        : objBody(p_objBody),
-          objOnStart(p_objOnStart),
-          objOnStop(p_objOnStop),
+    State(const function<int>& p_objBody, const std::string& p_strName, const function<int>& p_objOnStart,
+          const function<int>& p_objOnStop)
+        : objBody(p_objBody), objOnStart(p_objOnStart), objOnStop(p_objOnStop),
           strName(p_strName.substr(0, THREAD_NAME_MAX))
     {
     }

@@ -8,7 +8,4 @@ std::string ModuleConfigure::getParameters() const { return m_strParameters; }
 
 void ModuleConfigure::setModuleId(int p_nModuleId) { m_nModuleId = p_nModuleId; }
 void ModuleConfigure::setDetail(const std::string& p_strDetail) { m_strDetail = p_strDetail; }
-void ModuleConfigure::setParameters(const std::string& p_strParameters)
-{
-    m_strParameters = p_strParameters;
-}
+void ModuleConfigure::setParameters(const std::string& p_strParameters) { m_strParameters = p_strParameters; }

@@ -45,8 +45,7 @@ pid_t spawnShell(const char* p_szCmd)
     posix_spawnattr_setsigmask(&stAttr, &stNoSignals);
     posix_spawnattr_setsigdefault(&stAttr, &stAllSignals);
     posix_spawnattr_setpgroup(&stAttr, 0);
-    posix_spawnattr_setflags(&stAttr,
-                             POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    posix_spawnattr_setflags(&stAttr, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
     char szShell[] = "/bin/sh";
     char szFlag[] = "-c";
     char* argv[] = {szShell, szFlag, const_cast<char*>(p_szCmd), nullptr};
@@ -112,8 +111,7 @@ int sy_system(const char* p_szCmd, int p_nTimeoutSeconds)
     }
     kill(-nPid, SIGKILL);
     reap(nPid, &nStatus, 0, &bEnded);
-    std::printf("[runtime] sy_system: \"%s\" did not end within %d s, killed\n", p_szCmd,
-                p_nTimeoutSeconds);
+    std::printf("[runtime] sy_system: \"%s\" did not end within %d s, killed\n", p_szCmd, p_nTimeoutSeconds);
     std::fflush(stdout);
     return -1;
 }

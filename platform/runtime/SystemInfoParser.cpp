@@ -97,8 +97,7 @@ bool SystemInfoParser::parseMachineInfo(const std::string& p_strPath, MachineInf
     }
     const char* szMissing = firstMissing(stFields);
     if (szMissing) {
-        std::printf("[runtime] machineinfo: %s has no %s in [machine]\n", p_strPath.c_str(),
-                    szMissing);
+        std::printf("[runtime] machineinfo: %s has no %s in [machine]\n", p_strPath.c_str(), szMissing);
         std::fflush(stdout);
         return false;
     }

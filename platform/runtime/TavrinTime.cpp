@@ -23,9 +23,9 @@ long TavrinTime::getMicroseconds() const { return m_nMicroseconds; }
 
 void TavrinTime::wait(const TavrinTime& p_objSpan)
 {
-    double dMicroseconds = (static_cast<double>(p_objSpan.m_nSeconds) * 1e6 +
-                            static_cast<double>(p_objSpan.m_nMicroseconds)) *
-                           g_dWaitScale.load(std::memory_order_relaxed);
+    double dMicroseconds =
+        (static_cast<double>(p_objSpan.m_nSeconds) * 1e6 + static_cast<double>(p_objSpan.m_nMicroseconds)) *
+        g_dWaitScale.load(std::memory_order_relaxed);
     if (!(dMicroseconds > 0)) {
         return;
     }

@@ -77,8 +77,7 @@ TEST_F(I2CControllerTest, MissingBusFailsWithMessageAndSystemLogRecord)
     EXPECT_EQ(captureStdout([&] { EXPECT_FALSE(controller.openDevice()); }),
               "error open i2c Device failed!\n");
     std::string log = vt::readFile("/tmp/system.log");
-    EXPECT_NE(log.find(",[LowLevel] open i2c Device failed,in I2CController,line 44\n"),
-              std::string::npos)
+    EXPECT_NE(log.find(",[LowLevel] open i2c Device failed,in I2CController,line 44\n"), std::string::npos)
         << log;
     // The failed descriptor (-1) is what the accesses then use.
     uint8_t value = 0;
@@ -125,7 +124,7 @@ struct FailureCase {
     long nFailWriteAfter;
     int nAddress;
     const char* pszWriteOutput;  // of writeReg
-    const char* pszReadOutput;   // of readReg
+    const char* pszReadOutput;  // of readReg
 };
 
 const FailureCase kFailureCases[] = {
@@ -135,8 +134,7 @@ const FailureCase kFailureCases[] = {
     {"AddressOutOfRange", -1, -1, 0x80, "wrong slave address! 22\n", "wrong slave address! 22\n"},
 };
 
-class I2CControllerFailureTest : public I2CControllerTest,
-                                 public testing::WithParamInterface<FailureCase> {};
+class I2CControllerFailureTest : public I2CControllerTest, public testing::WithParamInterface<FailureCase> {};
 
 TEST_P(I2CControllerFailureTest, PrintsTheErrorAndFails)
 {

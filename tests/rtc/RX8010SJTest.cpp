@@ -23,16 +23,12 @@ const std::string kGreen = "\x1b[0;32m";
 std::string formatTm(const tm& p_time)
 {
     char text[64];
-    snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d %d", p_time.tm_year + 1900,
-             p_time.tm_mon + 1, p_time.tm_mday, p_time.tm_hour, p_time.tm_min, p_time.tm_sec,
-             p_time.tm_wday);
+    snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d %d", p_time.tm_year + 1900, p_time.tm_mon + 1,
+             p_time.tm_mday, p_time.tm_hour, p_time.tm_min, p_time.tm_sec, p_time.tm_wday);
     return text;
 }
 
-std::string chipTime()
-{
-    return i2csim::formatChipTime(i2csim::chipTime());
-}
+std::string chipTime() { return i2csim::formatChipTime(i2csim::chipTime()); }
 
 // Writes to CTRL that set STOP: one per setTime round.
 int stopWrites()
@@ -121,12 +117,9 @@ struct SetterCase {
 
 const SetterCase kSetterCases[] = {
     {&RX8010SJ::setSeconds, 59, "10=80", 0x10, 0xD9},  // bit 7 kept
-    {&RX8010SJ::setSeconds, 0, "10=d9", 0x10, 0x80},
-    {&RX8010SJ::setMinutes, 7, "11=00", 0x11, 0x07},
-    {&RX8010SJ::setHours, 23, "12=c0", 0x12, 0xE3},
-    {&RX8010SJ::setDates, 31, "14=00", 0x14, 0x31},
-    {&RX8010SJ::setMonths, 12, "15=e0", 0x15, 0xF2},
-    {&RX8010SJ::setYears, 99, "16=00", 0x16, 0x99},
+    {&RX8010SJ::setSeconds, 0, "10=d9", 0x10, 0x80},  {&RX8010SJ::setMinutes, 7, "11=00", 0x11, 0x07},
+    {&RX8010SJ::setHours, 23, "12=c0", 0x12, 0xE3},   {&RX8010SJ::setDates, 31, "14=00", 0x14, 0x31},
+    {&RX8010SJ::setMonths, 12, "15=e0", 0x15, 0xF2},  {&RX8010SJ::setYears, 99, "16=00", 0x16, 0x99},
     {&RX8010SJ::setWeekDay, 6, "13=f8", 0x13, 0xFE},
 };
 
@@ -146,8 +139,8 @@ TEST_F(RX8010SJTest, EachDigitIsOneReadModifyWrite)
     std::vector<std::string> lines;
     for (const rtctest::Event& event : transfers())
         lines.push_back(event.strOp + " " + std::to_string(event.bytes.size()));
-    EXPECT_EQ(lines, (std::vector<std::string>{"write 1", "read 1", "write 2",
-                                               "write 1", "read 1", "write 2"}));
+    EXPECT_EQ(lines,
+              (std::vector<std::string>{"write 1", "read 1", "write 2", "write 1", "read 1", "write 2"}));
 }
 
 struct RangeCase {
@@ -174,8 +167,7 @@ TEST_F(RX8010SJTest, SettersRejectOutOfRangeValuesWithoutBusAccess)
 {
     for (const RangeCase& c : kRangeCases) {
         start();
-        EXPECT_EQ(captureStdout([&] { EXPECT_FALSE((m_chip.*c.set)(c.nValue)); }),
-                  kGreen + c.pszMessage);
+        EXPECT_EQ(captureStdout([&] { EXPECT_FALSE((m_chip.*c.set)(c.nValue)); }), kGreen + c.pszMessage);
         EXPECT_TRUE(transfers().empty()) << c.pszMessage;
     }
 }
@@ -197,11 +189,8 @@ struct BitsCase {
 };
 
 const BitsCase kBitsCases[] = {
-    {0x1F, 6, 1, 1, 0x05, 0x45},
-    {0x1F, 6, 1, 0, 0xFF, 0xBF},
-    {0x1E, 1, 1, 0, 0x03, 0x01},
-    {0x17, 0, 8, 0xD8, 0x12, 0xD8},
-    {0x12, 4, 2, 2, 0xFF, 0xEF},
+    {0x1F, 6, 1, 1, 0x05, 0x45},    {0x1F, 6, 1, 0, 0xFF, 0xBF}, {0x1E, 1, 1, 0, 0x03, 0x01},
+    {0x17, 0, 8, 0xD8, 0x12, 0xD8}, {0x12, 4, 2, 2, 0xFF, 0xEF},
 };
 
 TEST_F(RX8010SJTest, WriteBitsReplacesOnlyItsFieldAndReadBitsReadsIt)
@@ -237,9 +226,8 @@ struct DaysCase {
 };
 
 const DaysCase kDaysCases[] = {
-    {1900, 2, 28}, {2000, 2, 29}, {2024, 2, 29}, {2100, 2, 28}, {2023, 2, 28},
-    {2024, 1, 31}, {2024, 4, 30}, {2024, 6, 30}, {2024, 9, 30}, {2024, 11, 30},
-    {2024, 12, 31}, {2024, 0, 0}, {2024, 13, 0},
+    {1900, 2, 28}, {2000, 2, 29}, {2024, 2, 29},  {2100, 2, 28},  {2023, 2, 28}, {2024, 1, 31}, {2024, 4, 30},
+    {2024, 6, 30}, {2024, 9, 30}, {2024, 11, 30}, {2024, 12, 31}, {2024, 0, 0},  {2024, 13, 0},
 };
 
 TEST_F(RX8010SJTest, DaysOfMonthFollowsTheGregorianLeapRules)
@@ -524,7 +512,9 @@ TEST_P(RX8010SJInitTest, FailsWithOneSystemLogRecord)
 }
 
 INSTANTIATE_TEST_SUITE_P(Chip, RX8010SJInitTest, testing::ValuesIn(kInitFailures),
-                         [](const testing::TestParamInfo<InitFailureCase>& info) { return info.param.pszName; });
+                         [](const testing::TestParamInfo<InitFailureCase>& info) {
+                             return info.param.pszName;
+                         });
 
 TEST_F(RX8010SJTest, MissingBusFailsTheFirstFlagRead)
 {

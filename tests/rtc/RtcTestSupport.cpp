@@ -69,14 +69,8 @@ std::string captureStdout(const std::function<void()>& p_fn)
     return testing::internal::GetCapturedStdout();
 }
 
-ConsoleLevel::ConsoleLevel(int p_nLevel)
-{
-    setConsoleLogLevel(p_nLevel);
-}
+ConsoleLevel::ConsoleLevel(int p_nLevel) { setConsoleLogLevel(p_nLevel); }
 
-ConsoleLevel::~ConsoleLevel()
-{
-    setConsoleLogLevel(0);
-}
+ConsoleLevel::~ConsoleLevel() { setConsoleLogLevel(0); }
 
 }  // namespace rtctest

@@ -12,10 +12,10 @@ namespace rtctest {
 
 // One line of the bus log: "write 3 10 09" is {"write", 3, {0x10, 0x09}}.
 struct Event {
-    std::string strOp;            // open, slave_force, write, read, close, tick, ...
+    std::string strOp;  // open, slave_force, write, read, close, tick, ...
     int nFd = -1;
-    std::vector<int> bytes;       // payload of transfers, the address of a selection
-    int nErrno = 0;               // failed transfers
+    std::vector<int> bytes;  // payload of transfers, the address of a selection
+    int nErrno = 0;  // failed transfers
     std::string strLine;
 };
 

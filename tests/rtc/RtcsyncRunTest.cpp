@@ -62,8 +62,7 @@ bool clockCapabilityGone()
 
 std::vector<std::string> commandLine()
 {
-    std::vector<std::string> argv = {"/usr/bin/setpriv", "--inh-caps=-sys_time",
-                                     "--bounding-set=-sys_time"};
+    std::vector<std::string> argv = {"/usr/bin/setpriv", "--inh-caps=-sys_time", "--bounding-set=-sys_time"};
     std::string preload = std::string("LD_PRELOAD=") + I2C_SIM_LIB;
     std::string emulator = VT_EMULATOR;
     if (emulator.empty()) {
@@ -213,8 +212,8 @@ const RunCase kRunCases[] = {
     {"ClockCannotBeSet",
      {"I2C_SIM_TIME=2024-02-29 13:05:09 4", "I2C_SIM_SETTIME_ERRNO=1"},
      255,
-     {"RTCTime is :2024-2-29 13:5:9 weekday(4) ",
-      "set the system clock error: Operation not permitted (1)", kClosed},
+     {"RTCTime is :2024-2-29 13:5:9 weekday(4) ", "set the system clock error: Operation not permitted (1)",
+      kClosed},
      {"clock_settime 0 1709211909 0 errno=1"}},
 };
 
@@ -298,7 +297,8 @@ TEST_F(RtcsyncRunDetailTest, UsesTheByteProtocolOnBothControllers)
 
 TEST_F(RtcsyncRunDetailTest, ChipAfterAVoltageLossRunsFrom2000WithItsControlValues)
 {
-    RunResult run = runRtcsync({"I2C_SIM_TIME=2024-02-29 13:05:09 4", "I2C_SIM_VLF=set", "I2C_SIM_REGS=1f=40"});
+    RunResult run =
+        runRtcsync({"I2C_SIM_TIME=2024-02-29 13:05:09 4", "I2C_SIM_VLF=set", "I2C_SIM_REGS=1f=40"});
     ASSERT_EQ(run.nStatus, 0);
     ASSERT_EQ(run.strImage.size(), 256u);
     auto reg = [&](int p_nIndex) { return static_cast<uint8_t>(run.strImage[p_nIndex]); };

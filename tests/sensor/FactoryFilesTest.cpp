@@ -26,19 +26,21 @@ namespace {
 
 // Every key of the key-command table, in table order.
 const u32 kTableKeys[] = {
-    34,   2337, 2353, 2321, 96,   16,   49,   50,   65,   66,   80,   81,   82,   17,   18,
-    768,  770,  771,  144,  147,  160,  161,  162,  163,  164,  165,  166,  167,  2304, 2305,
-    2306, 2307, 2308, 2309, 2312, 2313, 2368, 2369, 112,  113,  128,  129,  130,  2416, 2417,
-    2400, 2401, 176,  2384, 2385, 145,  146,  149,  150,  151,  152,  1536, 1537, 1538, 1539,
-    1616, 1570, 1569, 1553, 1554, 1584, 1571, 8000, 8001, 8002, 8003, 8004, 1552, 1568, 2432,
-    2433, 2434, 2435, 2436, 2437, 2438, 2439, 2497, 2512, 2528,
+    34,   2337, 2353, 2321, 96,   16,   49,   50,   65,   66,   80,   81,   82,   17,   18,   768,  770,
+    771,  144,  147,  160,  161,  162,  163,  164,  165,  166,  167,  2304, 2305, 2306, 2307, 2308, 2309,
+    2312, 2313, 2368, 2369, 112,  113,  128,  129,  130,  2416, 2417, 2400, 2401, 176,  2384, 2385, 145,
+    146,  149,  150,  151,  152,  1536, 1537, 1538, 1539, 1616, 1570, 1569, 1553, 1554, 1584, 1571, 8000,
+    8001, 8002, 8003, 8004, 1552, 1568, 2432, 2433, 2434, 2435, 2436, 2437, 2438, 2439, 2497, 2512, 2528,
 };
 static_assert(sizeof(kTableKeys) / sizeof(kTableKeys[0]) == 85, "85 rows in the key-command table");
 
 const char* const kStyleFiles[] = {"Style.xml", "Style_dome.xml"};
 const char* const kProfile = "data/device/IMX327.profile";
 
-std::string shipped(const std::string& p_strName) { return vt::readFile(vt::sourcePath("data/device/" + p_strName)); }
+std::string shipped(const std::string& p_strName)
+{
+    return vt::readFile(vt::sourcePath("data/device/" + p_strName));
+}
 
 void loadShippedProfile()
 {
@@ -69,16 +71,20 @@ void expectItemsHaveIndex(const TiXmlElement* p_pElement)
 {
     bool bParam = p_pElement->Attribute("id") && p_pElement->Attribute("value");
     bool bDefaultListed = p_pElement->FirstChildElement() == nullptr;
-    for (const TiXmlElement* pChild = p_pElement->FirstChildElement(); pChild; pChild = pChild->NextSiblingElement()) {
+    for (const TiXmlElement* pChild = p_pElement->FirstChildElement(); pChild;
+         pChild = pChild->NextSiblingElement()) {
         if (bParam) {
-            EXPECT_NE(nullptr, pChild->Attribute("index")) << "item of parameter " << p_pElement->Attribute("id");
-            if (pChild->Attribute("index") && std::string(pChild->Attribute("index")) == p_pElement->Attribute("value"))
+            EXPECT_NE(nullptr, pChild->Attribute("index"))
+                << "item of parameter " << p_pElement->Attribute("id");
+            if (pChild->Attribute("index") &&
+                std::string(pChild->Attribute("index")) == p_pElement->Attribute("value"))
                 bDefaultListed = true;
         }
         expectItemsHaveIndex(pChild);
     }
     if (bParam) {
-        EXPECT_TRUE(bDefaultListed) << "default of parameter " << p_pElement->Attribute("id") << " is a choice";
+        EXPECT_TRUE(bDefaultListed) << "default of parameter " << p_pElement->Attribute("id")
+                                    << " is a choice";
     }
 }
 
@@ -94,7 +100,8 @@ TEST_P(FactoryStyle, HoldsEveryTableKeyOnceAfterTheSchemeWindow)
 
     std::vector<std::string> vecTabs = tabKeys(pRoot);
     EXPECT_EQ("scheme", vecTabs.front());
-    EXPECT_EQ(vecTabs.size(), std::set<std::string>(vecTabs.begin(), vecTabs.end()).size()) << "unique tab keys";
+    EXPECT_EQ(vecTabs.size(), std::set<std::string>(vecTabs.begin(), vecTabs.end()).size())
+        << "unique tab keys";
     EXPECT_EQ(vecTabs.end(), std::find(vecTabs.begin(), vecTabs.end(), "(none)"));
 
     std::vector<KeyVal> vecParams = parametersOf(pRoot);
@@ -124,7 +131,8 @@ TEST_P(FactoryStyle, EveryDynamicCommandOfTheProfileIsAParameterWithItsDefault)
     for (int i = 0; i < stCmds.cmd_cnt; ++i) {
         ia_dynamic_params_attr_st stAttr{};
         ASSERT_EQ(0, ia_ioctrl((ia_cmd_e)stCmds.cmd_list[i], IA_CMD_OPT_GET_PARAM_RNAGE, &stAttr));
-        EXPECT_NE(stAttr.item + stAttr.items_cnt, std::find(stAttr.item, stAttr.item + stAttr.items_cnt, stAttr.param_dft))
+        EXPECT_NE(stAttr.item + stAttr.items_cnt,
+                  std::find(stAttr.item, stAttr.item + stAttr.items_cnt, stAttr.param_dft))
             << "default of " << stCmds.cmd_list[i] << " allowed";
         auto it = std::find_if(vecParams.begin(), vecParams.end(),
                                [&](const KeyVal& kv) { return kv.key == (u32)stCmds.cmd_list[i]; });
@@ -159,7 +167,8 @@ TEST_P(FactoryDiversity, RulesNameTabsOfTheirStyle)
     ASSERT_TRUE(loadXmlText(objDiversity, shipped(GetParam().szDiversity).c_str(), TIXML_ENCODING_UTF8))
         << objDiversity.ErrorDesc();
     int nGroups = 0;
-    for (const TiXmlElement* pGroup = objDiversity.RootElement(); pGroup; pGroup = pGroup->NextSiblingElement()) {
+    for (const TiXmlElement* pGroup = objDiversity.RootElement(); pGroup;
+         pGroup = pGroup->NextSiblingElement()) {
         ++nGroups;
         EXPECT_NE(nullptr, pGroup->FirstAttribute()) << "group " << nGroups << " has a condition";
         for (const TiXmlAttribute* pAttr = pGroup->FirstAttribute(); pAttr; pAttr = pAttr->Next())
@@ -180,7 +189,8 @@ TEST_P(FactoryDiversity, RulesNameTabsOfTheirStyle)
             }
             expectItemsHaveIndex(pTab);
             for (const KeyVal& kv : parametersOf(pTab))
-                EXPECT_NE(std::end(kTableKeys), std::find(std::begin(kTableKeys), std::end(kTableKeys), kv.key));
+                EXPECT_NE(std::end(kTableKeys),
+                          std::find(std::begin(kTableKeys), std::end(kTableKeys), kv.key));
         }
     }
     EXPECT_GE(nGroups, 2);
@@ -209,24 +219,49 @@ const std::vector<KeyVal> kCameraDynamic = {{49, 3}, {65, 36}, {2368, 0}, {2416,
 const std::vector<KeyVal> kDomeDynamic = {{49, 3}, {65, 36}, {2368, 0}, {2416, 1}};
 
 const HardwareCase kHardwareCases[] = {
-    {"CameraMotorLens", "IPC-B2230-Z4", "HW0301", 1, 4,
+    {"CameraMotorLens",
+     "IPC-B2230-Z4",
+     "HW0301",
+     1,
+     4,
      {"scheme", "image", "exposure", "whitebalance", "daynight", "irlight", "noise", "wdr", "enhance", "lens",
       "lenscal", "offset", "video"},
-     85, kCameraDynamic},
-    {"CameraFixedLens", "IPC-B2230-F", "HW0302", 1, 4,
-     {"scheme", "image", "exposure", "whitebalance", "daynight", "irlight", "noise", "wdr", "enhance", "offset",
-      "video"},
-     72, kCameraDynamic},
-    {"CameraStarlight", "IPC-B2430-S", "HW0311", 1, 4,
+     85,
+     kCameraDynamic},
+    {"CameraFixedLens",
+     "IPC-B2230-F",
+     "HW0302",
+     1,
+     4,
+     {"scheme", "image", "exposure", "whitebalance", "daynight", "irlight", "noise", "wdr", "enhance",
+      "offset", "video"},
+     72,
+     kCameraDynamic},
+    {"CameraStarlight",
+     "IPC-B2430-S",
+     "HW0311",
+     1,
+     4,
      {"scheme", "image", "exposure", "whitebalance", "daynight", "irlight", "noise", "wdr", "enhance", "lens",
       "lenscal", "offset", "video"},
-     85, kCameraDynamic},
-    {"DomeLongZoom", "SD-2230-X33", "HW0412", 4, 4,
+     85,
+     kCameraDynamic},
+    {"DomeLongZoom",
+     "SD-2230-X33",
+     "HW0412",
+     4,
+     4,
      {"scheme", "lens", "lenscal", "image", "exposure", "whitebalance", "daynight", "irlight", "noise", "wdr",
       "enhance", "offset", "video"},
-     85, kDomeDynamic},
-    {"MiniDome", "SD-M2230-X4", "HW0420", 4, 2,
-     {"scheme", "lens", "image", "exposure", "whitebalance", "daynight", "noise", "wdr", "enhance", "video"}, 69,
+     85,
+     kDomeDynamic},
+    {"MiniDome",
+     "SD-M2230-X4",
+     "HW0420",
+     4,
+     2,
+     {"scheme", "lens", "image", "exposure", "whitebalance", "daynight", "noise", "wdr", "enhance", "video"},
+     69,
      kDomeDynamic},
 };
 
@@ -241,10 +276,13 @@ protected:
         ASSERT_TRUE(vt::makeDirs(strStyleDir));
         ASSERT_TRUE(vt::makeDirs(strDivDir));
         for (const char* szName : {"Style.xml", "Style_dome.xml"})
-            ASSERT_TRUE(vt::copyFile(vt::sourcePath(std::string("data/device/") + szName), strStyleDir + szName));
+            ASSERT_TRUE(
+                vt::copyFile(vt::sourcePath(std::string("data/device/") + szName), strStyleDir + szName));
         for (const char* szName : {"StyleDiversity.xml", "StyleDiversity_dome.xml"})
-            ASSERT_TRUE(vt::copyFile(vt::sourcePath(std::string("data/device/") + szName), strDivDir + szName));
-        ASSERT_TRUE(vt::copyFile(vt::sourcePath("data/device/moduleConfig.xml"), "/hd1/moduleConfig/moduleConfig.xml"));
+            ASSERT_TRUE(
+                vt::copyFile(vt::sourcePath(std::string("data/device/") + szName), strDivDir + szName));
+        ASSERT_TRUE(vt::copyFile(vt::sourcePath("data/device/moduleConfig.xml"),
+                                 "/hd1/moduleConfig/moduleConfig.xml"));
         ASSERT_TRUE(vt::copyFile(vt::sourcePath("data/device/machineinfo.ini"),
                                  "/mnt/mtd/code/factory_setting/machineinfo.ini"));
         loadShippedProfile();
@@ -255,18 +293,20 @@ TEST_P(FactoryDevice, MergesAndAdaptsWithoutReports)
 {
     const HardwareCase& c = GetParam();
     MachineInfo objMachine;
-    ASSERT_TRUE(SystemInfoParser::parseMachineInfo("/mnt/mtd/code/factory_setting/machineinfo.ini", objMachine));
+    ASSERT_TRUE(
+        SystemInfoParser::parseMachineInfo("/mnt/mtd/code/factory_setting/machineinfo.ini", objMachine));
     if (objMachine.getHardwareModel() != c.szModel) {
         ASSERT_TRUE(vt::writeFile("/mnt/mtd/code/factory_setting/machineinfo.ini",
-                                  "[machine]\ndevicetype=" + std::to_string(c.nDeviceType) + "\nhardwaremodel=" +
-                                      c.szModel + "\nhardwarecode=" + c.szCode + "\n"));
+                                  "[machine]\ndevicetype=" + std::to_string(c.nDeviceType) +
+                                      "\nhardwaremodel=" + c.szModel + "\nhardwarecode=" + c.szCode + "\n"));
     } else {
         EXPECT_EQ(c.nDeviceType, objMachine.getDeviceType());
         EXPECT_EQ(c.szCode, objMachine.getHardwareCode());
     }
 
     std::list<ModuleConfigure> lstModules;
-    ASSERT_TRUE(ModuleConfigureParser::parse("/hd1/moduleConfig/moduleConfig.xml", c.szModel, c.szCode, lstModules));
+    ASSERT_TRUE(
+        ModuleConfigureParser::parse("/hd1/moduleConfig/moduleConfig.xml", c.szModel, c.szCode, lstModules));
     const ModuleConfigure& objModule = lstModules.front();
     EXPECT_LT(objModule.getDetail().size(), sizeof(ModuleConfig::detail));
     EXPECT_LT(objModule.getParameters().size(), sizeof(ModuleConfig::parameters));

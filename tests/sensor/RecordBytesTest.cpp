@@ -12,9 +12,16 @@ namespace {
 // The same records as tests/data/records.cfg, written independently of
 // this code (little-endian u32 key, u32 value).
 const KeyVal kRecords[] = {
-    {8000, 0}, {8001, 86399}, {8002, 0}, {8003, 0}, {8004, 1},
-    {34, 60}, {35, static_cast<u32>(-5)}, {145, 100},
-    {0xFFFFFFFFu, 0x7FFFFFFFu}, {2496, 0x80000000u},
+    {8000, 0},
+    {8001, 86399},
+    {8002, 0},
+    {8003, 0},
+    {8004, 1},
+    {34, 60},
+    {35, static_cast<u32>(-5)},
+    {145, 100},
+    {0xFFFFFFFFu, 0x7FFFFFFFu},
+    {2496, 0x80000000u},
 };
 const u32 kRecordCount = sizeof(kRecords) / sizeof(kRecords[0]);
 

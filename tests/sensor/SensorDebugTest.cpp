@@ -97,6 +97,8 @@ TEST_F(SensorDebugTest, ExactBytesOfEveryPrintKind)
     // Each report and its expected text name the same source line.
     static int line;
     const std::string at = " file:SensorDebugTest.cpp fun:operator() line:";
+    // One line per case: the report and its line number must stay together.
+    // clang-format off
     const Case cases[] = {
         {"debug", [] { line = __LINE__; SNS_DEBUG("value %d\n", 5); },
          "\033[0m\033[0m[sensor dbg]" + at + "%L\nvalue 5\n\033[0m"},
@@ -120,6 +122,7 @@ TEST_F(SensorDebugTest, ExactBytesOfEveryPrintKind)
          "\033[0m\033[31m\033[0m"},
         {"passing check", [] { line = __LINE__; SNS_ASSERT(1 + 1 == 2, "never"); }, ""},
     };
+    // clang-format on
     for (const auto& c : cases) {
         std::string out = captured(c.report);
         std::string expected = c.expected;
@@ -165,8 +168,8 @@ TEST_F(SensorDebugTest, WithoutSignFileOnlyAssertionReportsAppearWithThreeRecord
         SNS_ASSERT_TEXT("-1 != index", false);
     });
     EXPECT_EQ(2u, count(out, "[sensor assert] file:SensorDebugTest.cpp"));
-    EXPECT_EQ(0u, count(out, "[sensor dbg]") + count(out, "[sensor info]") +
-                      count(out, "[sensor warn]") + count(out, "[sensor err]"));
+    EXPECT_EQ(0u, count(out, "[sensor dbg]") + count(out, "[sensor info]") + count(out, "[sensor warn]") +
+                      count(out, "[sensor err]"));
     EXPECT_EQ(std::string::npos, out.find("p\n"));
 
     std::string log = vt::readFile(kLog);
@@ -243,9 +246,8 @@ void failingCheck() { SNS_ASSERT(1 == 2, "detail(%d)\n", 7); }
 TEST_F(SensorDebugDeathTest, FailedCheckEndsTheProcessAfterItsReport)
 {
     writeSign("6\n1\n");
-    EXPECT_DEATH(failingCheck(),
-                 "SensorDebugTest.cpp:[0-9]+: void \\{anonymous\\}::failingCheck\\(\\): "
-                 "Assertion `bRet' failed");
+    EXPECT_DEATH(failingCheck(), "SensorDebugTest.cpp:[0-9]+: void \\{anonymous\\}::failingCheck\\(\\): "
+                                 "Assertion `bRet' failed");
     std::string log = vt::readFile(kLog);
     EXPECT_EQ(3u, count(log, ",[[sensor assert]] ")) << "logged before the end";
     EXPECT_EQ(1u, count(log, ",[[sensor assert]] detail(7)\n"));

@@ -63,7 +63,8 @@ const AdaptCase kAdaptCases[] = {
      "<S><T key=\"a\"><P id=\"49\" value=\"3\"><I index=\"0\" /><I index=\"9\" /></P></T></S>",
      "<S><T key=\"a\"><P id=\"49\" value=\"3\"><I index=\"0\" /><I index=\"9\" /></P></T></S>"},
     {"NoItemsRemovesEveryChoice", "dynamic 49 5\n",
-     "<S><P id=\"49\" value=\"3\"><I index=\"0\" /><I index=\"3\" /></P><P id=\"50\" value=\"1\"><I index=\"1\" /></P></S>",
+     "<S><P id=\"49\" value=\"3\"><I index=\"0\" /><I index=\"3\" /></P><P id=\"50\" value=\"1\"><I "
+     "index=\"1\" /></P></S>",
      "<S><P id=\"49\" value=\"5\" /><P id=\"50\" value=\"1\"><I index=\"1\" /></P></S>"},
     {"StyleDefaultKeptWhenAllowed", "dynamic 2368 0 0 1 2\n",
      "<S><P id=\"2368\" value=\"2\"><I index=\"0\" /><I index=\"1\" /><I index=\"2\" /></P></S>",
@@ -75,13 +76,15 @@ const AdaptCase kAdaptCases[] = {
      "<S><P id=\"65\"><I index=\"12\" /><I index=\"24\" /><I index=\"36\" /></P></S>",
      "<S><P id=\"65\" value=\"24\"><I index=\"12\" /><I index=\"24\" /></P></S>"},
     {"EveryElementOfTheIdAdapted", "dynamic 49 1 0 1\n",
-     "<S><T><P id=\"49\" value=\"1\"><I index=\"2\" /></P></T><T><P id=\"49\" value=\"0\"><I index=\"0\" /></P></T></S>",
+     "<S><T><P id=\"49\" value=\"1\"><I index=\"2\" /></P></T><T><P id=\"49\" value=\"0\"><I index=\"0\" "
+     "/></P></T></S>",
      "<S><T><P id=\"49\" value=\"0\" /></T><T><P id=\"49\" value=\"0\"><I index=\"0\" /></P></T></S>"},
     {"ChildrenOfAMatchNotSearched", "dynamic 49 1 0 1\n",
      "<S><P id=\"49\" value=\"0\"><I index=\"0\"><P id=\"49\" value=\"7\"><I index=\"7\" /></P></I></P></S>",
      "<S><P id=\"49\" value=\"0\"><I index=\"0\"><P id=\"49\" value=\"7\"><I index=\"7\" /></P></I></P></S>"},
     {"TwoCommands", "dynamic 49 1 0 1\ndynamic 65 12 12 18\n",
-     "<S><P id=\"65\" value=\"48\"><I index=\"12\" /><I index=\"48\" /></P><P id=\"49\" value=\"1\"><I index=\"1\" /><I index=\"5\" /></P></S>",
+     "<S><P id=\"65\" value=\"48\"><I index=\"12\" /><I index=\"48\" /></P><P id=\"49\" value=\"1\"><I "
+     "index=\"1\" /><I index=\"5\" /></P></S>",
      "<S><P id=\"65\" value=\"12\"><I index=\"12\" /></P><P id=\"49\" value=\"1\"><I index=\"1\" /></P></S>"},
     {"StyleDefaultBeyond32BitsIsNotAllowed", "dynamic 49 1 0 1 2 3\n",
      "<S><P id=\"49\" value=\"4294967299\"><I index=\"1\" /><I index=\"3\" /></P></S>",
@@ -135,8 +138,10 @@ TEST_F(DnaStyle, ChildWithoutIndexFailsThatCommandOnly)
     EXPECT_EQ(vt::tinyPrinted("<S><P id=\"49\" value=\"0\"><Note /><I index=\"6\" /></P>"
                               "<P id=\"65\" value=\"12\"><I index=\"12\" /></P></S>"),
               strOut);
-    EXPECT_EQ(std::vector<std::string>{"SNS_SUCCESS == doDnaStyle(objStyleXmlDoc.RootElement(), dnaCmdList.cmd_list[i], &dnaParamList)"},
-              vt::assertConds(m_strOut));
+    EXPECT_EQ(
+        std::vector<std::string>{
+            "SNS_SUCCESS == doDnaStyle(objStyleXmlDoc.RootElement(), dnaCmdList.cmd_list[i], &dnaParamList)"},
+        vt::assertConds(m_strOut));
 }
 
 TEST_F(DnaStyle, FailedCommandListIsReportedAndNothingAdapted)
@@ -145,8 +150,10 @@ TEST_F(DnaStyle, FailedCommandListIsReportedAndNothingAdapted)
     isp_sim::failOnce(4112, 1, -1);
     const char* szStyle = "<S><P id=\"49\" value=\"5\"><I index=\"5\" /></P></S>";
     EXPECT_EQ(vt::tinyPrinted(szStyle), adapted(szStyle));
-    EXPECT_EQ(std::vector<std::string>{"SNS_SUCCESS == ia_ioctrl(IA_CMD_DYNAMIC_PARAMS_CMDS_GET, IA_CMD_OPT_GET, (void*)(&dnaCmdList))"},
-              vt::assertConds(m_strOut));
+    EXPECT_EQ(
+        std::vector<std::string>{
+            "SNS_SUCCESS == ia_ioctrl(IA_CMD_DYNAMIC_PARAMS_CMDS_GET, IA_CMD_OPT_GET, (void*)(&dnaCmdList))"},
+        vt::assertConds(m_strOut));
     EXPECT_EQ(1u, isp_sim::callLog().size());
 }
 
@@ -156,7 +163,8 @@ TEST_F(DnaStyle, FailedRangeIsReportedAndAnEmptyRangeUsed)
     isp_sim::failOnce(49, 2, -5);
     EXPECT_EQ(vt::tinyPrinted("<S><P id=\"49\" value=\"0\" /></S>"),
               adapted("<S><P id=\"49\" value=\"1\"><I index=\"1\" /></P></S>"));
-    EXPECT_EQ(std::vector<std::string>{"SNS_SUCCESS == ia_ioctrl((ia_cmd_e)dnaCmdList.cmd_list[i], IA_CMD_OPT_GET_PARAM_RNAGE, (void*)(&dnaParamList))"},
+    EXPECT_EQ(std::vector<std::string>{"SNS_SUCCESS == ia_ioctrl((ia_cmd_e)dnaCmdList.cmd_list[i], "
+                                       "IA_CMD_OPT_GET_PARAM_RNAGE, (void*)(&dnaParamList))"},
               vt::assertConds(m_strOut));
 }
 
@@ -215,10 +223,11 @@ TEST(DoDnaStyle, NullElementAndNullRange)
 TEST(GetDnaValbyCmdId, LastElementOfTheIdWins)
 {
     TiXmlDocument objDoc;
-    loadXmlText(objDoc,
-               "<S><P id=\"49\" value=\"3\" /><T><P id=\"49\" value=\"7\"><P id=\"49\" value=\"9\" /></P></T>"
-               "<P id=\"49\" /></S>",
-               TIXML_ENCODING_UTF8);
+    loadXmlText(
+        objDoc,
+        "<S><P id=\"49\" value=\"3\" /><T><P id=\"49\" value=\"7\"><P id=\"49\" value=\"9\" /></P></T>"
+        "<P id=\"49\" /></S>",
+        TIXML_ENCODING_UTF8);
     int nVal = -1;
     EXPECT_EQ(0, getDnaValbyCmdId(objDoc.RootElement(), 49, nVal));
     EXPECT_EQ(7, nVal);
@@ -235,8 +244,8 @@ TEST_F(DnaStyle, FactoryListInDocumentOrder)
         "<P id=\"3\" value=\"30\" /></P></P><P id=\"4\" value=\"40\" /></T>"
         "<T key=\"b\"><P id=\"5\" /><P value=\"6\" /><P id=\"49\"><I index=\"1\" /></P>"
         "<P id=\"7\" value=\"-1\" /><P id=\" 8x\" value=\"+9 \" /></T></S>");
-    const std::vector<KeyVal> vecExpected = {{8000, 0}, {1, 10}, {2, 20}, {3, 30}, {4, 40},
-                                             {49, 0},   {7, 0xffffffffu}, {8, 9}};
+    const std::vector<KeyVal> vecExpected = {{8000, 0}, {1, 10}, {2, 20},          {3, 30},
+                                             {4, 40},   {49, 0}, {7, 0xffffffffu}, {8, 9}};
     EXPECT_EQ(vecExpected, vecKeyVal);
     EXPECT_TRUE(vt::assertConds(m_strOut).empty()) << m_strOut;
 }
@@ -305,8 +314,9 @@ TEST(Style2KeyVal, FillsAtMost100RecordsByDefault)
 TEST(Style2KeyVal, SmallerArrayIsNotOverrun)
 {
     TiXmlDocument objDoc;
-    loadXmlText(objDoc, "<S><P id=\"1\" value=\"1\" /><P id=\"2\" value=\"2\" /><P id=\"3\" value=\"3\" /></S>",
-               TIXML_ENCODING_UTF8);
+    loadXmlText(objDoc,
+                "<S><P id=\"1\" value=\"1\" /><P id=\"2\" value=\"2\" /><P id=\"3\" value=\"3\" /></S>",
+                TIXML_ENCODING_UTF8);
     KeyVal arrKeyVal[3] = {{0, 0}, {0, 0}, {77, 77}};
     u32 nNum = 0;
     EXPECT_EQ(-1, style2KeyVal(objDoc.RootElement(), arrKeyVal, &nNum, 2));

@@ -52,8 +52,7 @@ std::string littleEndian(const std::vector<KeyVal>& kv)
 }
 
 // Runs body with standard output captured; returns what it printed.
-template <typename F>
-std::string captured(F body)
+template <typename F> std::string captured(F body)
 {
     testing::internal::CaptureStdout();
     body();
@@ -155,7 +154,8 @@ TEST_F(SensorFileTest, MissingFilesAndFoldersGiveTwoReports)
     // A folder where the file should be: it cannot be replaced, which is
     // reported as the failed open it is when the file is opened in place.
     const std::string folder = kDir + "/sensor2.cfg";
-    const std::string openFailed = "file.open(file_name, KelFile::modeWrite | KelFile::modeTruncate)" + kFailed;
+    const std::string openFailed =
+        "file.open(file_name, KelFile::modeWrite | KelFile::modeTruncate)" + kFailed;
     struct Case {
         const char* name;
         std::string target;
@@ -164,36 +164,57 @@ TEST_F(SensorFileTest, MissingFilesAndFoldersGiveTwoReports)
         int result;
         std::vector<std::string> reports;  // condition texts and details, in order
     } cases[] = {
-        {"keyValToFile, folder missing", noDir, false,
-         [&](char* p) { return keyValToFile(p, kv.data(), 3); }, 0,
+        {"keyValToFile, folder missing",
+         noDir,
+         false,
+         [&](char* p) { return keyValToFile(p, kv.data(), 3); },
+         0,
          {openFailed, "file_name(/mnt/mtd/none/sensor1.cfg)\n",
           "nSize == sizeof(KeyVal)*p_nKeyValSum" + kFailed,
           "nSize(-1) sizeof(KeyVal) = 8, p_nKeyValNum(3)\n"}},
-        {"saveToFile, folder missing", noDir, false,
-         [&](char* p) { return saveToFile(p, reinterpret_cast<char*>(kv.data()), 24); }, -1,
+        {"saveToFile, folder missing",
+         noDir,
+         false,
+         [&](char* p) { return saveToFile(p, reinterpret_cast<char*>(kv.data()), 24); },
+         -1,
          {openFailed, "file_name(/mnt/mtd/none/sensor1.cfg)\n",
           "file_len == (nSize=file.write(data, file_len))" + kFailed, "file_len(24)\n"}},
-        {"keyValToFile, target is a folder", folder, true,
-         [&](char* p) { return keyValToFile(p, kv.data(), 3); }, 0,
+        {"keyValToFile, target is a folder",
+         folder,
+         true,
+         [&](char* p) { return keyValToFile(p, kv.data(), 3); },
+         0,
          {openFailed, "file_name(/mnt/mtd/code/config_file/sensor2.cfg)\n",
           "nSize == sizeof(KeyVal)*p_nKeyValSum" + kFailed,
           "nSize(-1) sizeof(KeyVal) = 8, p_nKeyValNum(3)\n"}},
-        {"saveToFile, target is a folder", folder, true,
-         [&](char* p) { return saveToFile(p, reinterpret_cast<char*>(kv.data()), 24); }, -1,
+        {"saveToFile, target is a folder",
+         folder,
+         true,
+         [&](char* p) { return saveToFile(p, reinterpret_cast<char*>(kv.data()), 24); },
+         -1,
          {openFailed, "file_name(/mnt/mtd/code/config_file/sensor2.cfg)\n",
           "file_len == (nSize=file.write(data, file_len))" + kFailed, "file_len(24)\n"}},
-        {"keyValFromFile, file missing", noDir, false,
-         [&](char* p) { return keyValFromFile(p, kv.data(), 3); }, 0,
+        {"keyValFromFile, file missing",
+         noDir,
+         false,
+         [&](char* p) { return keyValFromFile(p, kv.data(), 3); },
+         0,
          {"file.open(file_name)" + kFailed, "file_name(/mnt/mtd/none/sensor1.cfg)\n",
           "nSize == sizeof(KeyVal)*p_nKeyValNum" + kFailed,
           "file_name(/mnt/mtd/none/sensor1.cfg) nSize(-1) sizeof(KeyVal) = 8, p_nKeyValNum(3)\n"}},
-        {"keyValFromFile, file unreadable", folder, true,
-         [&](char* p) { return keyValFromFile(p, kv.data(), 3); }, 0,
+        {"keyValFromFile, file unreadable",
+         folder,
+         true,
+         [&](char* p) { return keyValFromFile(p, kv.data(), 3); },
+         0,
          {"nSize == sizeof(KeyVal)*p_nKeyValNum" + kFailed,
           "file_name(/mnt/mtd/code/config_file/sensor2.cfg) nSize(-1) sizeof(KeyVal) = 8, "
           "p_nKeyValNum(3)\n"}},
-        {"getFileLen, file missing", noDir, false,
-         [&](char* p) { return static_cast<int>(getFileLen(p)); }, -1,
+        {"getFileLen, file missing",
+         noDir,
+         false,
+         [&](char* p) { return static_cast<int>(getFileLen(p)); },
+         -1,
          {"file.open(file_name)" + kFailed, "\033[31mfile_name(/mnt/mtd/none/sensor1.cfg)\033[0m"}},
     };
     for (const auto& c : cases) {

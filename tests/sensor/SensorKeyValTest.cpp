@@ -49,7 +49,10 @@ struct CorrectCase {
 };
 
 const CorrectCase kCorrectCases[] = {
-    {"AllowedValuesKept", {{8000, 0}, {49, 2}, {34, 50}, {2368, 1}}, {{8000, 0}, {49, 2}, {34, 50}, {2368, 1}}, {}},
+    {"AllowedValuesKept",
+     {{8000, 0}, {49, 2}, {34, 50}, {2368, 1}},
+     {{8000, 0}, {49, 2}, {34, 50}, {2368, 1}},
+     {}},
     {"DisallowedValuesBecomeDefault", {{49, 9}, {2368, 2}}, {{49, 3}, {2368, 0}}, {}},
     {"OnlyFirstRecordOfAKey", {{49, 9}, {2368, 5}, {49, 9}}, {{49, 3}, {2368, 0}, {49, 9}}, {}},
     {"CommandWithoutRecordReportedAndSkipped", {{34, 50}, {2368, 7}}, {{34, 50}, {2368, 0}}, {"-1 != index"}},
@@ -123,10 +126,17 @@ struct FaultCase {
 };
 
 const FaultCase kFaultCases[] = {
-    {"CommandListFails", 4112, 1, {{49, 9}, {2368, 5}},
+    {"CommandListFails",
+     4112,
+     1,
+     {{49, 9}, {2368, 5}},
      "SNS_SUCCESS == ia_ioctrl(IA_CMD_DYNAMIC_PARAMS_CMDS_GET, IA_CMD_OPT_GET, (void*)(&dnaCmdList))"},
-    {"OneCorrectionFails", 49, 3, {{49, 9}, {2368, 0}},
-     "SNS_SUCCESS == ia_ioctrl((ia_cmd_e)p_pKeyval[index].key, IA_CMD_OPT_CORRECT_PARAM, &p_pKeyval[index].value)"},
+    {"OneCorrectionFails",
+     49,
+     3,
+     {{49, 9}, {2368, 0}},
+     "SNS_SUCCESS == ia_ioctrl((ia_cmd_e)p_pKeyval[index].key, IA_CMD_OPT_CORRECT_PARAM, "
+     "&p_pKeyval[index].value)"},
 };
 
 class KeyValCorrectFaults : public KeyValCorrect, public testing::WithParamInterface<FaultCase> {};

@@ -14,18 +14,16 @@
 
 namespace {
 
-const char* const kStyle =
-    "<Style>"
-    "<Tab key=\"scheme\"><Param id=\"8000\" value=\"0\" /></Tab>"
-    "<Tab key=\"image\"><Param id=\"34\" value=\"50\" /></Tab>"
-    "<Tab key=\"wdr\"><Param id=\"2368\" value=\"0\" /></Tab>"
-    "</Style>";
+const char* const kStyle = "<Style>"
+                           "<Tab key=\"scheme\"><Param id=\"8000\" value=\"0\" /></Tab>"
+                           "<Tab key=\"image\"><Param id=\"34\" value=\"50\" /></Tab>"
+                           "<Tab key=\"wdr\"><Param id=\"2368\" value=\"0\" /></Tab>"
+                           "</Style>";
 
-const char* const kWithoutWdr =
-    "<Style>"
-    "<Tab key=\"scheme\"><Param id=\"8000\" value=\"0\" /></Tab>"
-    "<Tab key=\"image\"><Param id=\"34\" value=\"50\" /></Tab>"
-    "</Style>";
+const char* const kWithoutWdr = "<Style>"
+                                "<Tab key=\"scheme\"><Param id=\"8000\" value=\"0\" /></Tab>"
+                                "<Tab key=\"image\"><Param id=\"34\" value=\"50\" /></Tab>"
+                                "</Style>";
 
 const char* const kDeleteWdrIfSensorABC = "<G sensor=\"A,B,C\"><Delete tab_key=\"wdr\" /></G>";
 
@@ -43,8 +41,7 @@ MergeResult merge(const char* p_szDetail, const char* p_szStyle, const char* p_s
     std::string strDiversity = p_szDiversity;
     MergeResult stResult;
     int nResult = -1;
-    stResult.strOut = vt::captureStdout(
-        [&] { nResult = mergeStyle(&stConfig, &szStyle, &strDiversity[0]); });
+    stResult.strOut = vt::captureStdout([&] { nResult = mergeStyle(&stConfig, &szStyle, &strDiversity[0]); });
     EXPECT_EQ(0, nResult);
     stResult.strStyle = szStyle != nullptr ? szStyle : "(null)";
     free(szStyle);
@@ -65,15 +62,15 @@ struct MergeCase {
 
 const MergeCase kMergeCases[] = {
     {"ValueListedAmongOthers", "sensor=B)", kDeleteWdrIfSensorABC, kWithoutWdr},
-    {"ValueInsideLongerValue", "sensor=B)", "<G sensor=\"AB\"><Delete tab_key=\"wdr\" /></G>",
-     kWithoutWdr},
+    {"ValueInsideLongerValue", "sensor=B)", "<G sensor=\"AB\"><Delete tab_key=\"wdr\" /></G>", kWithoutWdr},
     {"EmptyFieldValueMatchesAll", "lens=Z4X)sensor=)", "<G sensor=\"X\"><Delete tab_key=\"wdr\" /></G>",
      kWithoutWdr},
     {"FieldNotInDetail", "lens=B)", kDeleteWdrIfSensorABC, kStyle},
     {"ValueNotListed", "sensor=D)", kDeleteWdrIfSensorABC, kStyle},
     {"NoClosingParenthesis", "sensor=B", kDeleteWdrIfSensorABC, kStyle},
     {"LaterGroupMatches", "sensor=B)",
-     "<G sensor=\"X\"><Delete tab_key=\"scheme\" /></G>" "<G sensor=\"B\"><Delete tab_key=\"wdr\" /></G>",
+     "<G sensor=\"X\"><Delete tab_key=\"scheme\" /></G>"
+     "<G sensor=\"B\"><Delete tab_key=\"wdr\" /></G>",
      kWithoutWdr},
     {"OnlySecondConditionHoldsAppliedOnce", "sensor=A)lens=Z4X)",
      "<G sensor=\"X\" lens=\"Z4X\"><AddAfter tab_key=\"image\"><Tab key=\"new\" /></AddAfter></G>",
@@ -103,10 +100,10 @@ const MergeCase kMergeCases[] = {
      "<Style><Tab key=\"scheme\"><Param id=\"8000\" value=\"0\" /></Tab><Tab key=\"newer\" />"
      "<Tab key=\"wdr\"><Param id=\"2368\" value=\"0\" /></Tab></Style>"},
     {"DeleteOfAnAbsentKey", "sensor=A)", "<G sensor=\"A\"><Delete tab_key=\"lens\" /></G>", kStyle},
-    {"KeyComparedExactly", "sensor=A)", "<G sensor=\"A\"><Delete tab_key=\"WDR\" /><Delete tab_key=\"wd\" /></G>",
-     kStyle},
-    {"UnknownOperation", "sensor=A)", "<G sensor=\"A\"><Rename tab_key=\"wdr\"><Tab key=\"x\" /></Rename></G>",
-     kStyle},
+    {"KeyComparedExactly", "sensor=A)",
+     "<G sensor=\"A\"><Delete tab_key=\"WDR\" /><Delete tab_key=\"wd\" /></G>", kStyle},
+    {"UnknownOperation", "sensor=A)",
+     "<G sensor=\"A\"><Rename tab_key=\"wdr\"><Tab key=\"x\" /></Rename></G>", kStyle},
     {"OperationWithoutTabKey", "sensor=A)", "<G sensor=\"A\"><Delete key=\"wdr\" /></G>", kStyle},
     {"ModifyWithoutChild", "sensor=A)", "<G sensor=\"A\"><Modify tab_key=\"wdr\" /></G>", kStyle},
     {"AddAfterWithoutChild", "sensor=A)", "<G sensor=\"A\"><AddAfter tab_key=\"wdr\">text</AddAfter></G>",
@@ -131,9 +128,8 @@ INSTANTIATE_TEST_SUITE_P(Rules, StyleMergeCases, testing::ValuesIn(kMergeCases),
 
 TEST_F(StyleMerge, ModifyReplacesTheFirstTabOfTheKeyInPlace)
 {
-    const char* szStyle =
-        "<Style><Tab key=\"scheme\" /><Tab key=\"image\" n=\"1\" /><Tab key=\"wdr\" />"
-        "<Tab key=\"image\" n=\"2\" /></Style>";
+    const char* szStyle = "<Style><Tab key=\"scheme\" /><Tab key=\"image\" n=\"1\" /><Tab key=\"wdr\" />"
+                          "<Tab key=\"image\" n=\"2\" /></Style>";
     MergeResult r = merge("sensor=A)", szStyle,
                           "<G sensor=\"A\"><Modify tab_key=\"image\"><Tab key=\"image\" n=\"new\">"
                           "<Param id=\"34\" value=\"60\" /></Tab></Modify></G>");
@@ -152,8 +148,9 @@ TEST_F(StyleMerge, TabsWithoutKeyAreSkipped)
 
 TEST_F(StyleMerge, TextIsTinyXmlsPrintedFormWhenNoRuleMatches)
 {
-    MergeResult r = merge("sensor=D)", "<?xml version=\"1.0\" ?><Style><Tab key=\"a\"><P id=\"1\"\n"
-                                       "   value=\"2\"/></Tab><!-- note --></Style>",
+    MergeResult r = merge("sensor=D)",
+                          "<?xml version=\"1.0\" ?><Style><Tab key=\"a\"><P id=\"1\"\n"
+                          "   value=\"2\"/></Tab><!-- note --></Style>",
                           kDeleteWdrIfSensorABC);
     EXPECT_EQ("<?xml version=\"1.0\" ?>\n"
               "<Style>\n"
@@ -167,7 +164,8 @@ TEST_F(StyleMerge, TextIsTinyXmlsPrintedFormWhenNoRuleMatches)
 
 TEST_F(StyleMerge, MatchingGroupWithoutOperationsIsReported)
 {
-    MergeResult r = merge("sensor=A)", kStyle, "<G sensor=\"A\" /><G sensor=\"A\"><Delete tab_key=\"wdr\" /></G>");
+    MergeResult r =
+        merge("sensor=A)", kStyle, "<G sensor=\"A\" /><G sensor=\"A\"><Delete tab_key=\"wdr\" /></G>");
     EXPECT_EQ(std::vector<std::string>{"NULL != (node_second = node_first->FirstChildElement())"},
               vt::assertConds(r.strOut));
     EXPECT_EQ(vt::tinyPrinted(kWithoutWdr), r.strStyle);
@@ -182,20 +180,32 @@ struct ReportCase {
 };
 
 const ReportCase kReportCases[] = {
-    {"EmptyDiversity", kStyle, "",
+    {"EmptyDiversity",
+     kStyle,
+     "",
      {"doc_style_div.LoadMem(ui_styleDiversity, TIXML_ENCODING_UTF8)",
       "NULL != (node_first = doc_style_div.RootElement())"},
      kStyle},
-    {"BrokenDiversity", kStyle, "<G sensor=\"B\"><Delete tab_key=\"wdr\" /></G><G",
-     {"doc_style_div.LoadMem(ui_styleDiversity, TIXML_ENCODING_UTF8)"}, kWithoutWdr},
-    {"EmptyStyle", "", kDeleteWdrIfSensorABC,
+    {"BrokenDiversity",
+     kStyle,
+     "<G sensor=\"B\"><Delete tab_key=\"wdr\" /></G><G",
+     {"doc_style_div.LoadMem(ui_styleDiversity, TIXML_ENCODING_UTF8)"},
+     kWithoutWdr},
+    {"EmptyStyle",
+     "",
+     kDeleteWdrIfSensorABC,
      {"doc_style.LoadMem(*ui_style, TIXML_ENCODING_UTF8)",
       "NULL != (tab_node = doc_style->RootElement()->FirstChildElement())",
       "loadFromFile(\"/tmp/merge_style.xml\", *ui_style, file_len) > 0"},
      ""},
-    {"StyleWithoutTabs", "<Style />", kDeleteWdrIfSensorABC,
-     {"NULL != (tab_node = doc_style->RootElement()->FirstChildElement())"}, "<Style />"},
-    {"BrokenStyleGoesOnWithWhatWasParsed", "<Style><Tab key=\"wdr\" /><Tab key=\"x\" /><Tab", "<G sensor=\"X\" />",
+    {"StyleWithoutTabs",
+     "<Style />",
+     kDeleteWdrIfSensorABC,
+     {"NULL != (tab_node = doc_style->RootElement()->FirstChildElement())"},
+     "<Style />"},
+    {"BrokenStyleGoesOnWithWhatWasParsed",
+     "<Style><Tab key=\"wdr\" /><Tab key=\"x\" /><Tab",
+     "<G sensor=\"X\" />",
      {"doc_style.LoadMem(*ui_style, TIXML_ENCODING_UTF8)"},
      "<Style><Tab key=\"wdr\" /><Tab key=\"x\" /><Tab /></Style>"},
 };
@@ -228,7 +238,8 @@ TEST(UpdateStyleTab, DocumentWithoutRootIsReportedNotDereferenced)
     TiXmlDocument objDoc;
     TiXmlElement objTab("Tab");
     int nResult = -1;
-    std::string strOut = vt::captureStdout([&] { nResult = updateStyleTab(&objDoc, "Modify", "a", &objTab); });
+    std::string strOut =
+        vt::captureStdout([&] { nResult = updateStyleTab(&objDoc, "Modify", "a", &objTab); });
     EXPECT_EQ(0, nResult);
     EXPECT_EQ(std::vector<std::string>{"NULL != (tab_node = doc_style->RootElement()->FirstChildElement())"},
               vt::assertConds(strOut));

@@ -16,7 +16,7 @@ namespace {
 struct TextCase {
     const char* szName;
     const char* szContent;  // null: no file
-    int nLoaded;            // result of loadTextBuffer
+    int nLoaded;  // result of loadTextBuffer
     const char* szText;
 };
 

@@ -11,15 +11,9 @@
 #include "SensorXml.h"
 
 // KeyVal records compared and printed by the assertions.
-inline bool operator==(const KeyVal& a, const KeyVal& b)
-{
-    return a.key == b.key && a.value == b.value;
-}
+inline bool operator==(const KeyVal& a, const KeyVal& b) { return a.key == b.key && a.value == b.value; }
 
-inline void PrintTo(const KeyVal& kv, std::ostream* os)
-{
-    *os << "(" << kv.key << "," << kv.value << ")";
-}
+inline void PrintTo(const KeyVal& kv, std::ostream* os) { *os << "(" << kv.key << "," << kv.value << ")"; }
 
 namespace vt {
 
@@ -53,8 +47,7 @@ inline std::vector<std::string> assertConds(const std::string& p_strOut)
 }
 
 // Runs p_fnBody with standard output captured and returns what it printed.
-template <class Body>
-std::string captureStdout(Body p_fnBody)
+template <class Body> std::string captureStdout(Body p_fnBody)
 {
     testing::internal::CaptureStdout();
     p_fnBody();

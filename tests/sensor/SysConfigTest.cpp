@@ -132,9 +132,16 @@ const char* const kTypeCond =
 const DeviceCase kDeviceCases[] = {
     {"Camera", 1, 1, "<Style kind=\"camera\"><Tab key=\"b\" /></Style>", "", {}},
     {"Dome", 4, 4, "<Style kind=\"dome\"><Tab key=\"a\" /></Style>", "", {}},
-    {"InvalidIsReportedAndTakenForADome", 3, 3, "<Style kind=\"dome\"><Tab key=\"a\" /></Style>",
-     "machineinfo, devicetype(3) error, must be 1 or 4\n", {kTypeCond}},
-    {"MissingMachineInfo", 0, 0, "<Style kind=\"dome\"><Tab key=\"a\" /></Style>",
+    {"InvalidIsReportedAndTakenForADome",
+     3,
+     3,
+     "<Style kind=\"dome\"><Tab key=\"a\" /></Style>",
+     "machineinfo, devicetype(3) error, must be 1 or 4\n",
+     {kTypeCond}},
+    {"MissingMachineInfo",
+     0,
+     0,
+     "<Style kind=\"dome\"><Tab key=\"a\" /></Style>",
      "machineinfo, devicetype(0) error, must be 1 or 4\n",
      {"SystemInfoParser::parseMachineInfo(\"/mnt/mtd/code/factory_setting/machineinfo.ini\", machineInfo)",
       kTypeCond}},
@@ -171,15 +178,21 @@ struct MissingCase {
 };
 
 const MissingCase kMissingCases[] = {
-    {"Style", "/hd1/moduleConfig/sensorConfig/style/Style.xml", "",
+    {"Style",
+     "/hd1/moduleConfig/sensorConfig/style/Style.xml",
+     "",
      {"file.open(file_name)",
-      "loadFromFile(strStyleFileName.c_str(), p_stSysConf->szUIStyle, getFileLen(strStyleFileName.c_str())) > 0",
+      "loadFromFile(strStyleFileName.c_str(), p_stSysConf->szUIStyle, getFileLen(strStyleFileName.c_str())) "
+      "> 0",
       "doc_style.LoadMem(*ui_style, TIXML_ENCODING_UTF8)",
       "NULL != (tab_node = doc_style->RootElement()->FirstChildElement())",
       "loadFromFile(\"/tmp/merge_style.xml\", *ui_style, file_len) > 0"}},
-    {"Diversity", "/hd1/moduleConfig/sensorConfig/styleDiversity/StyleDiversity.xml", kCameraStyle,
+    {"Diversity",
+     "/hd1/moduleConfig/sensorConfig/styleDiversity/StyleDiversity.xml",
+     kCameraStyle,
      {"file.open(file_name)",
-      "loadFromFile(strStyleDivFileName.c_str(), ui_styleDiversity, getFileLen(strStyleDivFileName.c_str())) > 0",
+      "loadFromFile(strStyleDivFileName.c_str(), ui_styleDiversity, getFileLen(strStyleDivFileName.c_str())) "
+      "> 0",
       "doc_style_div.LoadMem(ui_styleDiversity, TIXML_ENCODING_UTF8)",
       "NULL != (node_first = doc_style_div.RootElement())"}},
 };
@@ -207,7 +220,8 @@ TEST_F(SysConf, EmptyStyleFileIsReported)
     EXPECT_STREQ("", m_stConf.szUIStyle);
     std::vector<std::string> vecConds = vt::assertConds(m_strOut);
     ASSERT_FALSE(vecConds.empty());
-    EXPECT_EQ("loadFromFile(strStyleFileName.c_str(), p_stSysConf->szUIStyle, getFileLen(strStyleFileName.c_str())) > 0",
+    EXPECT_EQ("loadFromFile(strStyleFileName.c_str(), p_stSysConf->szUIStyle, "
+              "getFileLen(strStyleFileName.c_str())) > 0",
               vecConds.front());
 }
 

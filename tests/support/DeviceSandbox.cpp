@@ -104,15 +104,9 @@ std::string readFile(const std::string& path)
     return all.str();
 }
 
-bool fileExists(const std::string& path)
-{
-    return access(path.c_str(), F_OK) == 0;
-}
+bool fileExists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
 
-std::string sourcePath(const std::string& relative)
-{
-    return std::string(VT_SOURCE_DIR) + "/" + relative;
-}
+std::string sourcePath(const std::string& relative) { return std::string(VT_SOURCE_DIR) + "/" + relative; }
 
 bool copyFile(const std::string& from, const std::string& to)
 {

@@ -11,8 +11,10 @@
 int main(int argc, char** argv)
 {
     if (!vt::inDeviceSandbox()) {
-        fprintf(stderr, "%s: refusing to run outside the device sandbox; "
-                        "start it through tools/sandbox or ctest\n", argv[0]);
+        fprintf(stderr,
+                "%s: refusing to run outside the device sandbox; "
+                "start it through tools/sandbox or ctest\n",
+                argv[0]);
         return 2;
     }
     testing::InitGoogleTest(&argc, argv);

@@ -43,10 +43,7 @@ struct LiveCallable {
     {
         ++*pLive;
     }
-    LiveCallable(const LiveCallable& p_other) : pLive(p_other.pLive), pCalls(p_other.pCalls)
-    {
-        ++*pLive;
-    }
+    LiveCallable(const LiveCallable& p_other) : pLive(p_other.pLive), pCalls(p_other.pCalls) { ++*pLive; }
     ~LiveCallable() { --*pLive; }
     int operator()() const { return ++*pCalls; }
 

@@ -29,16 +29,11 @@ struct ModeCase {
 // Every combination of the five flags against the table of modes; the
 // first matching row wins.
 const ModeCase kModes[] = {
-    {0x00, nullptr}, {0x20, nullptr}, {0x40, nullptr}, {0x60, nullptr},
-    {0x01, "rb"}, {0x21, "rb"}, {0x41, "rb"}, {0x61, "rb"},
-    {0x03, nullptr}, {0x05, nullptr}, {0x07, nullptr}, {0x63, nullptr},
-    {0x06, nullptr}, {0x26, nullptr}, {0x46, nullptr},
-    {0x42, "wb"}, {0x62, "wb"},
-    {0x02, "ab"}, {0x22, "ab"},
-    {0x64, "w+b"},
-    {0x24, "a+b"},
-    {0x04, "r+b"}, {0x44, "r+b"},
-    {0x80, nullptr}, {0x81, "rb"},
+    {0x00, nullptr}, {0x20, nullptr}, {0x40, nullptr}, {0x60, nullptr}, {0x01, "rb"},
+    {0x21, "rb"},    {0x41, "rb"},    {0x61, "rb"},    {0x03, nullptr}, {0x05, nullptr},
+    {0x07, nullptr}, {0x63, nullptr}, {0x06, nullptr}, {0x26, nullptr}, {0x46, nullptr},
+    {0x42, "wb"},    {0x62, "wb"},    {0x02, "ab"},    {0x22, "ab"},    {0x64, "w+b"},
+    {0x24, "a+b"},   {0x04, "r+b"},   {0x44, "r+b"},   {0x80, nullptr}, {0x81, "rb"},
 };
 
 TEST_F(KelFileTest, FlagsSelectTheStreamMode)
@@ -56,14 +51,13 @@ TEST_F(KelFileTest, FlagsSelectTheStreamMode)
 struct OpenCase {
     const char* name;
     unsigned char flags;
-    bool existing;         // "old!" is in the file before the open
+    bool existing;  // "old!" is in the file before the open
     bool opens;
-    std::string after;     // file bytes after writing "NEW" and closing
+    std::string after;  // file bytes after writing "NEW" and closing
     bool fileAfterwards;
 };
 
-class KelFileOpenTest : public KelFileTest, public testing::WithParamInterface<OpenCase> {
-};
+class KelFileOpenTest : public KelFileTest, public testing::WithParamInterface<OpenCase> {};
 
 TEST_P(KelFileOpenTest, OpensAndWritesAsTheModeSays)
 {
@@ -83,22 +77,23 @@ TEST_P(KelFileOpenTest, OpensAndWritesAsTheModeSays)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, KelFileOpenTest, testing::Values(
-    OpenCase{"ReadExisting", 0x01, true, true, "old!", true},
-    OpenCase{"ReadMissing", 0x01, false, false, "", false},
-    OpenCase{"TruncateEmpties", 0x42, true, true, "NEW", true},
-    OpenCase{"TruncateCreates", 0x42, false, true, "NEW", true},
-    OpenCase{"AppendCreate", 0x22, true, true, "old!NEW", true},
-    OpenCase{"AppendCreatesMissing", 0x22, false, true, "NEW", true},
-    OpenCase{"WriteAppends", 0x02, true, true, "old!NEW", true},
-    OpenCase{"ReadWriteAtStart", 0x04, true, true, "NEW!", true},
-    OpenCase{"ReadWriteMissing", 0x04, false, false, "", false},
-    OpenCase{"ReadWriteCreateAppends", 0x24, true, true, "old!NEW", true},
-    OpenCase{"ReadWriteCreateTruncate", 0x64, true, true, "NEW", true},
-    OpenCase{"RefusedKeepsFile", 0x03, true, false, "old!", true},
-    OpenCase{"RefusedTouchesNothing", 0x03, false, false, "", false},
-    OpenCase{"NoModeRefused", 0x60, false, false, "", false}),
-    [](const testing::TestParamInfo<OpenCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Cases, KelFileOpenTest,
+                         testing::Values(OpenCase{"ReadExisting", 0x01, true, true, "old!", true},
+                                         OpenCase{"ReadMissing", 0x01, false, false, "", false},
+                                         OpenCase{"TruncateEmpties", 0x42, true, true, "NEW", true},
+                                         OpenCase{"TruncateCreates", 0x42, false, true, "NEW", true},
+                                         OpenCase{"AppendCreate", 0x22, true, true, "old!NEW", true},
+                                         OpenCase{"AppendCreatesMissing", 0x22, false, true, "NEW", true},
+                                         OpenCase{"WriteAppends", 0x02, true, true, "old!NEW", true},
+                                         OpenCase{"ReadWriteAtStart", 0x04, true, true, "NEW!", true},
+                                         OpenCase{"ReadWriteMissing", 0x04, false, false, "", false},
+                                         OpenCase{"ReadWriteCreateAppends", 0x24, true, true, "old!NEW",
+                                                  true},
+                                         OpenCase{"ReadWriteCreateTruncate", 0x64, true, true, "NEW", true},
+                                         OpenCase{"RefusedKeepsFile", 0x03, true, false, "old!", true},
+                                         OpenCase{"RefusedTouchesNothing", 0x03, false, false, "", false},
+                                         OpenCase{"NoModeRefused", 0x60, false, false, "", false}),
+                         [](const testing::TestParamInfo<OpenCase>& info) { return info.param.name; });
 
 TEST_F(KelFileTest, NullPathAndMissingFolderFail)
 {
@@ -215,8 +210,7 @@ struct LineCase {
     std::vector<std::string> lines;  // then an empty string
 };
 
-class ReadOneLineTest : public KelFileTest, public testing::WithParamInterface<LineCase> {
-};
+class ReadOneLineTest : public KelFileTest, public testing::WithParamInterface<LineCase> {};
 
 TEST_P(ReadOneLineTest, ReturnsLinesWithTheirLineFeed)
 {
@@ -229,18 +223,15 @@ TEST_P(ReadOneLineTest, ReturnsLinesWithTheirLineFeed)
     EXPECT_EQ("", KelFile::ReadOneLine(file.getFileHandle()));
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, ReadOneLineTest, testing::Values(
-    LineCase{"Empty", "", {}},
-    LineCase{"OneNumber", "3\n", {"3\n"}},
-    LineCase{"NoFinalLineFeed", "3\n1", {"3\n", "1"}},
-    LineCase{"EmptyLineInside", "a\n\nb\n", {"a\n", "\n", "b\n"}},
-    LineCase{"LongLine", std::string(1000, 'x') + "\nend\n",
-             {std::string(1000, 'x') + "\n", "end\n"}}),
-    [](const testing::TestParamInfo<LineCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Cases, ReadOneLineTest,
+                         testing::Values(LineCase{"Empty", "", {}}, LineCase{"OneNumber", "3\n", {"3\n"}},
+                                         LineCase{"NoFinalLineFeed", "3\n1", {"3\n", "1"}},
+                                         LineCase{"EmptyLineInside", "a\n\nb\n", {"a\n", "\n", "b\n"}},
+                                         LineCase{"LongLine",
+                                                  std::string(1000, 'x') + "\nend\n",
+                                                  {std::string(1000, 'x') + "\n", "end\n"}}),
+                         [](const testing::TestParamInfo<LineCase>& info) { return info.param.name; });
 
-TEST(KelFileNullStreamTest, ReadOneLineOfNullIsEmpty)
-{
-    EXPECT_EQ("", KelFile::ReadOneLine(nullptr));
-}
+TEST(KelFileNullStreamTest, ReadOneLineOfNullIsEmpty) { EXPECT_EQ("", KelFile::ReadOneLine(nullptr)); }
 
 }  // namespace

@@ -90,10 +90,10 @@ int defaultCheckerAllocations()
 // Only a global set-up runs before every test and so sees that first lock.
 struct FirstLock {
     bool ran = false;
-    int idAllocators = -1; // id allocators allocated before the first lock
-    int before = -1;       // default checkers allocated before the first lock
-    int whileHeld = -1;    // ... after the first lock, before its unlock
-    int afterFirst = -1;   // ... after that unlock
+    int idAllocators = -1;  // id allocators allocated before the first lock
+    int before = -1;  // default checkers allocated before the first lock
+    int whileHeld = -1;  // ... after the first lock, before its unlock
+    int afterFirst = -1;  // ... after that unlock
     int afterSecond = -1;  // ... after a second pair on another mutex
 };
 FirstLock g_firstLock;
@@ -208,8 +208,7 @@ struct UnusableCase {
     bool unlock;
 };
 
-class KelMutexUnusableTest : public testing::TestWithParam<UnusableCase> {
-};
+class KelMutexUnusableTest : public testing::TestWithParam<UnusableCase> {};
 
 TEST_P(KelMutexUnusableTest, ThrowsWithKeyAndCallerPosition)
 {
@@ -238,12 +237,12 @@ TEST_P(KelMutexUnusableTest, ThrowsWithKeyAndCallerPosition)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, KelMutexUnusableTest,
-    testing::Values(UnusableCase{"LockKeyZero", true, 0, false},
-                    UnusableCase{"UnlockKeyZero", true, 0, true},
-                    UnusableCase{"LockOtherKey", true, 0x12345678, false},
-                    UnusableCase{"LockBeforeConstruction", false, 0, false},
-                    UnusableCase{"UnlockBeforeConstruction", false, 0, true}),
-    [](const testing::TestParamInfo<UnusableCase>& info) { return info.param.name; });
+                         testing::Values(UnusableCase{"LockKeyZero", true, 0, false},
+                                         UnusableCase{"UnlockKeyZero", true, 0, true},
+                                         UnusableCase{"LockOtherKey", true, 0x12345678, false},
+                                         UnusableCase{"LockBeforeConstruction", false, 0, false},
+                                         UnusableCase{"UnlockBeforeConstruction", false, 0, true}),
+                         [](const testing::TestParamInfo<UnusableCase>& info) { return info.param.name; });
 
 TEST(KelMutexTest, CheckerSeesLockAndUnlockWithTheirPositions)
 {

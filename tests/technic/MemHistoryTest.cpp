@@ -16,10 +16,7 @@ namespace {
 
 const char* const kFile = "MemHistoryTest";
 
-int32_t ownTid()
-{
-    return static_cast<int32_t>(syscall(SYS_gettid));
-}
+int32_t ownTid() { return static_cast<int32_t>(syscall(SYS_gettid)); }
 
 const MemHistoryEntry& at(const MemHistoryView& view, uint32_t index)
 {
@@ -46,8 +43,7 @@ struct AllocCase {
     int32_t recorded;
 };
 
-class TrackedAllocTest : public testing::TestWithParam<AllocCase> {
-};
+class TrackedAllocTest : public testing::TestWithParam<AllocCase> {};
 
 TEST_P(TrackedAllocTest, RecordsBlockSizePositionAndThread)
 {
@@ -72,11 +68,11 @@ TEST_P(TrackedAllocTest, RecordsBlockSizePositionAndThread)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, TrackedAllocTest,
-    testing::Values(AllocCase{"Single", false, 24, 24},
-                    AllocCase{"SingleZero", false, 0, 1},
-                    AllocCase{"Array", true, 40, 40},
-                    AllocCase{"ArrayZero", true, 0, 1}),
-    [](const testing::TestParamInfo<AllocCase>& info) { return info.param.name; });
+                         testing::Values(AllocCase{"Single", false, 24, 24},
+                                         AllocCase{"SingleZero", false, 0, 1},
+                                         AllocCase{"Array", true, 40, 40},
+                                         AllocCase{"ArrayZero", true, 0, 1}),
+                         [](const testing::TestParamInfo<AllocCase>& info) { return info.param.name; });
 
 TEST(MemHistoryTest, NegativeSizeThrowsAndLeavesTheHistoryAlone)
 {

@@ -42,8 +42,7 @@ bool endsWithin(std::function<void()> p_fnWork, int p_nMilliseconds = 2000)
         p_fnWork();
         pDone->set_value();
     }).detach();
-    return objDone.wait_for(std::chrono::milliseconds(p_nMilliseconds)) ==
-           std::future_status::ready;
+    return objDone.wait_for(std::chrono::milliseconds(p_nMilliseconds)) == std::future_status::ready;
 }
 
 // The cell can be locked and unlocked again: nobody left it locked.

@@ -25,8 +25,7 @@ void report(const char* name)
 
 std::atomic<int> g_nCreated{0};
 
-template <char Name>
-class Named : public Singlton<Named<Name>> {
+template <char Name> class Named : public Singlton<Named<Name>> {
 public:
     static Named* create()
     {
@@ -74,15 +73,15 @@ std::string reportedAtExit(void (*body)())
 TEST(SingltonTest, DeletedInReverseOrderOfCreationAtExit)
 {
     EXPECT_EQ("BA", reportedAtExit([] {
-        A::getInstance();
-        B::getInstance();
-        A::getInstance();
-    }));
+                  A::getInstance();
+                  B::getInstance();
+                  A::getInstance();
+              }));
     EXPECT_EQ("ABC", reportedAtExit([] {
-        C::getInstance();
-        B::getInstance();
-        A::getInstance();
-    }));
+                  C::getInstance();
+                  B::getInstance();
+                  A::getInstance();
+              }));
 }
 
 TEST(SingltonTest, SameObjectOnEveryCall)

@@ -114,8 +114,7 @@ struct RecordCase {
     std::string expected;  // record after the time stamp
 };
 
-class RecordFormatTest : public LoggerTest, public testing::WithParamInterface<RecordCase> {
-};
+class RecordFormatTest : public LoggerTest, public testing::WithParamInterface<RecordCase> {};
 
 TEST_P(RecordFormatTest, OneLineWithStampCategoryAndText)
 {
@@ -132,14 +131,16 @@ TEST_P(RecordFormatTest, OneLineWithStampCategoryAndText)
     EXPECT_TRUE(stamp == before || stamp == after) << stamp;
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, RecordFormatTest, testing::Values(
-    RecordCase{"Plain", "LowLevel", "open i2c Device failed", ",[LowLevel] open i2c Device failed\n"},
-    RecordCase{"EmptyCategory", "", "text", ",[] text\n"},
-    RecordCase{"EmptyText", "[sensor warn]", "", ",[[sensor warn]] \n"},
-    RecordCase{"PercentUnchanged", "c", "100% %s %d %n", ",[c] 100% %s %d %n\n"},
-    RecordCase{"OwnLineFeedKept", "c", "line\n", ",[c] line\n\n"},
-    RecordCase{"NullsAsEmpty", nullptr, nullptr, ",[] \n"}),
-    [](const testing::TestParamInfo<RecordCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Cases, RecordFormatTest,
+                         testing::Values(RecordCase{"Plain", "LowLevel", "open i2c Device failed",
+                                                    ",[LowLevel] open i2c Device failed\n"},
+                                         RecordCase{"EmptyCategory", "", "text", ",[] text\n"},
+                                         RecordCase{"EmptyText", "[sensor warn]", "", ",[[sensor warn]] \n"},
+                                         RecordCase{"PercentUnchanged", "c", "100% %s %d %n",
+                                                    ",[c] 100% %s %d %n\n"},
+                                         RecordCase{"OwnLineFeedKept", "c", "line\n", ",[c] line\n\n"},
+                                         RecordCase{"NullsAsEmpty", nullptr, nullptr, ",[] \n"}),
+                         [](const testing::TestParamInfo<RecordCase>& info) { return info.param.name; });
 
 TEST_F(LoggerTest, RecordsAreAppended)
 {
@@ -225,8 +226,7 @@ struct RotationCase {
     std::vector<std::pair<std::string, std::string>> files;  // suffix, text of its record
 };
 
-class RotationTest : public LoggerTest, public testing::WithParamInterface<RotationCase> {
-};
+class RotationTest : public LoggerTest, public testing::WithParamInterface<RotationCase> {};
 
 TEST_P(RotationTest, BackupsAreUsedRoundRobin)
 {
@@ -243,13 +243,18 @@ TEST_P(RotationTest, BackupsAreUsedRoundRobin)
     EXPECT_FALSE(vt::fileExists(kLog + ".0"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, RotationTest, testing::Values(
-    RotationCase{"ThreeRotations", 3, 4,
-                 {{"", "record3"}, {".1", "record0"}, {".2", "record1"}, {".3", "record2"}}},
-    RotationCase{"FourthRotationWritesFirstBackupAgain", 3, 5,
-                 {{"", "record4"}, {".1", "record3"}, {".2", "record1"}, {".3", "record2"}}},
-    RotationCase{"OneBackup", 1, 3, {{"", "record2"}, {".1", "record1"}}},
-    RotationCase{"ZeroBackupsActAsOne", 0, 3, {{"", "record2"}, {".1", "record1"}}}),
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RotationTest,
+    testing::Values(RotationCase{"ThreeRotations",
+                                 3,
+                                 4,
+                                 {{"", "record3"}, {".1", "record0"}, {".2", "record1"}, {".3", "record2"}}},
+                    RotationCase{"FourthRotationWritesFirstBackupAgain",
+                                 3,
+                                 5,
+                                 {{"", "record4"}, {".1", "record3"}, {".2", "record1"}, {".3", "record2"}}},
+                    RotationCase{"OneBackup", 1, 3, {{"", "record2"}, {".1", "record1"}}},
+                    RotationCase{"ZeroBackupsActAsOne", 0, 3, {{"", "record2"}, {".1", "record1"}}}),
     [](const testing::TestParamInfo<RotationCase>& info) { return info.param.name; });
 
 TEST_F(LoggerTest, ReinitStartsTheRotationAgain)
@@ -425,8 +430,7 @@ struct ConsoleCase {
     int result;
 };
 
-class ConsoleLogTest : public LoggerTest, public testing::WithParamInterface<ConsoleCase> {
-};
+class ConsoleLogTest : public LoggerTest, public testing::WithParamInterface<ConsoleCase> {};
 
 TEST_P(ConsoleLogTest, PrintsWhatTheSettingsLetThrough)
 {
@@ -442,23 +446,25 @@ TEST_P(ConsoleLogTest, PrintsWhatTheSettingsLetThrough)
 
 const std::string kLong(3000, 'y');
 
-INSTANTIATE_TEST_SUITE_P(Cases, ConsoleLogTest, testing::Values(
-    ConsoleCase{"DefaultsSilenceLevelThree", 0, true, {}, 3, "RX8010SJ", "hi", "", 0},
-    ConsoleCase{"DefaultsSilenceLevelOne", 0, true, {}, 1, "RX8010SJ", "hi", "", 0},
-    ConsoleCase{"LevelZeroPrintsUncoloured", 0, true, {}, 0, "X", "hi", "hi", 2},
-    ConsoleCase{"GreenAtThree", 3, true, {}, 3, "RX8010SJ", "range 7\n", "\033[0;32mrange 7\n", 8},
-    ConsoleCase{"YellowAtTwo", 3, true, {}, 2, "X", "w", "\033[0;33mw", 1},
-    ConsoleCase{"RedAtOne", 3, true, {}, 1, "X", "e", "\033[0;31;1me", 1},
-    ConsoleCase{"NegativeLevelUncoloured", 3, true, {}, -1, "X", "n", "n", 1},
-    ConsoleCase{"AboveConfiguredLevel", 2, true, {}, 3, "X", "hi", "", 0},
-    ConsoleCase{"Disabled", 3, false, {}, 1, "X", "hi", "", 0},
-    ConsoleCase{"EmptyText", 3, true, {}, 3, "X", "", "", 0},
-    ConsoleCase{"PercentUnchanged", 3, true, {}, 3, "X", "50% %d", "\033[0;32m50% %d", 6},
-    ConsoleCase{"FilterMatches", 3, true, {"A.cpp", "RX8010SJ"}, 3, "RX8010SJ", "m", "\033[0;32mm", 1},
-    ConsoleCase{"FilterMisses", 3, true, {"A.cpp", "B.cpp"}, 3, "RX8010SJ", "m", "", 1},
-    ConsoleCase{"FilterStopsAtNull", 3, true, {nullptr, "RX8010SJ"}, 3, "RX8010SJ", "m", "", 1},
-    ConsoleCase{"FilterWithNullSource", 3, true, {"A.cpp"}, 3, nullptr, "m", "", 1},
-    ConsoleCase{"LongTextCut", 3, true, {}, 3, "X", kLong, "\033[0;32m" + kLong.substr(0, 2046), 3000}),
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ConsoleLogTest,
+    testing::Values(
+        ConsoleCase{"DefaultsSilenceLevelThree", 0, true, {}, 3, "RX8010SJ", "hi", "", 0},
+        ConsoleCase{"DefaultsSilenceLevelOne", 0, true, {}, 1, "RX8010SJ", "hi", "", 0},
+        ConsoleCase{"LevelZeroPrintsUncoloured", 0, true, {}, 0, "X", "hi", "hi", 2},
+        ConsoleCase{"GreenAtThree", 3, true, {}, 3, "RX8010SJ", "range 7\n", "\033[0;32mrange 7\n", 8},
+        ConsoleCase{"YellowAtTwo", 3, true, {}, 2, "X", "w", "\033[0;33mw", 1},
+        ConsoleCase{"RedAtOne", 3, true, {}, 1, "X", "e", "\033[0;31;1me", 1},
+        ConsoleCase{"NegativeLevelUncoloured", 3, true, {}, -1, "X", "n", "n", 1},
+        ConsoleCase{"AboveConfiguredLevel", 2, true, {}, 3, "X", "hi", "", 0},
+        ConsoleCase{"Disabled", 3, false, {}, 1, "X", "hi", "", 0},
+        ConsoleCase{"EmptyText", 3, true, {}, 3, "X", "", "", 0},
+        ConsoleCase{"PercentUnchanged", 3, true, {}, 3, "X", "50% %d", "\033[0;32m50% %d", 6},
+        ConsoleCase{"FilterMatches", 3, true, {"A.cpp", "RX8010SJ"}, 3, "RX8010SJ", "m", "\033[0;32mm", 1},
+        ConsoleCase{"FilterMisses", 3, true, {"A.cpp", "B.cpp"}, 3, "RX8010SJ", "m", "", 1},
+        ConsoleCase{"FilterStopsAtNull", 3, true, {nullptr, "RX8010SJ"}, 3, "RX8010SJ", "m", "", 1},
+        ConsoleCase{"FilterWithNullSource", 3, true, {"A.cpp"}, 3, nullptr, "m", "", 1},
+        ConsoleCase{"LongTextCut", 3, true, {}, 3, "X", kLong, "\033[0;32m" + kLong.substr(0, 2046), 3000}),
     [](const testing::TestParamInfo<ConsoleCase>& info) { return info.param.name; });
 
 TEST_F(LoggerTest, ConsoleLogFormatsItsArguments)

@@ -37,14 +37,10 @@ struct TickCase {
 };
 
 const TickCase kTickCases[] = {
-    {"2024-01-01 00:00:09 1", "2024-01-01 00:00:10 1"},
-    {"2024-01-01 00:59:59 1", "2024-01-01 01:00:00 1"},
-    {"2024-02-28 23:59:59 3", "2024-02-29 00:00:00 4"},
-    {"2024-02-29 23:59:59 4", "2024-03-01 00:00:00 5"},
-    {"2023-02-28 23:59:59 2", "2023-03-01 00:00:00 3"},
-    {"2024-04-30 23:59:59 2", "2024-05-01 00:00:00 3"},
-    {"2024-12-31 23:59:59 2", "2025-01-01 00:00:00 3"},
-    {"2099-12-31 23:59:59 4", "2000-01-01 00:00:00 5"},
+    {"2024-01-01 00:00:09 1", "2024-01-01 00:00:10 1"}, {"2024-01-01 00:59:59 1", "2024-01-01 01:00:00 1"},
+    {"2024-02-28 23:59:59 3", "2024-02-29 00:00:00 4"}, {"2024-02-29 23:59:59 4", "2024-03-01 00:00:00 5"},
+    {"2023-02-28 23:59:59 2", "2023-03-01 00:00:00 3"}, {"2024-04-30 23:59:59 2", "2024-05-01 00:00:00 3"},
+    {"2024-12-31 23:59:59 2", "2025-01-01 00:00:00 3"}, {"2099-12-31 23:59:59 4", "2000-01-01 00:00:00 5"},
     {"2024-06-15 23:59:59 6", "2024-06-16 00:00:00 0"},
 };
 
@@ -99,7 +95,7 @@ const FlagCase kFlagCases[] = {
     {false, 0x00, 0x00},  // VLF cleared by a 0
     {false, 0x02, 0x02},  // a 1 keeps it
     {false, 0x01, 0x01},  // other bits as written
-    {true, 0x00, 0x02},   // stuck: never clears
+    {true, 0x00, 0x02},  // stuck: never clears
 };
 
 TEST(Rx8010ModelTest, VoltageLowFlagCanOnlyBeCleared)
@@ -157,14 +153,13 @@ TEST_F(I2cSimBusTest, AnswersAtTheChipAddressOnly)
     EXPECT_EQ(errno, ENOTTY);
     EXPECT_EQ(close(fd), 0);
     EXPECT_EQ(i2csim::events(),
-              (std::vector<std::string>{"open " + std::to_string(fd), "write " + std::to_string(fd) + " 10 errno=6",
-                                        "slave_force " + std::to_string(fd) + " 0x32",
-                                        "write " + std::to_string(fd) + " 10", "read " + std::to_string(fd) + " 09",
-                                        "write " + std::to_string(fd) + " 16", "read " + std::to_string(fd) + " 24",
-                                        "slave " + std::to_string(fd) + " 0x33",
-                                        "write " + std::to_string(fd) + " 10 errno=6",
-                                        "slave_force " + std::to_string(fd) + " 0x80 errno=22",
-                                        "close " + std::to_string(fd)}));
+              (std::vector<std::string>{
+                  "open " + std::to_string(fd), "write " + std::to_string(fd) + " 10 errno=6",
+                  "slave_force " + std::to_string(fd) + " 0x32", "write " + std::to_string(fd) + " 10",
+                  "read " + std::to_string(fd) + " 09", "write " + std::to_string(fd) + " 16",
+                  "read " + std::to_string(fd) + " 24", "slave " + std::to_string(fd) + " 0x33",
+                  "write " + std::to_string(fd) + " 10 errno=6",
+                  "slave_force " + std::to_string(fd) + " 0x80 errno=22", "close " + std::to_string(fd)}));
 }
 
 TEST_F(I2cSimBusTest, MissingBusDoesNotOpen)
@@ -213,8 +208,8 @@ TEST_F(I2cSimBusTest, LogAndImageGoToTheirFiles)
     EXPECT_EQ(write(fd, bytes, 2), 2);
     ASSERT_EQ(close(fd), 0);
     std::string fdText = std::to_string(fd);
-    EXPECT_EQ(vt::readFile("/tmp/bus.log"), "open " + fdText + "\nslave_force " + fdText +
-                                                " 0x32\nwrite " + fdText + " 17 d8\nclose " + fdText + "\n");
+    EXPECT_EQ(vt::readFile("/tmp/bus.log"), "open " + fdText + "\nslave_force " + fdText + " 0x32\nwrite " +
+                                                fdText + " 17 d8\nclose " + fdText + "\n");
     std::string image = vt::readFile("/tmp/bus.img");
     ASSERT_EQ(image.size(), 256u);
     EXPECT_EQ(static_cast<uint8_t>(image[0x17]), 0xD8);

@@ -28,15 +28,14 @@ struct CallsAtExit {
     }
 } g_callsAtExit;
 
-const char* const kProfile =
-    "# test sensor\n"
-    "version  TEST-ISP 9.8.7 sensor T1  \n"
-    "value 34 50\n"
-    "value -5 -6\n"
-    "dynamic 2368 0 0 1\n"
-    "dynamic 49 3 0 1 2 3 4\n"
-    "value 49 4\n"
-    "status 1569 2\n";
+const char* const kProfile = "# test sensor\n"
+                             "version  TEST-ISP 9.8.7 sensor T1  \n"
+                             "value 34 50\n"
+                             "value -5 -6\n"
+                             "dynamic 2368 0 0 1\n"
+                             "dynamic 49 3 0 1 2 3 4\n"
+                             "value 49 4\n"
+                             "status 1569 2\n";
 
 class IspSimTest : public ::testing::Test {
 protected:
@@ -66,12 +65,12 @@ TEST_F(IspSimTest, GetReturnsProfileValueThenWhatWasSet)
         uint32_t initial;
         uint32_t set;
     } cases[] = {
-        {34, 50, 60},                    // value line
+        {34, 50, 60},  // value line
         {-5, static_cast<uint32_t>(-6), 7},  // negative ids and values
-        {2368, 0, 1},                    // dynamic default
-        {49, 4, 2},                      // value line after the dynamic line
-        {2337, 0, 128},                  // never named: 0
-        {153, 0, 1},                     // day/night mode
+        {2368, 0, 1},  // dynamic default
+        {49, 4, 2},  // value line after the dynamic line
+        {2337, 0, 128},  // never named: 0
+        {153, 0, 1},  // day/night mode
     };
     for (const auto& c : cases) {
         EXPECT_EQ(c.initial, get(c.cmd)) << c.cmd;
@@ -168,12 +167,9 @@ TEST_F(IspSimTest, CorrectionReplacesValuesTheSensorDoesNotAllow)
         uint32_t value;
         uint32_t corrected;
     } cases[] = {
-        {49, 2, 2},        // allowed: kept
-        {49, 7, 3},        // not allowed: default
-        {49, 0xffffffff, 3},
-        {2368, 1, 1},
-        {2368, 2, 0},
-        {34, 999, 999},    // not dynamic: unchanged
+        {49, 2, 2},  // allowed: kept
+        {49, 7, 3},  // not allowed: default
+        {49, 0xffffffff, 3}, {2368, 1, 1}, {2368, 2, 0}, {34, 999, 999},  // not dynamic: unchanged
     };
     for (const auto& c : cases) {
         uint32_t v = c.value;

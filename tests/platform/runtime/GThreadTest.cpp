@@ -16,14 +16,10 @@
 
 namespace {
 
-void sleepMs(int p_nMilliseconds)
-{
-    std::this_thread::sleep_for(std::chrono::milliseconds(p_nMilliseconds));
-}
+void sleepMs(int p_nMilliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(p_nMilliseconds)); }
 
 // True once p_fnCondition holds, waiting at most two seconds.
-template <typename F>
-bool eventually(F p_fnCondition)
+template <typename F> bool eventually(F p_fnCondition)
 {
     for (int i = 0; i < 200; ++i) {
         if (p_fnCondition()) {
@@ -127,8 +123,7 @@ TEST(GThreadTest, StopReturnsOnlyAfterThePassInProgress)
     ASSERT_TRUE(eventually([&] { return objRecorder.m_bInPass.load(); }));
     auto tStart = std::chrono::steady_clock::now();
     EXPECT_TRUE(objThread.stop());
-    double dSeconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - tStart).count();
+    double dSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - tStart).count();
     EXPECT_FALSE(objRecorder.m_bInPass.load());
     EXPECT_GE(objRecorder.m_nPasses.load(), 1);
     EXPECT_LT(dSeconds, 0.5);

@@ -47,14 +47,14 @@ TEST(ParserTest, MachineInfo)
         const char* szOutput;
     };
     const Case arrCases[] = {
-        {"camera", "[machine]\ndevicetype=1\nhardwaremodel=HX-2000\nhardwarecode=0102\n", true, 1,
-         "HX-2000", "0102", ""},
+        {"camera", "[machine]\ndevicetype=1\nhardwaremodel=HX-2000\nhardwarecode=0102\n", true, 1, "HX-2000",
+         "0102", ""},
         {"dome, spaces, comments, unknown keys and sections",
          "; factory\n[other]\ndevicetype=9\n[Machine]\n  DeviceType = 4 ; dome\nserial=77\n"
          "hardwaremodel = SD-9\nhardwarecode=A1\n",
          true, 4, "SD-9", "A1", ""},
-        {"empty model and code", "[machine]\ndevicetype=1\nhardwaremodel=\nhardwarecode=\n", true,
-         1, "", "", ""},
+        {"empty model and code", "[machine]\ndevicetype=1\nhardwaremodel=\nhardwarecode=\n", true, 1, "", "",
+         ""},
         {"missing file", nullptr, false, 0, "", "",
          "[runtime] machineinfo: cannot read /mnt/mtd/code/factory_setting/machineinfo.ini\n"},
         {"a folder in its place", A_FOLDER, false, 0, "", "",
@@ -65,25 +65,25 @@ TEST(ParserTest, MachineInfo)
         {"no code", "[machine]\ndevicetype=1\nhardwaremodel=HX-2000\n", false, 0, "", "",
          "[runtime] machineinfo: /mnt/mtd/code/factory_setting/machineinfo.ini has no "
          "hardwarecode in [machine]\n"},
-        {"keys outside the section", "devicetype=1\nhardwaremodel=HX\nhardwarecode=1\n", false, 0,
-         "", "",
+        {"keys outside the section", "devicetype=1\nhardwaremodel=HX\nhardwarecode=1\n", false, 0, "", "",
          "[runtime] machineinfo: /mnt/mtd/code/factory_setting/machineinfo.ini has no devicetype "
          "in [machine]\n"},
-        {"device type not a number",
-         "[machine]\ndevicetype=camera\nhardwaremodel=HX\nhardwarecode=1\n", false, 0, "", "",
+        {"device type not a number", "[machine]\ndevicetype=camera\nhardwaremodel=HX\nhardwarecode=1\n",
+         false, 0, "", "",
          "[runtime] machineinfo: /mnt/mtd/code/factory_setting/machineinfo.ini is malformed "
          "(line 2)\n"},
         {"device type out of range",
-         "[machine]\ndevicetype=99999999999999999999\nhardwaremodel=HX\nhardwarecode=1\n", false,
-         0, "", "",
+         "[machine]\ndevicetype=99999999999999999999\nhardwaremodel=HX\nhardwarecode=1\n", false, 0, "", "",
          "[runtime] machineinfo: /mnt/mtd/code/factory_setting/machineinfo.ini is malformed "
          "(line 2)\n"},
-        {"broken section line", "[machine\ndevicetype=1\nhardwaremodel=HX\nhardwarecode=1\n",
-         false, 0, "", "",
+        {"broken section line", "[machine\ndevicetype=1\nhardwaremodel=HX\nhardwarecode=1\n", false, 0, "",
+         "",
          "[runtime] machineinfo: /mnt/mtd/code/factory_setting/machineinfo.ini is malformed "
          "(line 1)\n"},
-        {"line without equals", "[machine]\ndevicetype=1\ngarbage\nhardwaremodel=HX\n"
-         "hardwarecode=1\n", false, 0, "", "",
+        {"line without equals",
+         "[machine]\ndevicetype=1\ngarbage\nhardwaremodel=HX\n"
+         "hardwarecode=1\n",
+         false, 0, "", "",
          "[runtime] machineinfo: /mnt/mtd/code/factory_setting/machineinfo.ini is malformed "
          "(line 3)\n"},
     };
@@ -145,39 +145,72 @@ TEST(ParserTest, ModuleConfigure)
         const char* szOutput;
     };
     const Case arrCases[] = {
-        {"two modules of one model and code", TWO_MODELS, "HX-2000", "0102", true,
-         {{6, "sensor=imx", "max_scheme=4)dn_mode=1)"}, {7, "", "max_scheme=2)"}}, ""},
-        {"same model, other code", TWO_MODELS, "HX-2000", "0103", true,
-         {{9, "", "max_scheme=8)"}}, ""},
-        {"entities and UTF-8", TWO_MODELS, "SD-9", "A1", true,
-         {{-3, "p&q", "\xe5\xb9\xbf=1)"}}, ""},
-        {"unknown code", TWO_MODELS, "HX-2000", "9999", false, {},
+        {"two modules of one model and code",
+         TWO_MODELS,
+         "HX-2000",
+         "0102",
+         true,
+         {{6, "sensor=imx", "max_scheme=4)dn_mode=1)"}, {7, "", "max_scheme=2)"}},
+         ""},
+        {"same model, other code", TWO_MODELS, "HX-2000", "0103", true, {{9, "", "max_scheme=8)"}}, ""},
+        {"entities and UTF-8", TWO_MODELS, "SD-9", "A1", true, {{-3, "p&q", "\xe5\xb9\xbf=1)"}}, ""},
+        {"unknown code",
+         TWO_MODELS,
+         "HX-2000",
+         "9999",
+         false,
+         {},
          "[runtime] moduleConfig: no module for model \"HX-2000\" code \"9999\" in "
          "/hd1/moduleConfig/moduleConfig.xml\n"},
-        {"missing file", nullptr, "HX-2000", "0102", false, {},
+        {"missing file",
+         nullptr,
+         "HX-2000",
+         "0102",
+         false,
+         {},
          "[runtime] moduleConfig: cannot read /hd1/moduleConfig/moduleConfig.xml: Failed to open "
          "file\n"},
-        {"a folder in its place", A_FOLDER, "HX-2000", "0102", false, {},
+        {"a folder in its place",
+         A_FOLDER,
+         "HX-2000",
+         "0102",
+         false,
+         {},
          "[runtime] moduleConfig: cannot read /hd1/moduleConfig/moduleConfig.xml: not a regular "
          "file\n"},
-        {"empty file", "", "HX-2000", "0102", false, {},
+        {"empty file",
+         "",
+         "HX-2000",
+         "0102",
+         false,
+         {},
          "[runtime] moduleConfig: cannot read /hd1/moduleConfig/moduleConfig.xml: Error document "
          "empty.\n"},
         {"not well-formed",
          "<moduleConfig>\n<hardware model=\"HX-2000\" code=\"0102\">\n<module id=\"6\">\n"
          "</moduleConfig>\n",
-         "HX-2000", "0102", false, {},
+         "HX-2000",
+         "0102",
+         false,
+         {},
          "[runtime] moduleConfig: cannot read /hd1/moduleConfig/moduleConfig.xml: Error reading "
          "end tag. (line 4)\n"},
-        {"other root", "<config><hardware model=\"HX-2000\" code=\"0102\"><module id=\"6\"/>"
+        {"other root",
+         "<config><hardware model=\"HX-2000\" code=\"0102\"><module id=\"6\"/>"
          "</hardware></config>",
-         "HX-2000", "0102", false, {},
+         "HX-2000",
+         "0102",
+         false,
+         {},
          "[runtime] moduleConfig: /hd1/moduleConfig/moduleConfig.xml has no <moduleConfig> "
          "root\n"},
         {"bad ids skipped",
          "<moduleConfig>\n<hardware model=\"HX\" code=\"1\">\n<module id=\"x\"/>\n<module/>\n"
          "<module id=\"12\"/>\n<module id=\"99999999999\"/>\n</hardware>\n</moduleConfig>\n",
-         "HX", "1", true, {{12, "", ""}},
+         "HX",
+         "1",
+         true,
+         {{12, "", ""}},
          "[runtime] moduleConfig: module without a valid id in line 3 of "
          "/hd1/moduleConfig/moduleConfig.xml skipped\n"
          "[runtime] moduleConfig: module without a valid id in line 4 of "
@@ -185,8 +218,12 @@ TEST(ParserTest, ModuleConfigure)
          "[runtime] moduleConfig: module without a valid id in line 6 of "
          "/hd1/moduleConfig/moduleConfig.xml skipped\n"},
         {"hardware without attributes matches empty model and code",
-         "<moduleConfig><hardware><module id=\"1\"/></hardware></moduleConfig>", "", "", true,
-         {{1, "", ""}}, ""},
+         "<moduleConfig><hardware><module id=\"1\"/></hardware></moduleConfig>",
+         "",
+         "",
+         true,
+         {{1, "", ""}},
+         ""},
     };
     for (const Case& c : arrCases) {
         std::string strPath = placeFile(MODULE_CONFIG, c.szFile);

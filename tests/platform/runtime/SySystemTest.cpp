@@ -43,10 +43,8 @@ TEST(SySystemTest, ReturnsTheShellsExitStatus)
         int nExpected;
     };
     const Case arrCases[] = {
-        {"true", 30, 0},
-        {"exit 3", 30, 3},
-        {"false", 0, 1},
-        {"no-such-command-anywhere 2>/dev/null", 30, 127},
+        {"true", 30, 0},        {"exit 3", 30, 3},
+        {"false", 0, 1},        {"no-such-command-anywhere 2>/dev/null", 30, 127},
         {"kill -9 $$", 30, -1},
     };
     for (const Case& c : arrCases) {
@@ -71,9 +69,8 @@ TEST(SySystemTest, CommandBeyondTheLimitIsKilledWithWhatItStarted)
     vt::clearDevice();
     testing::internal::CaptureStdout();
     int nResult = 0;
-    double dSeconds = secondsOf([&nResult] {
-        nResult = sy_system("sleep 30 & echo $! > /tmp/background.pid; wait", 1);
-    });
+    double dSeconds =
+        secondsOf([&nResult] { nResult = sy_system("sleep 30 & echo $! > /tmp/background.pid; wait", 1); });
     std::string strOutput = testing::internal::GetCapturedStdout();
     EXPECT_EQ(nResult, -1);
     EXPECT_GE(dSeconds, 0.9);
