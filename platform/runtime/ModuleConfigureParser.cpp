@@ -10,6 +10,7 @@
 #include <cstdlib>
 
 #include "ModuleConfigureParser.h"
+#include "ParseText.h"
 
 namespace {
 
@@ -28,29 +29,13 @@ std::string childText(const TiXmlElement* p_pModule, const char* p_szName)
     return pChild->GetText();
 }
 
-// Decimal as strtol reads it, the whole text, within int.
-bool parseId(const char* p_szText, int* p_pId)
-{
-    if (!p_szText || *p_szText == '\0') {
-        return false;
-    }
-    char* pEnd = nullptr;
-    errno = 0;
-    long nValue = std::strtol(p_szText, &pEnd, 10);
-    if (errno != 0 || *pEnd != '\0' || nValue < INT_MIN || nValue > INT_MAX) {
-        return false;
-    }
-    *p_pId = static_cast<int>(nValue);
-    return true;
-}
-
 void readModules(const TiXmlElement* p_pHardware, const std::string& p_strFile,
                  std::list<ModuleConfigure>& p_lstConfigure)
 {
     for (const TiXmlElement* pModule = p_pHardware->FirstChildElement("module"); pModule;
          pModule = pModule->NextSiblingElement("module")) {
         int nId = 0;
-        if (!parseId(pModule->Attribute("id"), &nId)) {
+        if (!parseWholeInt(pModule->Attribute("id"), &nId)) {
             std::printf("[runtime] moduleConfig: module without a valid id in line %d of %s skipped\n",
                         pModule->Row(), p_strFile.c_str());
             continue;

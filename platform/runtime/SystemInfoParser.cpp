@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "ParseText.h"
 #include "SystemInfoParser.h"
 
 namespace {
@@ -22,21 +23,6 @@ struct MachineInfoFields {
     bool bHardwareCode = false;
 };
 
-bool parseDeviceType(const char* p_szText, int* p_pType)
-{
-    if (*p_szText == '\0') {
-        return false;
-    }
-    char* pEnd = nullptr;
-    errno = 0;
-    long nValue = std::strtol(p_szText, &pEnd, 10);
-    if (errno != 0 || *pEnd != '\0' || nValue < INT_MIN || nValue > INT_MAX) {
-        return false;
-    }
-    *p_pType = static_cast<int>(nValue);
-    return true;
-}
-
 // inih handler: nonzero to go on, zero marks the line as an error.
 int onEntry(void* p_pUser, const char* p_szSection, const char* p_szName, const char* p_szValue)
 {
@@ -46,7 +32,7 @@ int onEntry(void* p_pUser, const char* p_szSection, const char* p_szName, const 
     }
     if (strcasecmp(p_szName, "devicetype") == 0) {
         int nType = 0;
-        if (!parseDeviceType(p_szValue, &nType)) {
+        if (!parseWholeInt(p_szValue, &nType)) {
             return 0;
         }
         pFields->objInfo.setDeviceType(nType);
