@@ -49,16 +49,6 @@ std::vector<std::string> splitLines(const std::string& p_text)
 
 // The sandbox has dropped the right to set the clock, from the effective
 // and the bounding set; no run starts unless that is so.
-bool clockCapabilityGone()
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    bool effective = true;
-    while (std::getline(status, line))
-        if (line.rfind("CapEff:", 0) == 0)
-            effective = (std::stoull(line.substr(7), nullptr, 16) >> CAP_SYS_TIME) & 1;
-    return !effective && prctl(PR_CAPBSET_READ, CAP_SYS_TIME, 0, 0, 0) == 0;
-}
 
 std::vector<std::string> commandLine()
 {
@@ -221,7 +211,7 @@ class RtcsyncRunTest : public testing::TestWithParam<RunCase> {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(clockCapabilityGone());
+        ASSERT_TRUE(vt::clockCapabilityGone());
         vt::clearDevice();
     }
 };
@@ -250,7 +240,7 @@ class RtcsyncRunDetailTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(clockCapabilityGone());
+        ASSERT_TRUE(vt::clockCapabilityGone());
         vt::clearDevice();
     }
 };

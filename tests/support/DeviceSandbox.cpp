@@ -106,6 +106,25 @@ std::string readFile(const std::string& path)
 
 bool fileExists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
 
+bool capabilitySetHasSysTime(const std::string& set)
+{
+    const int kCapSysTime = 25;  // CAP_SYS_TIME
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind(set + ":", 0) != 0)
+            continue;
+        unsigned long long caps = std::stoull(line.substr(set.size() + 1), nullptr, 16);
+        return (caps >> kCapSysTime) & 1;
+    }
+    return true;
+}
+
+bool clockCapabilityGone()
+{
+    return !capabilitySetHasSysTime("CapEff") && !capabilitySetHasSysTime("CapBnd");
+}
+
 std::string sourcePath(const std::string& relative) { return std::string(VT_SOURCE_DIR) + "/" + relative; }
 
 bool copyFile(const std::string& from, const std::string& to)

@@ -20,6 +20,14 @@ bool writeFile(const std::string& path, const std::string& bytes);
 std::string readFile(const std::string& path);
 bool fileExists(const std::string& path);
 
+// True when the named capability set of this process ("CapEff", "CapBnd",
+// ...) holds CAP_SYS_TIME, the right to set the clock.
+bool capabilitySetHasSysTime(const std::string& set);
+
+// True when the right to set the clock is gone from the effective and the
+// bounding set: nothing this process starts can set the machine's clock.
+bool clockCapabilityGone();
+
 // A file of the source tree, e.g. sourcePath("data/device/Style.xml").
 std::string sourcePath(const std::string& relative);
 

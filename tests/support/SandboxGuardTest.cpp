@@ -11,20 +11,6 @@
 
 namespace {
 
-// Bit 25 of the capability sets is CAP_SYS_TIME.
-bool capabilitySetHasSysTime(const std::string& field)
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind(field + ":", 0) != 0)
-            continue;
-        unsigned long long caps = std::stoull(line.substr(field.size() + 1), nullptr, 16);
-        return (caps >> 25) & 1;
-    }
-    return true;
-}
-
 TEST(SandboxGuard, DeviceFoldersArePrivateAndEmpty)
 {
     ASSERT_TRUE(vt::inDeviceSandbox());
@@ -60,7 +46,7 @@ TEST(SandboxGuard, NoBusAndNoClockCapability)
 {
     EXPECT_NE(0, access("/dev/i2c-2", F_OK));
     for (const char* set : {"CapBnd", "CapEff", "CapPrm", "CapInh"})
-        EXPECT_FALSE(capabilitySetHasSysTime(set)) << set;
+        EXPECT_FALSE(vt::capabilitySetHasSysTime(set)) << set;
 }
 
 TEST(SandboxGuard, MachineFoldersAreReadOnly)

@@ -249,16 +249,6 @@ TEST(I2cSimRejectsTest, MalformedSettingsKeepTheDefaults)
 // The clock tests below call the C library's clock setters themselves: they
 // run only where the sandbox has dropped the right to set the clock, from
 // the effective and the bounding set.
-bool clockCapabilityGone()
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    bool effective = true;
-    while (std::getline(status, line))
-        if (line.rfind("CapEff:", 0) == 0)
-            effective = (std::stoull(line.substr(7), nullptr, 16) >> CAP_SYS_TIME) & 1;
-    return !effective && prctl(PR_CAPBSET_READ, CAP_SYS_TIME, 0, 0, 0) == 0;
-}
 
 // The requests to set the clock are recorded, never passed on (the
 // sandbox has dropped the capability besides). Both the 64-bit-time
@@ -266,7 +256,7 @@ bool clockCapabilityGone()
 // 32-bit program built without 64-bit time binds to, are taken over.
 TEST(I2cSimClockTest, RecordsEveryRequestToSetTheClock)
 {
-    ASSERT_TRUE(clockCapabilityGone());
+    ASSERT_TRUE(vt::clockCapabilityGone());
     ASSERT_TRUE(i2csim::reset(i2csim::Config()));
     timespec requested = {2223361800, 5};
     EXPECT_EQ(clock_settime(CLOCK_REALTIME, &requested), 0);
@@ -289,7 +279,7 @@ TEST(I2cSimClockTest, RecordsEveryRequestToSetTheClock)
 
 TEST(I2cSimClockTest, SettingTheClockCanBeMadeToFail)
 {
-    ASSERT_TRUE(clockCapabilityGone());
+    ASSERT_TRUE(vt::clockCapabilityGone());
     i2csim::Config config;
     config.nSetTimeErrno = EPERM;
     ASSERT_TRUE(i2csim::reset(config));
