@@ -46,8 +46,10 @@ for file in "${camera[@]}"; do
   if grep -E '\((RPATH|RUNPATH)\)' <<< "$dynamic"; then
     fail "$name carries a library search path"
   fi
+  # The sanitizers record their source positions with the full path; those
+  # builds are never shipped.
   for dir in "$VT_SOURCE_DIR" "$VT_BUILD_DIR"; do
-    if grep -qF "$dir" "$file"; then fail "$name holds the path $dir"; fi
+    if [[ -z $VT_SANITIZED ]] && grep -qF "$dir" "$file"; then fail "$name holds the path $dir"; fi
   done
 done
 
