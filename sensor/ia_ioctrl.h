@@ -2,12 +2,11 @@
 // The single control entry of the ISP adjustment library. The library is
 // a C library outside this tree: libvistune only imports ia_ioctrl, which
 // the loader binds to whatever ISP library the process carries (the
-// camera's own, or the simulated one on a workstation).
+// camera's own, or the simulated one on a workstation). The header stands
+// alone, so an ISP library builds from it without the sensor library.
 
 #include <cstddef>
 #include <cstdint>
-
-#include "SensorTypes.h"
 
 // ISP command ids. Most ids come straight from the key-command table and
 // are passed as (ia_cmd_e)key, so the type holds any 32-bit id.
@@ -17,7 +16,7 @@ enum ia_cmd_e : int32_t {
 };
 
 // Directions (the option argument of ia_ioctrl).
-enum : u32 {
+enum : uint32_t {
     IA_CMD_OPT_SET = 0,
     IA_CMD_OPT_GET = 1,
     IA_CMD_OPT_GET_PARAM_RNAGE = 2,
@@ -57,24 +56,25 @@ static_assert(offsetof(ia_dynamic_params_attr_st, item) == 20, "ISP record layou
 // Commands 145 and 146 (day-to-night and night-to-day thresholds) are set
 // as one block.
 struct dn_thr_st {
-    u32 d2n_thr;
-    u32 n2d_thr;
+    uint32_t d2n_thr;
+    uint32_t n2d_thr;
 };
 static_assert(sizeof(dn_thr_st) == 8, "ISP record layout");
 static_assert(offsetof(dn_thr_st, n2d_thr) == 4, "ISP record layout");
 
 // Commands 149 to 152 (switch times of day and night) are set as one block.
 struct dn_time_st {
-    u32 d2n_hour;
-    u32 d2n_min;
-    u32 n2d_hour;
-    u32 n2d_min;
+    uint32_t d2n_hour;
+    uint32_t d2n_min;
+    uint32_t n2d_hour;
+    uint32_t n2d_min;
 };
 static_assert(sizeof(dn_time_st) == 16, "ISP record layout");
 static_assert(offsetof(dn_time_st, d2n_min) == 4 && offsetof(dn_time_st, n2d_hour) == 8 &&
                   offsetof(dn_time_st, n2d_min) == 12,
               "ISP record layout");
 
-// Returns SNS_SUCCESS (0) or the ISP's failure code. data points at a
-// caller-owned buffer whose form depends on cmd and option.
-extern "C" int ia_ioctrl(ia_cmd_e cmd, u32 option, void* data);
+// Returns 0 (the sensor library's SNS_SUCCESS) or the ISP's failure code.
+// data points at a caller-owned buffer whose form depends on cmd and
+// option.
+extern "C" int ia_ioctrl(ia_cmd_e cmd, uint32_t option, void* data);

@@ -22,6 +22,7 @@ namespace isp_sim {
 
 namespace {
 
+constexpr int kSuccess = 0;
 constexpr int kFailure = -1;
 constexpr int32_t kCmdVersion = 2496;
 
@@ -167,7 +168,7 @@ int doSet(Model& m, Call& call)
     recordOf(call.cmd, first, words);
     for (size_t i = 0; i < words; ++i)
         m.values[first + static_cast<int32_t>(i)] = static_cast<int32_t>(wordOf(call.in, i));
-    return SNS_SUCCESS;
+    return kSuccess;
 }
 
 void getCmdList(const Model& m, std::vector<uint8_t>& out)
@@ -192,17 +193,17 @@ int doGet(const Model& m, Call& call)
 {
     if (call.cmd == IA_CMD_DYNAMIC_PARAMS_CMDS_GET) {
         getCmdList(m, call.out);
-        return SNS_SUCCESS;
+        return kSuccess;
     }
     if (call.cmd == kCmdVersion) {
         getVersionText(m, call.out);
-        return SNS_SUCCESS;
+        return kSuccess;
     }
     // One 32-bit value for every command, the record commands too: callers
     // read them into a single value (a host's getParameter of 151, say).
     call.out.assign(4, 0);
     putWord(call.out, 0, valueOf(m, call.cmd));
-    return SNS_SUCCESS;
+    return kSuccess;
 }
 
 int doRange(const Model& m, Call& call)
@@ -217,7 +218,7 @@ int doRange(const Model& m, Call& call)
     putWord(call.out, 4, cnt);
     for (size_t i = 0; i < r->items.size(); ++i)
         putWord(call.out, 5 + i, r->items[i]);
-    return SNS_SUCCESS;
+    return kSuccess;
 }
 
 // A value the sensor does not allow becomes the sensor's default.
@@ -234,7 +235,7 @@ int doCorrect(const Model& m, Call& call)
     }
     call.out.assign(4, 0);
     putWord(call.out, 0, v);
-    return SNS_SUCCESS;
+    return kSuccess;
 }
 
 int doStatus(const Model& m, Call& call)
@@ -242,7 +243,7 @@ int doStatus(const Model& m, Call& call)
     auto it = m.status.find(call.cmd);
     call.out.assign(4, 0);
     putWord(call.out, 0, it == m.status.end() ? 0 : it->second);
-    return SNS_SUCCESS;
+    return kSuccess;
 }
 
 // How many bytes the ISP reads from data before acting.
@@ -388,7 +389,7 @@ void setExecStatus(int32_t cmd, int32_t status)
 
 }  // namespace isp_sim
 
-extern "C" int ia_ioctrl(ia_cmd_e cmd, u32 option, void* data)
+extern "C" int ia_ioctrl(ia_cmd_e cmd, uint32_t option, void* data)
 {
     using namespace isp_sim;
     Model& m = model();
@@ -406,7 +407,7 @@ extern "C" int ia_ioctrl(ia_cmd_e cmd, u32 option, void* data)
         call.result = injected;
     } else {
         call.result = dispatch(m, call);
-        if (call.result != SNS_SUCCESS)
+        if (call.result != kSuccess)
             call.out.clear();
         if (!call.out.empty())
             memcpy(data, call.out.data(), call.out.size());

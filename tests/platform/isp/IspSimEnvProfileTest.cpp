@@ -13,7 +13,7 @@ TEST(IspSimEnvProfile, FirstCallUsesTheNamedProfile)
     ASSERT_EQ(0, ia_ioctrl((ia_cmd_e)2496, IA_CMD_OPT_GET, version));
     EXPECT_STREQ("ENV-PROFILE 1.0", version);
 
-    u32 brightness = 0;
+    uint32_t brightness = 0;
     ASSERT_EQ(0, ia_ioctrl((ia_cmd_e)34, IA_CMD_OPT_GET, &brightness));
     EXPECT_EQ(77u, brightness);
 

@@ -1,0 +1,154 @@
+#!/bin/bash
+# Installs the build into a scratch prefix and checks what a camera and a
+# host application get from it: the camera files name no stand-in and no
+# search path and hold no path of this machine's tree, the libraries export
+# what a host calls and import what the camera provides, every installed
+# header compiles on its own, and a host application builds against the
+# prefix with find_package(vistune) and with pkg-config and runs.
+#
+# Started by CTest inside the device sandbox; its settings come from the
+# environment (tests/install/CMakeLists.txt).
+set -euo pipefail
+
+[[ -e /.vistune-sandbox ]] || { echo "refusing to run outside the device sandbox" >&2; exit 1; }
+
+failures=0
+fail() {
+  echo "FAIL: $*"
+  failures=$((failures + 1))
+}
+
+scratch=$VT_SCRATCH
+prefix=$scratch/prefix
+lib=$prefix/$VT_LIBDIR
+rm -rf "$scratch"
+mkdir -p "$scratch"
+"$VT_CMAKE" --install "$VT_BUILD_DIR" --prefix "$prefix" --strip > "$scratch/install.log"
+
+# --- the camera files ------------------------------------------------------
+camera=("$lib/libtechnic.so" "$lib/libvistune.so" "$prefix/$VT_BINDIR/rtcsync")
+standins=(libtechnic_runtime.so libisp_sim.so libi2c_sim.so)
+
+for file in "${camera[@]}"; do
+  name=${file##*/}
+  if [[ ! -f $file ]]; then
+    fail "$name is not installed"
+    continue
+  fi
+  dynamic=$("$VT_READELF" -dW "$file")
+  needed=$(sed -n 's/.*(NEEDED).*\[\(.*\)\]$/\1/p' <<< "$dynamic")
+  for standin in "${standins[@]}"; do
+    if grep -qxF "$standin" <<< "$needed"; then fail "$name lists $standin as NEEDED"; fi
+  done
+  if [[ $name != libtechnic.so ]] && ! grep -qxF libtechnic.so <<< "$needed"; then
+    fail "$name does not list libtechnic.so as NEEDED"
+  fi
+  if grep -E '\((RPATH|RUNPATH)\)' <<< "$dynamic"; then
+    fail "$name carries a library search path"
+  fi
+  # The sanitizers record their source positions with the full path; those
+  # builds are never shipped.
+  for dir in "$VT_SOURCE_DIR" "$VT_BUILD_DIR"; do
+    if [[ -z $VT_SANITIZED ]] && grep -qF "$dir" "$file"; then fail "$name holds the path $dir"; fi
+  done
+done
+
+# "D name" for a symbol the file defines and exports, "U name" for one it
+# imports; C++ names demangled.
+symbols() {
+  "$VT_READELF" -W --dyn-syms -C "$1" | awk '
+    $1 ~ /^[0-9]+:$/ && NF >= 8 && ($5 == "GLOBAL" || $5 == "WEAK") {
+      name = $8
+      for (i = 9; i <= NF; ++i) name = name " " $i
+      print ($7 == "UND" ? "U" : "D"), name
+    }'
+}
+
+# file, D (exported) or U (imported), symbol
+expected_symbols=(
+  "libvistune.so|D|updateDebugLevel()"
+  "libvistune.so|D|keyval_correct(KeyVal*, unsigned int)"
+  "libvistune.so|D|mergeStyle(ModuleConfig*, char**, char*)"
+  "libvistune.so|D|getFctData(char*, KeyVal*, unsigned int*)"
+  "libvistune.so|D|keyValToFile(char*, KeyVal*, unsigned int)"
+  "libvistune.so|D|g_stSysConf"
+  "libvistune.so|D|g_nDebugLevel"
+  "libvistune.so|D|g_bEnAssert"
+  "libvistune.so|U|ia_ioctrl"
+  "libvistune.so|U|MachineInfo::MachineInfo()"
+  "libvistune.so|U|ModuleConfigure::getModuleId() const"
+  "libtechnic.so|D|KelMutex::Lock(char*, int)"
+  "libtechnic.so|D|KelLogger::writeLog(char const*, char const*)"
+  "libtechnic.so|D|writeSystemLog(char const*, char const*, char const*, int)"
+)
+for row in "${expected_symbols[@]}"; do
+  IFS='|' read -r name kind symbol <<< "$row"
+  table=$(symbols "$lib/$name")
+  if ! grep -qxF "$kind $symbol" <<< "$table"; then
+    fail "$name: expected '$kind $symbol', found: $(grep -F " $symbol" <<< "$table" || echo none)"
+  fi
+done
+
+# --- the headers -------------------------------------------------------------
+export PKG_CONFIG_PATH=$lib/pkgconfig
+[[ -z $VT_PKG_CONFIG_LIBDIR ]] || export PKG_CONFIG_LIBDIR=$VT_PKG_CONFIG_LIBDIR:$lib/pkgconfig
+read -r -a pc_cflags <<< "$("$VT_PKG_CONFIG" --cflags vistune)"
+read -r -a pc_libs <<< "$("$VT_PKG_CONFIG" --libs vistune)"
+read -r -a cxx_flags <<< "$VT_CXX_FLAGS"
+read -r -a link_flags <<< "$VT_LINK_FLAGS"
+warnings=(-std=c++17 -Wall -Wextra -Werror)
+
+headers=("$prefix/$VT_INCLUDEDIR"/*/*.h)
+[[ ${#headers[@]} -gt 20 ]] || fail "only ${#headers[@]} headers installed"
+pids=()
+for i in "${!headers[@]}"; do
+  echo "#include \"${headers[$i]##*/}\"" |
+    "$VT_CXX" "${warnings[@]}" "${pc_cflags[@]}" -fsyntax-only -x c++ - 2> "$scratch/header$i.log" &
+  pids+=($!)
+done
+for i in "${!headers[@]}"; do
+  if ! wait "${pids[$i]}"; then
+    fail "${headers[$i]#"$prefix/"} does not compile on its own: $(head -3 "$scratch/header$i.log")"
+  fi
+done
+
+# --- a host application ------------------------------------------------------
+host=$VT_SOURCE_DIR/tests/install/host
+configure=(-S "$host" -B "$scratch/host-cmake" -G "$VT_GENERATOR" -DCMAKE_PREFIX_PATH="$prefix"
+           "-DCMAKE_CXX_FLAGS=$VT_CXX_FLAGS" "-DCMAKE_EXE_LINKER_FLAGS=$VT_LINK_FLAGS")
+[[ -z $VT_TOOLCHAIN_FILE ]] || configure+=(-DCMAKE_TOOLCHAIN_FILE="$VT_TOOLCHAIN_FILE")
+if "$VT_CMAKE" "${configure[@]}" > "$scratch/host-cmake.log" 2>&1 &&
+    "$VT_CMAKE" --build "$scratch/host-cmake" >> "$scratch/host-cmake.log" 2>&1; then
+  hosts=("$scratch/host-cmake/HostApp")
+else
+  fail "host build with find_package(vistune): $(tail -20 "$scratch/host-cmake.log")"
+  hosts=()
+fi
+if "$VT_CXX" "${warnings[@]}" "${cxx_flags[@]}" "${pc_cflags[@]}" "$host/HostApp.cpp" \
+    "${link_flags[@]}" "${pc_libs[@]}" -o "$scratch/HostApp-pc" 2> "$scratch/host-pc.log"; then
+  hosts+=("$scratch/HostApp-pc")
+else
+  fail "host build with pkg-config: $(head -20 "$scratch/host-pc.log")"
+fi
+
+mkdir -p /mnt/mtd/sign
+printf '4\n0\n' > /mnt/mtd/sign/Debug.sign
+expected=$'debug level 4\n(49,3)(34,42)\nmodule 6'
+for exe in "${hosts[@]}"; do
+  if [[ -n $VT_EMULATOR ]]; then
+    run=("$VT_EMULATOR" -E "LD_LIBRARY_PATH=$lib" -E "ISP_SIM_PROFILE=$host/isp.profile" "$exe")
+  else
+    run=(env "LD_LIBRARY_PATH=$lib" "ISP_SIM_PROFILE=$host/isp.profile" "$exe")
+  fi
+  if ! output=$("${run[@]}" 2>&1); then
+    fail "${exe##*/} failed: $output"
+  elif [[ $output != "$expected" ]]; then
+    fail "${exe##*/} printed:"$'\n'"$output"$'\n'"instead of:"$'\n'"$expected"
+  fi
+done
+
+if [[ $failures -gt 0 ]]; then
+  echo "$failures check(s) failed"
+  exit 1
+fi
+echo "install checks passed (${#headers[@]} headers, ${#hosts[@]} host builds)"

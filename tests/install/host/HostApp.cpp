@@ -1,0 +1,32 @@
+// A host application built against the installed package only: it reads
+// the debug sign file through the sensor library, lets the ISP correct a
+// parameter, takes a framework mutex and fills a runtime module
+// configuration. It prints what each step gave.
+
+#include <cstdio>
+
+#include "KelMutex.h"
+#include "ModuleConfigure.h"
+#include "SensorDebug.h"
+#include "SensorKeyVal.h"
+
+int main()
+{
+    updateDebugLevel();
+    printf("debug level %d\n", static_cast<int>(g_nDebugLevel));
+
+    KeyVal records[] = {{49, 42}, {34, 42}};
+    keyval_correct(records, 2);
+    for (const KeyVal& r : records)
+        printf("(%u,%u)", r.key, r.value);
+    printf("\n");
+
+    KelMutex mutex;
+    {
+        KelMutexLocker lock(mutex, __FILE__, __LINE__);
+        ModuleConfigure config;
+        config.setModuleId(6);
+        printf("module %d\n", config.getModuleId());
+    }
+    return 0;
+}
