@@ -95,6 +95,9 @@ void ISensorController::loadUserSchemes()
     }
 }
 
+// Between a completed init and uinit: the scheme table exists and is whole.
+bool ISensorController::isRunning() const { return m_ppUserKeyVal != nullptr && !flagSet(initing_flag); }
+
 void ISensorController::releaseSchemeTable()
 {
     if (m_ppUserKeyVal != nullptr)

@@ -4,6 +4,7 @@
 
 #include <sched.h>
 
+#include "ControllerLock.h"
 #include "ISensorController.h"
 #include "KelDeviceTime.h"
 #include "SensorDebug.h"
@@ -78,8 +79,7 @@ bool ISensorController::setParamScheme(int p_nScheme)
 
 bool ISensorController::getParamScheme(int& p_nScheme)
 {
-    KelMutexLocker lock(m_mutex, __FILE__, __LINE__);
-    std::lock_guard<std::mutex> schemeLock(m_schemeMutex);
+    OperationLock lock(*this, __FILE__, __LINE__);
     p_nScheme = m_nCurScheme;
     return true;
 }
@@ -101,8 +101,7 @@ bool ISensorController::setParamMode(int p_nMode)
 
 bool ISensorController::getParamMode(int& p_nMode)
 {
-    KelMutexLocker lock(m_mutex, __FILE__, __LINE__);
-    std::lock_guard<std::mutex> schemeLock(m_schemeMutex);
+    OperationLock lock(*this, __FILE__, __LINE__);
     p_nMode = m_nParamMode;
     return true;
 }

@@ -11,9 +11,15 @@
 //   ControllerApply.cpp      setParameters, the value cache, doIaCmd, video
 //   ControllerSchemes.cpp    schemes, modes, time windows, the sensor thread
 //   ControllerHandlers.cpp   the special key handlers and getDNMode
+//   ControllerText.cpp       parameters one by one and as "(key,value)" texts
+//   ControllerPersistence.cpp flush, restore, revert and factory reset
+//   ControllerLens.cpp       lens, PTZ and status pass-throughs
+//   ControllerUiTexts.cpp    the UI style, language texts and camera version
 
 #include <atomic>
 #include <mutex>
+#include <string>
+#include <vector>
 
 #include "ModuleConfigure.h"
 #include "KelMutex.h"
@@ -85,9 +91,53 @@ public:
     int doDNTime(u32 p_nKey, u32 p_nDir, void* p_pVal);
     bool getDNMode(int& p_nMode);
 
+    // Parameters one by one and as text.
+    bool parseSensorParameter(const std::string& p_strIds, std::vector<std::string>& p_vecIds);
+    bool getParameter(int p_nKey, int& p_nVal);
+    bool getMirrorValue(int& p_nVal);
+    int setParameter(int p_nKey, int p_nVal, bool p_bCache);
+    int setParameters(const std::string& p_strParameters, bool p_bCache);
+    bool getParameters(const std::string& p_strIds, std::string& p_strOut);
+    bool getAllParameters(std::string& p_strOut);
+
+    // Persistence, restore and reset.
+    int flush();
+    int restore(int p_nKey);
+    bool restoreAeMode();
+    bool resetToLastParameters();
+    bool resetParameters();
+
+    // Lens, PTZ and status pass-throughs.
+    bool focusFar();
+    bool focusNear();
+    bool irisUp();
+    bool irisDown();
+    bool zoomIn();
+    bool zoomOut();
+    bool setZoomValue(int p_nPosition);
+    bool getZoomValue(int& p_nPosition, int& p_nRatio);
+    bool setFocusValue(int p_nPosition);
+    bool getFocusValue(int& p_nPosition);
+    bool setFocusMode(int p_nMode);
+    bool getFocusMode(int& p_nMode);
+    bool setPTZRunState(int p_nState);
+    bool getCmdExecStatus(int p_nCmd, int& p_nValue);
+    int getSensorType();
+    bool getSensorStatus();
+    void printDebugMsg();
+
+    // UI description texts.
+    std::string getUIStyleFile();
+    std::string getUICommonFile(int nLanguageId);
+    std::string getUILanguageFile(int nLanguageId);
+    bool getCameraVerInf(std::string& p_strVersion);
+
 private:
     class OperationLock;
 
+    bool isRunning() const;
+    bool sendTwo(u32 p_nModeCmd, int p_nMode, u32 p_nStepCmd);
+    ModuleConfigure restartConfigure();
     void buildKeyCmdMap();
     bool allocSchemeTable();
     void loadUserSchemes();
