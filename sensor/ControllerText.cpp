@@ -27,6 +27,13 @@ int keyOf(const std::string& p_strId)
 
 }  // namespace
 
+// isRunning for the operations that take the lock only per step.
+bool ISensorController::running()
+{
+    OperationLock lock(*this, __FILE__, __LINE__);
+    return isRunning();
+}
+
 /*
  * The ids of a key list "(id,id,...)": the text begins with "(", its first
  * ")" is its last character and it holds at least one id. False otherwise.
@@ -109,6 +116,8 @@ bool ISensorController::getParameters(const std::string& p_strIds, std::string& 
         printf("%s%d getParameters fail p_strIds = %s \n", "ISensorController.cpp", 630, p_strIds.c_str());
         return false;
     }
+    if (!running())
+        return false;
     p_strOut.clear();
     char szItem[32];
     for (const std::string& strId : vecIds) {

@@ -136,6 +136,7 @@ private:
     class OperationLock;
 
     bool isRunning() const;
+    bool running();
     bool sendTwo(u32 p_nModeCmd, int p_nMode, u32 p_nStepCmd);
     ModuleConfigure restartConfigure();
     void buildKeyCmdMap();

@@ -133,7 +133,8 @@ TEST_F(ControllerTest, WithoutUserSchemesTheDefaultSchemeIsAppliedAndNoFileIsTou
 TEST_F(ControllerTest, FirstSwitchSendsEveryKeyButTheSchemeKeysAndTheOneShotActions)
 {
     start();
-    std::vector<int32_t> vecExpected = {34, 2337, 2353, 2321, 2384, 2385, 2368, 2416, 2436, 145, 146, 149, 150, 151, 152};
+    std::vector<int32_t> vecExpected = {34,   2337, 2353, 2321, 2384, 2385, 2368, 2416, 2436,
+                                       16,   1536, 145,  146,  149,  150,  151,  152};
     EXPECT_EQ(vecExpected, vt::sentCommands());
 }
 
@@ -160,7 +161,7 @@ TEST_F(ControllerTest, UinitReleasesAndANewInitRebuilds)
     EXPECT_EQ(85, g_nKeyCmdNum);
     ASSERT_NE(nullptr, g_pKeyCmdMap);
     EXPECT_EQ(0, currentScheme()) << "automatic again";
-    EXPECT_EQ(15u, vt::sentSets().size()) << "a fresh start sends everything again";
+    EXPECT_EQ(17u, vt::sentSets().size()) << "a fresh start sends everything again";
 }
 
 TEST(ControllerWithoutInit, IsDestroyedCleanlyAndAnswersWithoutATable)

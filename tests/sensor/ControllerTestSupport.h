@@ -23,7 +23,8 @@
 namespace vt {
 
 // A small settings page: the scheme window first, then a few plain keys, the
-// special handlers' keys, two one-shot actions and the day/night pairs.
+// special handlers' keys, the exposure and focus modes, two one-shot actions
+// and the day/night pairs.
 const char* const kTinyStyle = R"(<S>
   <Tab key="scheme">
     <P id="8000" value="0"/><P id="8001" value="0"/><P id="8002" value="0"/>
@@ -34,6 +35,7 @@ const char* const kTinyStyle = R"(<S>
     <P id="2384" value="0"/><P id="2385" value="0"/><P id="2368" value="0"/><P id="2416" value="0"/>
     <P id="2436" value="0"/>
   </Tab>
+  <Tab key="exposure"><P id="16" value="0"/><P id="1536" value="0"/></Tab>
   <Tab key="lens"><P id="17" value="0"/><P id="1539" value="0"/></Tab>
   <Tab key="daynight">
     <P id="145" value="60"/><P id="146" value="30"/>
@@ -44,9 +46,9 @@ const char* const kTinyStyle = R"(<S>
 // The factory records of that style, in its order.
 inline std::vector<KeyVal> tinyFactory()
 {
-    return {{8000, 0}, {8001, 0},  {8002, 0},   {8003, 24}, {8004, 0},  {34, 50},  {2337, 50}, {2353, 50},
-            {2321, 50}, {2384, 0}, {2385, 0},   {2368, 0},  {2416, 0},  {2436, 0}, {17, 0},    {1539, 0},
-            {145, 60},  {146, 30}, {149, 18},   {150, 0},   {151, 6},   {152, 30}};
+    return {{8000, 0}, {8001, 0}, {8002, 0},  {8003, 24}, {8004, 0}, {34, 50},  {2337, 50}, {2353, 50},
+            {2321, 50}, {2384, 0}, {2385, 0},  {2368, 0},  {2416, 0}, {2436, 0}, {16, 0},    {1536, 0},
+            {17, 0},    {1539, 0}, {145, 60}, {146, 30},  {149, 18}, {150, 0},  {151, 6},   {152, 30}};
 }
 
 // The factory records with a window: enabled or not, from start to end.
