@@ -164,6 +164,48 @@ TEST_F(ControllerTest, UinitReleasesAndANewInitRebuilds)
     EXPECT_EQ(17u, vt::sentSets().size()) << "a fresh start sends everything again";
 }
 
+TEST_F(ControllerTest, AStyleOfMoreThanAHundredParametersKeepsTheFirstHundred)
+{
+    std::string strStyle = "<S><Tab key=\"scheme\"><P id=\"8000\" value=\"0\"/><P id=\"8001\" value=\"0\"/>"
+                           "<P id=\"8002\" value=\"0\"/><P id=\"8003\" value=\"24\"/><P id=\"8004\" value=\"0\"/></Tab><Tab>";
+    for (int i = 0; i < 115; ++i)
+        strStyle += "<P id=\"" + std::to_string(10000 + i) + "\" value=\"" + std::to_string(i) + "\"/>";
+    ASSERT_TRUE(vt::writeFile(vt::kStyleFile, strStyle + "</Tab></S>"));
+
+    start();
+
+    std::vector<std::string> vecConds = vt::assertConds(m_strInitOut);
+    ASSERT_FALSE(vecConds.empty());
+    EXPECT_EQ("SNS_SUCCESS == style2KeyVal(pRootNode, p_pKeyVal, p_pnKeyValNum)", vecConds.front());
+    EXPECT_NE(std::string::npos, m_strInitOut.find("p_pnKeyValNum(100)\n"));
+    EXPECT_EQ(800u, vt::readFile(vt::schemeFile(0)).size()) << "100 records";
+    EXPECT_EQ(94u, cached(0, 10094));
+    u32 nVal = 0;
+    EXPECT_EQ(-1, m_objController.getKeyValFromCache(0, 10095, nVal)) << "beyond the hundredth";
+}
+
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+// Sanitizer allocators end the process on a request this size instead of
+// failing it; the path is the same in every build.
+TEST_F(ControllerTest, ASchemeCountNoMemoryHoldsLeavesAControllerWithoutSchemes)
+{
+    start("max_scheme=999999999)");
+
+    EXPECT_EQ((std::vector<std::string>{"NULL != m_ppUserKeyVal",
+                                        "NULL != m_ppUserKeyVal && nScheme >= 0 && (u32)nScheme <= "
+                                        "g_stSysConf.nSchemeSum"}),
+              vt::assertConds(m_strInitOut))
+        << "the table, then the first switch";
+    EXPECT_FALSE(vt::fileExists(vt::schemeFile(0)));
+    int nVal = 0;
+    EXPECT_FALSE(m_objController.getParameter(KEY_BRIGHTNESS, nVal));
+    EXPECT_EQ(-1, m_objController.setParameter(KEY_BRIGHTNESS, 1, true));
+    EXPECT_EQ(0, m_objController.flush());
+    std::string strOut = vt::captureStdout([&] { EXPECT_FALSE(m_objController.setParamScheme(0)); });
+    EXPECT_EQ(1u, vt::assertConds(strOut).size());
+}
+#endif
+
 TEST(ControllerWithoutInit, IsDestroyedCleanlyAndAnswersWithoutATable)
 {
     ISensorController objController;
