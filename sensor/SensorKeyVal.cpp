@@ -1,11 +1,38 @@
 #include "SensorKeyVal.h"
 
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "SensorDebug.h"
 #include "ia_ioctrl.h"
 
 namespace {
+
+// One "%d" of the item pattern as the camera's C library reads it: blanks
+// skipped, a sign allowed, held to 32 bits like its long. False when no
+// number stands there.
+bool scanNumber(const char*& p_szText, int32_t& p_nValue)
+{
+    char* pEnd = nullptr;
+    long long nValue = strtoll(p_szText, &pEnd, 10);
+    if (pEnd == p_szText)
+        return false;
+    p_nValue = nValue > INT32_MAX ? INT32_MAX : nValue < INT32_MIN ? INT32_MIN : static_cast<int32_t>(nValue);
+    p_szText = pEnd;
+    return true;
+}
+
+// An item "(%d,%d)": true when both numbers were read.
+bool scanItem(const char* p_szItem, int32_t& p_nKey, int32_t& p_nValue)
+{
+    if (*p_szItem++ != '(' || !scanNumber(p_szItem, p_nKey))
+        return false;
+    if (*p_szItem++ != ',')
+        return false;
+    return scanNumber(p_szItem, p_nValue);
+}
 
 // Position of the first record of key p_nKey among count records, or -1.
 int findKey(const KeyVal* p_pKeyval, u32 count, int32_t p_nKey)
@@ -51,4 +78,50 @@ int keyval_correct(KeyVal* p_pKeyval, u32 count)
                   (int)p_pKeyval[index].value);
     }
     return SNS_SUCCESS;
+}
+
+void keyval_st2str(std::string& p_str, KeyVal* p_pKeyVal, u32 n)
+{
+    char szItem[32];
+    for (u32 i = 0; i < n; ++i) {
+        snprintf(szItem, sizeof(szItem), "(%d,%d)", static_cast<int32_t>(p_pKeyVal[i].key),
+                 static_cast<int32_t>(p_pKeyVal[i].value));
+        p_str += szItem;
+    }
+}
+
+void keyval_str2st(const std::string& p_str, KeyVal* p_pKeyVal, u32* p_pnNum)
+{
+    keyval_str2st(p_str, p_pKeyVal, p_pnNum, UINT32_MAX);
+}
+
+/*
+ * Each item is the text from a "(" to the first ")" after it, read with the
+ * pattern "(%d,%d)": blanks may stand before each number, nothing between
+ * the key and the comma, and what follows the value is not looked at. A "(" without a ")" after it ends the scan.
+ */
+void keyval_str2st(const std::string& p_str, KeyVal* p_pKeyVal, u32* p_pnNum, u32 p_nMax)
+{
+    *p_pnNum = 0;
+    size_t i = 0;
+    while (i < p_str.size()) {
+        size_t lp = p_str.find('(', i);
+        if (lp == std::string::npos || lp + 1 == p_str.size())
+            return;
+        size_t rp = p_str.find(')', lp + 1);
+        if (rp == std::string::npos)
+            return;
+        i = rp + 1;
+        // A number that does not scan would keep the previous item's, and the
+        // item would go out with a value nobody wrote: such items are dropped.
+        int32_t k = 0;
+        int32_t v = 0;
+        if (!scanItem(p_str.substr(lp, rp - lp + 1).c_str(), k, v))
+            continue;
+        if (*p_pnNum < p_nMax && p_pKeyVal != nullptr) {
+            p_pKeyVal[*p_pnNum].key = static_cast<u32>(k);
+            p_pKeyVal[*p_pnNum].value = static_cast<u32>(v);
+        }
+        ++*p_pnNum;
+    }
 }

@@ -101,6 +101,12 @@ std::string parseLine(const std::string& line, Profile& p)
         p.status[n[0]] = n[1];
         return "";
     }
+    if (word == "report_version_unterminated") {
+        if (!n.empty())
+            return "report_version_unterminated takes no argument";
+        p.versionUnterminated = true;
+        return "";
+    }
     if (word == "report_cmd_cnt") {
         if (n.size() != 1)
             return "report_cmd_cnt needs <count>";

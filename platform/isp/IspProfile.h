@@ -23,6 +23,7 @@ struct Profile {
     std::map<int32_t, int32_t> initial;  // value lines and dynamic defaults
     std::vector<DynamicRange> dynamic;  // in profile order
     std::map<int32_t, int32_t> status;  // option 4 results
+    bool versionUnterminated = false;  // 2496 fills its whole buffer, no NUL
     bool hasReportedCmdCount = false;
     int32_t reportedCmdCount = 0;  // cmd_cnt as reported, when it lies
 };

@@ -185,8 +185,15 @@ void getCmdList(const Model& m, std::vector<uint8_t>& out)
 void getVersionText(const Model& m, std::vector<uint8_t>& out)
 {
     out.assign(IA_VERSION_TEXT_SIZE, 0);
-    size_t n = std::min(m.profile.version.size(), out.size() - 1);
-    memcpy(out.data(), m.profile.version.data(), n);
+    const std::string& text = m.profile.version;
+    if (m.profile.versionUnterminated) {
+        // The text over and over, to the last byte of the buffer.
+        for (size_t i = 0; i < out.size(); ++i)
+            out[i] = static_cast<uint8_t>(text.empty() ? 'x' : text[i % text.size()]);
+        return;
+    }
+    size_t n = std::min(text.size(), out.size() - 1);
+    memcpy(out.data(), text.data(), n);
 }
 
 int doGet(const Model& m, Call& call)

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "ControllerTestSupport.h"
 #include "DeviceSandbox.h"
 #include "IspSim.h"
 #include "MachineInfo.h"
@@ -24,15 +25,31 @@
 
 namespace {
 
-// Every key of the key-command table, in table order.
-const u32 kTableKeys[] = {
-    34,   2337, 2353, 2321, 96,   16,   49,   50,   65,   66,   80,   81,   82,   17,   18,   768,  770,
-    771,  144,  147,  160,  161,  162,  163,  164,  165,  166,  167,  2304, 2305, 2306, 2307, 2308, 2309,
-    2312, 2313, 2368, 2369, 112,  113,  128,  129,  130,  2416, 2417, 2400, 2401, 176,  2384, 2385, 145,
-    146,  149,  150,  151,  152,  1536, 1537, 1538, 1539, 1616, 1570, 1569, 1553, 1554, 1584, 1571, 8000,
-    8001, 8002, 8003, 8004, 1552, 1568, 2432, 2433, 2434, 2435, 2436, 2437, 2438, 2439, 2497, 2512, 2528,
-};
-static_assert(sizeof(kTableKeys) / sizeof(kTableKeys[0]) == 85, "85 rows in the key-command table");
+// The keys of the controller's key-command table, in table order, as a
+// controller started on a device builds it.
+const std::vector<u32>& tableKeys()
+{
+    static const std::vector<u32> s_vecKeys = [] {
+        vt::clearDevice();
+        vt::layDevice(vt::kTinyStyle);
+        isp_sim::loadProfileText(vt::kTinyProfile);
+        RuntimeControl::setWaitScale(0.01);
+        ISensorController objController;
+        vt::captureStdout([&] { objController.init(vt::moduleConfigure("max_scheme=1)")); });
+        std::vector<u32> vecKeys;
+        for (int32_t i = 0; g_pKeyCmdMap != nullptr && i < g_nKeyCmdNum; ++i)
+            vecKeys.push_back(g_pKeyCmdMap[i].key);
+        objController.uinit();
+        vt::clearDevice();
+        return vecKeys;
+    }();
+    return s_vecKeys;
+}
+
+bool isTableKey(u32 p_nKey)
+{
+    return std::find(tableKeys().begin(), tableKeys().end(), p_nKey) != tableKeys().end();
+}
 
 const char* const kStyleFiles[] = {"Style.xml", "Style_dome.xml"};
 const char* const kProfile = "data/device/IMX327.profile";
@@ -112,7 +129,8 @@ TEST_P(FactoryStyle, HoldsEveryTableKeyOnceAfterTheSchemeWindow)
     std::multiset<u32> setKeys;
     for (const KeyVal& kv : vecParams)
         setKeys.insert(kv.key);
-    for (u32 nKey : kTableKeys)
+    ASSERT_EQ(85u, tableKeys().size());
+    for (u32 nKey : tableKeys())
         EXPECT_EQ(1u, setKeys.count(nKey)) << "key " << nKey;
     EXPECT_EQ(85u, vecParams.size());
     expectItemsHaveIndex(pRoot);
@@ -189,8 +207,7 @@ TEST_P(FactoryDiversity, RulesNameTabsOfTheirStyle)
             }
             expectItemsHaveIndex(pTab);
             for (const KeyVal& kv : parametersOf(pTab))
-                EXPECT_NE(std::end(kTableKeys),
-                          std::find(std::begin(kTableKeys), std::end(kTableKeys), kv.key));
+                EXPECT_TRUE(isTableKey(kv.key)) << kv.key;
         }
     }
     EXPECT_GE(nGroups, 2);

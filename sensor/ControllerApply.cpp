@@ -1,0 +1,190 @@
+// Parameter application and the value cache: every key goes through its row
+// of the key-command table to its handler; in cache mode values the ISP
+// already holds are skipped and applied values are stored in the current
+// scheme's array. The link to the host's video stream module lives here too.
+//
+// Nothing here locks: the callers hold the controller lock and the scheme
+// table lock, or are a pass of the sensor thread holding the latter.
+
+#include <cstring>
+
+#include "ISensorController.h"
+#include "SensorDebug.h"
+#include "SensorKeys.h"
+#include "sensor.h"
+
+namespace {
+
+bool isSchemeKey(u32 p_nKey) { return p_nKey >= KEY_SCHEME_FIRST && p_nKey <= KEY_SCHEME_LAST; }
+
+// Results of a handler that come with an error print.
+bool isReportedFailure(int p_nResult) { return p_nResult == -1 || p_nResult == -4 || p_nResult == -5; }
+
+// The row used for a key the table does not know: the key is its own command.
+keycmd unknownKeyRow(u32 p_nKey)
+{
+    keycmd stRow{};
+    stRow.key = p_nKey;
+    stRow.ia_cmd = p_nKey;
+    stRow.func = &ISensorController::doIaCmd;
+    strncpy(stRow.key_name, "unknow key", sizeof(stRow.key_name) - 1);
+    strncpy(stRow.func_name, "ISensorController::doIaCmd", sizeof(stRow.func_name) - 1);
+    return stRow;
+}
+
+}  // namespace
+
+/*
+ * Applies p_nKeyValNum records in array order through their handlers. In
+ * cache mode a value the comparison scheme already holds is skipped and an
+ * applied value is stored in the current scheme. 0 when every record was
+ * handled, else the negated key of the row whose handler failed; the
+ * records after it are not applied.
+ */
+int ISensorController::setParameters(KeyVal* p_pKeyval, u32 p_nKeyValNum, bool p_bCache)
+{
+    if (p_nKeyValNum == 0 || p_pKeyval == nullptr)
+        return 0;
+
+    for (u32 i = 0; i < p_nKeyValNum; ++i) {
+        KeyVal& kv = p_pKeyval[i];
+        if (p_bCache && isKeyValNewest(kv)) {
+            SNS_PRINT(SNS_COLOR_PLAIN,
+                      "ignore, (%u,%u) is newest, m_nFlags.switching_flag(%d), m_nLastScheme(%d), "
+                      "m_nCurScheme(%d)!!!\n",
+                      kv.key, kv.value, flagSet(switching_flag) ? 1 : 0, m_nLastScheme, m_nCurScheme);
+            continue;
+        }
+
+        if (!isSchemeKey(kv.key)) {
+            keycmd stKeyCmdTmp;
+            if (-1 == findFromKeyCmdMap(m_pKeyCmdMap, kv.key, stKeyCmdTmp)) {
+                SNS_ASSERT_TEXT("-1 != findFromKeyCmdMap(m_pKeyCmdMap, p_pKeyval[i].key, stKeyCmdTmp)", false,
+                                "p_pKeyval[%u].key(%u)", i, kv.key);
+                SNS_PRINT(SNS_COLOR_GREEN, "not find (%d) \n", kv.key);
+                stKeyCmdTmp = unknownKeyRow(kv.key);
+            }
+            SNS_PRINT(SNS_COLOR_RED,
+                      "====================== set %s (%d,%d) func:%s ia_cmd:%d =====================\n",
+                      stKeyCmdTmp.key_name, stKeyCmdTmp.key, kv.value, stKeyCmdTmp.func_name,
+                      stKeyCmdTmp.ia_cmd);
+            int nRet = (this->*stKeyCmdTmp.func)(stKeyCmdTmp.ia_cmd, IA_CMD_OPT_SET, &kv.value);
+            if (nRet != 0) {
+                if (isReportedFailure(nRet))
+                    SNS_ERROR("set %s (%d,%d) func:%s ia_cmd:%d ~~~failed ia_ret=%d\n", stKeyCmdTmp.key_name,
+                              stKeyCmdTmp.key, kv.value, stKeyCmdTmp.func_name, stKeyCmdTmp.ia_cmd, nRet);
+                return -static_cast<int>(stKeyCmdTmp.key);
+            }
+        }
+
+        if (p_bCache && -1 == setKeyValToCache(m_nCurScheme, kv.key, kv.value, false))
+            SNS_DEBUG("SET_KEY_VAL FAILED, m_nCurScheme(%d), p_pKeyval[%d].key(%d), p_pKeyval[%d].value(%d),  "
+                      "maybe jixin\n",
+                      m_nCurScheme, i, kv.key, i, kv.value);
+    }
+    return 0;
+}
+
+/*
+ * Stores p_nVal for p_nKey in the array of scheme p_nScheme: the record's
+ * index, -1 when the array has no such key or there is no array, -2 for the
+ * default scheme or an index beyond it unless p_bForce.
+ */
+int ISensorController::setKeyValToCache(u32 p_nScheme, u32 p_nKey, u32 p_nVal, bool p_bForce)
+{
+    if (!p_bForce && p_nScheme >= g_stSysConf.nSchemeSum)
+        return -2;
+    // A forced index is not range-checked by its callers; the table itself
+    // still is, so that no forced write can land outside it.
+    if (m_nKeyValSum == 0 || m_ppUserKeyVal == nullptr || p_nScheme > g_stSysConf.nSchemeSum)
+        return -1;
+    KeyVal* pKeyVal = m_ppUserKeyVal[p_nScheme];
+    for (u32 i = 0; i < m_nKeyValSum; ++i) {
+        if (pKeyVal[i].key != p_nKey)
+            continue;
+        pKeyVal[i].value = p_nVal;
+        return static_cast<int>(i);
+    }
+    return -1;
+}
+
+/*
+ * The value scheme p_nScheme holds for p_nKey into p_nVal: the record's
+ * index, or -1 (p_nVal untouched) when the scheme is out of range, there
+ * are no records or the key is not there.
+ */
+int ISensorController::getKeyValFromCache(u32 p_nScheme, u32 p_nKey, u32& p_nVal)
+{
+    if (p_nScheme > g_stSysConf.nSchemeSum) {
+        SNS_PRINT(SNS_COLOR_PLAIN, "can not find val, invalid sheme(%d) \n", static_cast<int>(p_nScheme));
+        return -1;
+    }
+    if (m_nKeyValSum == 0 || m_ppUserKeyVal == nullptr)
+        return -1;
+    const KeyVal* pKeyVal = m_ppUserKeyVal[p_nScheme];
+    for (u32 i = 0; i < m_nKeyValSum; ++i) {
+        if (pKeyVal[i].key != p_nKey)
+            continue;
+        p_nVal = pKeyVal[i].value;
+        return static_cast<int>(i);
+    }
+    return -1;
+}
+
+/*
+ * True when the ISP is known to hold kv already: the comparison scheme
+ * (the one being left during a switch, else the current one) holds exactly
+ * kv's value for its key.
+ */
+bool ISensorController::isKeyValNewest(const KeyVal& kv)
+{
+    int32_t nScheme = flagSet(switching_flag) ? m_nLastScheme : m_nCurScheme;
+    u32 nVal = 0;
+    if (-1 == getKeyValFromCache(static_cast<u32>(nScheme), kv.key, nVal))
+        return false;
+    return nVal == kv.value;
+}
+
+/*
+ * Sends one command to the ISP; its result unchanged. The value printed
+ * after the call is the one the ISP left, so a get shows what it read.
+ */
+int ISensorController::doIaCmd(u32 p_nKey, u32 p_nDir, void* p_pVal)
+{
+    const int32_t* pValue = static_cast<const int32_t*>(p_pVal);
+    SNS_DEBUG("====================== cmd:%d dir:%d val:%d =====================begin\n", p_nKey, p_nDir,
+              pValue ? *pValue : 0);
+    int nRet = ia_ioctrl(static_cast<ia_cmd_e>(p_nKey), p_nDir, p_pVal);
+    SNS_DEBUG("====================== cmd:%d dir:%d val:%d =====================end\n", p_nKey, p_nDir,
+              pValue ? *pValue : 0);
+    return nRet;
+}
+
+/*
+ * A one-shot user action (a lens move, a focus run, the frame rate): dropped
+ * with success while the controller initialises, resets, reverts or
+ * switches, so that restoring stored values never replays it.
+ */
+int ISensorController::doIaCmd_User(u32 p_nKey, u32 p_nDir, void* p_pVal)
+{
+    if (flagSet(user_action_blocked_flags)) {
+        SNS_DEBUG("ignored auto focus once !!!\n");
+        return 0;
+    }
+    return doIaCmd(p_nKey, p_nDir, p_pVal);
+}
+
+// The host hands its module as const; what a notification does to it is
+// the module's own business.
+void ISensorController::setVideoStreamModule(const VideoStreamModule* p_pVideoStreamModule)
+{
+    m_pVideoStreamModule.store(const_cast<VideoStreamModule*>(p_pVideoStreamModule));
+}
+
+int ISensorController::notifyToVideo(int p_nKey, int p_nValue)
+{
+    VideoStreamModule* pModule = m_pVideoStreamModule.load();
+    if (pModule == nullptr)
+        return 0;
+    return pModule->notifySensorParam(p_nKey, p_nValue);
+}

@@ -1,0 +1,117 @@
+// The special key handlers: keys the video module must hear of as well, and
+// keys whose value reaches the ISP combined with a partner key's value. The
+// handlers keep no state; partner values are read from the current scheme.
+
+#include "ISensorController.h"
+#include "SensorDebug.h"
+#include "SensorKeys.h"
+
+namespace {
+
+constexpr u32 kCmdDayNightMode = 153;
+
+// With the corridor mode on, the picture is turned a quarter, so the
+// horizontal and vertical mirrors change places; other values stay.
+u32 combinedMirror(u32 p_nMirror, u32 p_nBeaway)
+{
+    if (p_nBeaway == 0)
+        return p_nMirror;
+    if (p_nMirror == 1)
+        return 2;
+    if (p_nMirror == 2)
+        return 1;
+    return p_nMirror;
+}
+
+u32 valueAt(const void* p_pVal) { return *static_cast<const u32*>(p_pVal); }
+
+}  // namespace
+
+// The value the current scheme holds for p_nKey; 0 when it holds none.
+u32 ISensorController::storedValue(u32 p_nKey)
+{
+    u32 nVal = 0;
+    getKeyValFromCache(static_cast<u32>(m_nCurScheme), p_nKey, nVal);
+    return nVal;
+}
+
+// Wide dynamic range: the ISP first, then the video module.
+int ISensorController::doHwdr(u32 p_nKey, u32 p_nDir, void* p_pVal)
+{
+    SNS_ASSERT(SNS_SUCCESS == doIaCmd(p_nKey, p_nDir, p_pVal));
+    return notifyToVideo(static_cast<int>(p_nKey), static_cast<int>(valueAt(p_pVal)));
+}
+
+// Image offset: the ISP first, then the video module.
+int ISensorController::doImageAdjust(u32 p_nKey, u32 p_nDir, void* p_pVal)
+{
+    SNS_ASSERT(SNS_SUCCESS == doIaCmd(p_nKey, p_nDir, p_pVal));
+    return notifyToVideo(static_cast<int>(p_nKey), static_cast<int>(valueAt(p_pVal)));
+}
+
+// Stabilisation: the video module first, then the ISP.
+int ISensorController::doDIS(u32 p_nKey, u32 p_nDir, void* p_pVal)
+{
+    SNS_ASSERT(SNS_SUCCESS == notifyToVideo(p_nKey, *(u32*)p_pVal));
+    return doIaCmd(p_nKey, p_nDir, p_pVal);
+}
+
+// Mirror: video and ISP get the mirror combined with the stored corridor mode.
+int ISensorController::doMirror(u32 p_nKey, u32 p_nDir, void* p_pVal)
+{
+    u32 nBeaway = storedValue(KEY_BEAWAY);
+    u32 nMirror = combinedMirror(valueAt(p_pVal), nBeaway);
+    SNS_DEBUG("nMirror(%u --> %u), nBeaway:%u\n", valueAt(p_pVal), nMirror, nBeaway);
+    SNS_ASSERT(SNS_SUCCESS == notifyToVideo(p_nKey, nMirror));
+    return doIaCmd(p_nKey, p_nDir, &nMirror);
+}
+
+// Corridor mode: the video module gets the stored mirror recombined and the
+// new corridor mode; the ISP gets the corridor mode alone.
+int ISensorController::doBeaway(u32 p_nKey, u32 p_nDir, void* p_pVal)
+{
+    u32 nBeaway = valueAt(p_pVal);
+    u32 nMirror = combinedMirror(storedValue(KEY_MIRROR), nBeaway);
+    SNS_ASSERT(SNS_SUCCESS == notifyToVideo(IA_CMD_UI_MIRROR, nMirror));
+    SNS_ASSERT(SNS_SUCCESS == notifyToVideo(p_nKey, nBeaway));
+    return doIaCmd(p_nKey, p_nDir, &nBeaway);
+}
+
+// Day/night thresholds travel as one record. A revert restores the saved
+// pair even when the ISP refuses one combination on the way.
+int ISensorController::doDNThr(u32 p_nKey, u32 p_nDir, void* p_pVal)
+{
+    dn_thr_st stThr{};
+    if (p_nKey == KEY_DTN_THR) {
+        stThr.d2n_thr = valueAt(p_pVal);
+        stThr.n2d_thr = storedValue(KEY_NTD_THR);
+    } else {
+        stThr.d2n_thr = storedValue(KEY_DTN_THR);
+        stThr.n2d_thr = valueAt(p_pVal);
+    }
+    SNS_PRINT(SNS_COLOR_PLAIN, "m_nCurScheme(%u) dn_thr_st.d2n_thr(%u) dn_thr_st.n2d_thr(%u)\n",
+              static_cast<u32>(m_nCurScheme), stThr.d2n_thr, stThr.n2d_thr);
+    int nRet = doIaCmd(p_nKey, p_nDir, &stThr);
+    if (flagSet(reverting_flag))
+        return 0;
+    return nRet;
+}
+
+// Day/night switching times travel as one record.
+int ISensorController::doDNTime(u32 p_nKey, u32 p_nDir, void* p_pVal)
+{
+    dn_time_st stTime{};
+    stTime.d2n_hour = p_nKey == KEY_DTN_H ? valueAt(p_pVal) : storedValue(KEY_DTN_H);
+    stTime.d2n_min = p_nKey == KEY_DTN_M ? valueAt(p_pVal) : storedValue(KEY_DTN_M);
+    stTime.n2d_hour = p_nKey == KEY_NTD_H ? valueAt(p_pVal) : storedValue(KEY_NTD_H);
+    bool bOwnField = p_nKey == KEY_DTN_H || p_nKey == KEY_DTN_M || p_nKey == KEY_NTD_H;
+    stTime.n2d_min = bOwnField ? storedValue(KEY_NTD_M) : valueAt(p_pVal);
+    SNS_PRINT(SNS_COLOR_PLAIN,
+              "m_nCurScheme(%u) dn_time_st.d2n_hour(%u) dn_time_st.d2n_min(%u) dn_time_st.n2d_hour(%u) "
+              "dn_time_st.n2d_min(%u) \n",
+              static_cast<u32>(m_nCurScheme), stTime.d2n_hour, stTime.d2n_min, stTime.n2d_hour, stTime.n2d_min);
+    return doIaCmd(p_nKey, p_nDir, &stTime);
+}
+
+// The day/night state the ISP is in now.
+bool ISensorController::getDNMode(int& p_nMode) { return SNS_SUCCESS == doIaCmd(kCmdDayNightMode, IA_CMD_OPT_GET, &p_nMode); }

@@ -1,0 +1,195 @@
+// Lifecycle of the controller: construction, the start-up sequence init
+// (configuration, factory values, the scheme table and its files, the
+// key-command table, the first scheme, the sensor thread), uinit and
+// destruction.
+
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+#include "GThread.h"
+#include "ISensorController.h"
+#include "MemHistory.h"
+#include "SensorDebug.h"
+#include "SensorDnaStyle.h"
+#include "SensorFile.h"
+#include "SensorKeys.h"
+#include "SySystem.h"
+#include "sensor.h"
+
+namespace {
+
+constexpr u32 kParameterSetVersion = 8;
+constexpr size_t kFileNameSize = 256;
+
+}  // namespace
+
+ISensorController::ISensorController()
+    : m_pSensorThread(nullptr), m_nLastScheme(-1), m_nCurScheme(-1), m_nParamMode(1), m_ppUserKeyVal(nullptr),
+      m_pstKeyValTmp(nullptr), m_pFctKeyVal(nullptr), m_nKeyValSum(0), m_pKeyCmdMap(nullptr),
+      m_nVersion(kParameterSetVersion), m_pVideoStreamModule(nullptr), m_nFlags(0)
+{
+    function<int> objBody(bind_funcobj(&ISensorController::sensorThread, this));
+    m_pSensorThread = trackedCreate<GThread>(__FILE__, __LINE__, objBody, "SensorThread",
+                                             function<int>(&GThread::emptyFun), function<int>(&GThread::emptyFun));
+    m_nFlags.store(0);
+}
+
+ISensorController::~ISensorController()
+{
+    if (m_pSensorThread == nullptr)
+        return;
+    m_pSensorThread->stop();
+    delete m_pSensorThread;
+    m_pSensorThread = nullptr;
+}
+
+/*
+ * The scheme table: one block of (nSchemeSum + 1) x m_nKeyValSum records and
+ * the pointers into it, the default scheme last. False, with no table and
+ * no records, when the size does not fit or memory cannot be had.
+ */
+bool ISensorController::allocSchemeTable()
+{
+    unsigned long long nSchemes = static_cast<unsigned long long>(g_stSysConf.nSchemeSum) + 1;
+    unsigned long long nRecords = nSchemes * m_nKeyValSum;
+    bool bFits = nSchemes <= SIZE_MAX / sizeof(KeyVal*) && nRecords <= SIZE_MAX / sizeof(KeyVal);
+    KeyVal* pBlock = bFits ? new (std::nothrow) KeyVal[nRecords > 0 ? nRecords : 1] : nullptr;
+    m_ppUserKeyVal = pBlock ? new (std::nothrow) KeyVal*[nSchemes] : nullptr;
+    SNS_ASSERT(NULL != m_ppUserKeyVal, "nSchemeSum(%u) m_nKeyValSum(%u)\n", g_stSysConf.nSchemeSum, m_nKeyValSum);
+    if (m_ppUserKeyVal == nullptr) {
+        delete[] pBlock;
+        return false;
+    }
+    for (unsigned long long i = 0; i < nSchemes; ++i)
+        m_ppUserKeyVal[i] = pBlock + i * m_nKeyValSum;
+    return true;
+}
+
+/*
+ * Every user scheme from its file; a missing file is first written from the
+ * factory values, scheme 0 enabled and the others disabled. Records a file
+ * does not supply (short or unreadable) keep the factory values.
+ */
+void ISensorController::loadUserSchemes()
+{
+    u32 nSchemeSum = g_stSysConf.nSchemeSum;
+    KeyVal* pDefault = m_ppUserKeyVal[nSchemeSum];
+    char szFileName[kFileNameSize] = {0};
+    for (u32 i = 0; i < nSchemeSum; ++i) {
+        snprintf(szFileName, sizeof(szFileName), SNS_PARAM_FILE_FORMAT, static_cast<int>(i));
+        if (access(szFileName, F_OK) != 0) {
+            if (i == 0) {
+                setKeyValToCache(nSchemeSum, KEY_SCHEME_ENABLE, 1, true);
+                keyValToFile(szFileName, pDefault, m_nKeyValSum);
+                setKeyValToCache(nSchemeSum, KEY_SCHEME_ENABLE, 0, true);
+            } else {
+                keyValToFile(szFileName, pDefault, m_nKeyValSum);
+            }
+        }
+        memcpy(static_cast<void*>(m_ppUserKeyVal[i]), pDefault, sizeof(KeyVal) * m_nKeyValSum);
+        keyValFromFile(szFileName, m_ppUserKeyVal[i], m_nKeyValSum);
+    }
+}
+
+// Between a completed init and uinit: the scheme table exists and is whole.
+bool ISensorController::isRunning() const { return m_ppUserKeyVal != nullptr && !flagSet(initing_flag); }
+
+void ISensorController::releaseSchemeTable()
+{
+    if (m_ppUserKeyVal != nullptr)
+        delete[] m_ppUserKeyVal[0];
+    delete[] m_ppUserKeyVal;
+    m_ppUserKeyVal = nullptr;
+}
+
+/*
+ * Brings the controller up from the module configuration. Every failed step
+ * is reported and the sequence goes on with what the step left; returns
+ * true. Returns after the scheme for the present time has been applied,
+ * which takes at least the thread's one-second wait.
+ */
+bool ISensorController::init(const ModuleConfigure& p_objModuleConfigure)
+{
+    raiseFlag(initing_flag);
+    lowerFlag(inited_flag);
+
+    SNS_ASSERT(SNS_SUCCESS == initSysConf(p_objModuleConfigure, &g_stSysConf));
+
+    m_nKeyValSum = 0;
+    m_pFctKeyVal = new (std::nothrow) KeyVal[SNS_FCT_KEYVAL_MAX];
+    SNS_ASSERT(NULL != m_pFctKeyVal, "m_nKeyValSum(%d)\n", m_nKeyValSum);
+    if (m_pFctKeyVal != nullptr)
+        SNS_ASSERT(SNS_SUCCESS == getFctData(g_stSysConf.szUIStyle, m_pFctKeyVal, &m_nKeyValSum),
+                   "m_nKeyValSum(%d)\n", m_nKeyValSum);
+    // getFctData stops at the buffer's capacity; a larger count is never used.
+    if (m_nKeyValSum > SNS_FCT_KEYVAL_MAX)
+        m_nKeyValSum = SNS_FCT_KEYVAL_MAX;
+
+    bool bTable = allocSchemeTable();
+    SNS_DEBUG("m_nKeyValNum(%d)\n", m_nKeyValSum);
+    if (bTable)
+        memcpy(static_cast<void*>(m_ppUserKeyVal[g_stSysConf.nSchemeSum]), m_pFctKeyVal,
+               sizeof(KeyVal) * m_nKeyValSum);
+    else
+        m_nKeyValSum = 0;
+    delete[] m_pFctKeyVal;
+    m_pFctKeyVal = bTable ? m_ppUserKeyVal[g_stSysConf.nSchemeSum] : nullptr;
+
+    // A version file written by another library, or none, means the saved
+    // schemes do not fit this parameter set: they are rebuilt below.
+    u32 nLocalVersion = 0;
+    bool bVersionRead = getVersion(&nLocalVersion) == 0;
+    if (!bVersionRead)
+        nLocalVersion = 0;
+    if (!bVersionRead || nLocalVersion != m_nVersion) {
+        SNS_WARN("check the sensor version,   local(%u) --> libvistune.so(%u), source the cmd: rm -rf "
+                 "/mnt/mtd/code/config*/sensor*\n",
+                 nLocalVersion, m_nVersion);
+        sy_system("rm -rf /mnt/mtd/code/config*/sensor*", 30);
+    }
+
+    if (bTable)
+        loadUserSchemes();
+    SNS_ASSERT(SNS_SUCCESS == setVersion(m_nVersion), "m_nVersion(%d)\n", m_nVersion);
+
+    buildKeyCmdMap();
+    m_pstKeyValTmp = new (std::nothrow) KeyVal[m_nKeyValSum > 0 ? m_nKeyValSum : 1];
+    SNS_ASSERT(NULL != m_pstKeyValTmp, "m_nKeyValSum(%d)\n", m_nKeyValSum);
+
+    sensorThread();
+    SNS_ASSERT(m_pSensorThread->start());
+
+    lowerFlag(initing_flag);
+    raiseFlag(inited_flag);
+    SNS_DEBUG("ISensorController::initSensor  success\n");
+    return true;
+}
+
+/*
+ * Stops the thread and releases what init built. inited_flag, the version,
+ * the video module and the table's row count stay.
+ */
+void ISensorController::uinit()
+{
+    raiseFlag(uniniting_flag);
+    SNS_ASSERT(m_pSensorThread->stop());
+
+    delete[] m_pstKeyValTmp;
+    m_pstKeyValTmp = nullptr;
+    delete[] m_pKeyCmdMap;
+    m_pKeyCmdMap = nullptr;
+    g_pKeyCmdMap = nullptr;
+    releaseSchemeTable();
+    uinitSysConf(&g_stSysConf);
+
+    m_nKeyValSum = 0;
+    m_pFctKeyVal = nullptr;
+    m_nParamMode = 1;
+    m_nLastScheme = -1;
+    m_nCurScheme = -1;
+    lowerFlag(uniniting_flag);
+}

@@ -1,0 +1,156 @@
+// Moving values between memory, the parameter files and the ISP: saving the
+// current scheme, sending a stored value again, dropping unsaved changes,
+// and the return to factory settings.
+
+#include <cstdio>
+#include <cstring>
+#include <list>
+
+#include "ControllerLock.h"
+#include "ISensorController.h"
+#include "MachineInfo.h"
+#include "ModuleConfigureParser.h"
+#include "SensorDebug.h"
+#include "SensorFile.h"
+#include "SensorKeys.h"
+#include "SySystem.h"
+#include "SystemInfoParser.h"
+#include "sensor.h"
+
+namespace {
+
+constexpr size_t kFileNameSize = 256;
+
+}  // namespace
+
+/*
+ * Saves the current user scheme to its file after checking its window:
+ * 0, the window's refusal (505, 506, 507; nothing written), or the save's
+ * result. The default scheme has no file, and before init there is nothing
+ * to save: 0.
+ */
+int ISensorController::flush()
+{
+    OperationLock lock(*this, __FILE__, __LINE__);
+    if (static_cast<u32>(m_nCurScheme) >= g_stSysConf.nSchemeSum || !isRunning())
+        return 0;
+    int nCheck = paramCheck();
+    if (nCheck != 0)
+        return nCheck;
+    char szFileName[kFileNameSize] = {0};
+    snprintf(szFileName, sizeof(szFileName), SNS_PARAM_FILE_FORMAT, m_nCurScheme);
+    return keyValToFile(szFileName, m_ppUserKeyVal[m_nCurScheme], m_nKeyValSum);
+}
+
+/*
+ * Sends the stored value of p_nKey to the ISP again through its handler,
+ * without touching what is stored: undoes a change that reached the ISP
+ * unstored. -1 when the current scheme holds no such key.
+ */
+int ISensorController::restore(int p_nKey)
+{
+    OperationLock lock(*this, __FILE__, __LINE__);
+    SNS_DEBUG("p_nKey(%d)\n", p_nKey);
+    u32 nStored = 0;
+    int nPos = -1;
+    if (isRunning() && isSchemeIndex(m_nCurScheme))
+        nPos = getKeyValFromCache(static_cast<u32>(m_nCurScheme), static_cast<u32>(p_nKey), nStored);
+    if (nPos == -1) {
+        SNS_ASSERT(-1 != nPos, "restore key(%d) failed! make sure it is sensor ui key \n", p_nKey);
+        return -1;
+    }
+    KeyVal kv{static_cast<u32>(p_nKey), nStored};
+    return setParameters(&kv, 1, false);
+}
+
+// The stored exposure and focus modes again, after a lens operation set
+// temporary ones; the focus mode only once the exposure mode is back.
+bool ISensorController::restoreAeMode()
+{
+    if (restore(KEY_EXPOSE_MODE) != 0)
+        return false;
+    return restore(KEY_AUTO_FOCUS_MODE) == 0;
+}
+
+/*
+ * Drops the unsaved changes of the current user scheme: its file is read
+ * and the values that differ are applied and stored. True when they all
+ * applied; the default scheme, and a controller before init, have nothing
+ * to revert.
+ */
+bool ISensorController::resetToLastParameters()
+{
+    SNS_DEBUG("\n");
+    // The current scheme is read under the lock: the sensor thread may be
+    // switching it.
+    OperationLock lock(*this, __FILE__, __LINE__);
+    if (static_cast<u32>(m_nCurScheme) >= g_stSysConf.nSchemeSum || !isRunning() || m_pstKeyValTmp == nullptr)
+        return true;
+    char szTmp[kFileNameSize] = {0};
+    snprintf(szTmp, sizeof(szTmp), SNS_PARAM_FILE_FORMAT, m_nCurScheme);
+    raiseFlag(reverting_flag);
+    // What the file does not supply keeps the values in force, so a file
+    // that cannot be read reverts nothing instead of applying stale bytes.
+    memcpy(static_cast<void*>(m_pstKeyValTmp), m_ppUserKeyVal[m_nCurScheme], sizeof(KeyVal) * m_nKeyValSum);
+    SNS_ASSERT(SNS_SUCCESS == keyValFromFile(szTmp, m_pstKeyValTmp, m_nKeyValSum), "szTmp(%s), m_nKeyValSum(%d)\n",
+               szTmp, m_nKeyValSum);
+    int nRet = setParameters(m_pstKeyValTmp, m_nKeyValSum, true);
+    lowerFlag(reverting_flag);
+    return nRet == 0;
+}
+
+/*
+ * The module configuration a factory reset restarts with: the one the host
+ * gave, as kept by the configuration record, or at a high debug level the
+ * device's module configuration file read afresh (falling back to the kept
+ * one when the file lists no module for this hardware).
+ */
+ModuleConfigure ISensorController::restartConfigure()
+{
+    ModuleConfigure objKept;
+    objKept.setDetail(g_stSysConf.moduleConfig.detail);
+    objKept.setModuleId(g_stSysConf.moduleConfig.moduleId);
+    objKept.setParameters(g_stSysConf.moduleConfig.parameters);
+    updateDebugLevel();
+    if (__atomic_load_n(&g_nDebugLevel, __ATOMIC_RELAXED) <= 5)
+        return objKept;
+
+    MachineInfo objMachineInfo;
+    SystemInfoParser::parseMachineInfo("/mnt/mtd/code/factory_setting/machineinfo.ini", objMachineInfo);
+    std::list<ModuleConfigure> lstConfigure;
+    ModuleConfigureParser::parse("/hd1/moduleConfig/moduleConfig.xml", objMachineInfo.getHardwareModel(),
+                                 objMachineInfo.getHardwareCode(), lstConfigure);
+    SNS_ASSERT(!lstConfigure.empty());
+    return lstConfigure.empty() ? objKept : lstConfigure.front();
+}
+
+/*
+ * Back to factory settings: the factory values go to the ISP, every saved
+ * scheme is deleted, and the controller is released and brought up again,
+ * which writes every scheme file afresh. Scheme 0 is current afterwards and
+ * the mode automatic. The whole reset holds the controller lock. False
+ * only before init, when there is nothing to reset.
+ */
+bool ISensorController::resetParameters()
+{
+    KelMutexLocker lock(m_mutex, __FILE__, __LINE__);
+    SNS_DEBUG("resetting\n");
+    if (!isRunning())
+        return false;
+    raiseFlag(resetting_flag);
+    {
+        std::lock_guard<std::mutex> schemeLock(m_schemeMutex);
+        switch_to(static_cast<int>(g_stSysConf.nSchemeSum));
+    }
+    sy_system("rm -rf /mnt/mtd/code/config*/sensor*", 30);
+    // Without the scheme table lock: stopping the thread waits for its pass.
+    uinit();
+    ModuleConfigure objModuleConfigure = restartConfigure();
+    SNS_ASSERT(init(objModuleConfigure));
+    {
+        std::lock_guard<std::mutex> schemeLock(m_schemeMutex);
+        m_nCurScheme = 0;
+    }
+    lowerFlag(resetting_flag);
+    return true;
+}

@@ -1,0 +1,212 @@
+// Schemes and the sensor thread: which parameter set is in force, chosen by
+// the host (manual mode) or by the device clock against the time window
+// every user scheme stores in its first five entries (automatic mode).
+
+#include <sched.h>
+
+#include "ControllerLock.h"
+#include "ISensorController.h"
+#include "KelDeviceTime.h"
+#include "SensorDebug.h"
+#include "SensorKeys.h"
+#include "TavrinTime.h"
+#include "sensor.h"
+
+namespace {
+
+// Positions of the time window in every scheme array.
+enum : u32 {
+    kPosEnable = 0,
+    kPosStartHour = 1,
+    kPosStartMin = 2,
+    kPosEndHour = 3,
+    kPosEndMin = 4,
+    kWindowEntries = 5,
+};
+
+constexpr u32 kLatestTime = 2400;
+
+u32 timeOfDay(u32 p_nHour, u32 p_nMinute) { return p_nHour * 100 + p_nMinute; }
+
+u32 windowStart(const KeyVal* kv) { return timeOfDay(kv[kPosStartHour].value, kv[kPosStartMin].value); }
+u32 windowEnd(const KeyVal* kv) { return timeOfDay(kv[kPosEndHour].value, kv[kPosEndMin].value); }
+
+}  // namespace
+
+// A scheme has a window when the table exists and its arrays are long
+// enough to hold one; a broken style can give arrays of fewer entries.
+bool ISensorController::hasWindow(u32 p_nScheme) const
+{
+    return m_ppUserKeyVal != nullptr && m_nKeyValSum >= kWindowEntries && p_nScheme <= g_stSysConf.nSchemeSum;
+}
+
+// An index of the scheme table: a user scheme or the default scheme.
+bool ISensorController::isSchemeIndex(int p_nScheme) const
+{
+    return m_ppUserKeyVal != nullptr && p_nScheme >= 0 && static_cast<u32>(p_nScheme) <= g_stSysConf.nSchemeSum;
+}
+
+/*
+ * Takes the scheme table lock at a moment when no busy flag is set, waiting
+ * half a second between tries. Holding the lock, no new switch, revert or
+ * reset can begin, so the test and what the caller does next are one step.
+ */
+void ISensorController::lockSchemeTableWhenIdle(std::unique_lock<std::mutex>& p_lock)
+{
+    p_lock = std::unique_lock<std::mutex>(m_schemeMutex);
+    while (flagSet(busy_flags)) {
+        p_lock.unlock();
+        TavrinTime::wait(TavrinTime(0, 500000));
+        p_lock.lock();
+    }
+}
+
+/*
+ * Makes p_nScheme (0 to nSchemeSum) current and applies it. True when the
+ * switch was made; an index outside the table is reported and refused.
+ */
+bool ISensorController::setParamScheme(int p_nScheme)
+{
+    KelMutexLocker lock(m_mutex, __FILE__, __LINE__);
+    if (p_nScheme < 0 || (u32)p_nScheme > g_stSysConf.nSchemeSum) {
+        SNS_ASSERT(p_nScheme >= 0 && (u32)p_nScheme <= g_stSysConf.nSchemeSum, "p_nScheme(%d)\n", p_nScheme);
+        return false;
+    }
+    std::unique_lock<std::mutex> schemeLock;
+    lockSchemeTableWhenIdle(schemeLock);
+    return SNS_SUCCESS == switch_to(p_nScheme);
+}
+
+bool ISensorController::getParamScheme(int& p_nScheme)
+{
+    OperationLock lock(*this, __FILE__, __LINE__);
+    p_nScheme = m_nCurScheme;
+    return true;
+}
+
+/*
+ * 1 automatic, 0 manual. Any other value is reported and, when assertions
+ * do not end the process, stored: the thread takes every nonzero mode as
+ * automatic. Switches nothing itself.
+ */
+bool ISensorController::setParamMode(int p_nMode)
+{
+    KelMutexLocker lock(m_mutex, __FILE__, __LINE__);
+    SNS_ASSERT(0 == p_nMode || 1 == p_nMode, "p_nMode(%d)\n", p_nMode);
+    std::unique_lock<std::mutex> schemeLock;
+    lockSchemeTableWhenIdle(schemeLock);
+    m_nParamMode = p_nMode;
+    return true;
+}
+
+bool ISensorController::getParamMode(int& p_nMode)
+{
+    OperationLock lock(*this, __FILE__, __LINE__);
+    p_nMode = m_nParamMode;
+    return true;
+}
+
+/*
+ * nScheme = the lowest enabled user scheme whose window [start, end) holds
+ * the device's time of day, else the default scheme. Windows are read from
+ * memory, so an unsaved change counts at once. Always SNS_SUCCESS.
+ */
+int ISensorController::judgeCurScheme(int& nScheme)
+{
+    LocalTimeRecord stNow = KelDeviceTime::getCurrentTime();
+    u32 nNow = timeOfDay(stNow.hour, stNow.minute);
+    u32 nSchemeSum = g_stSysConf.nSchemeSum;
+    nScheme = static_cast<int>(nSchemeSum);
+    for (u32 i = 0; i < nSchemeSum && hasWindow(i); ++i) {
+        const KeyVal* kv = m_ppUserKeyVal[i];
+        if (kv[kPosEnable].value != 0 && windowStart(kv) <= nNow && nNow < windowEnd(kv)) {
+            nScheme = static_cast<int>(i);
+            break;
+        }
+    }
+    return SNS_SUCCESS;
+}
+
+/*
+ * The window of the current scheme before it is saved: 505 for a start
+ * after 24:00, 506 for an end after 24:00, 507 for a start not before its
+ * end, else 0. A scheme without a window (no table, no current scheme, too
+ * few entries) cannot be checked and is refused with 507.
+ */
+int ISensorController::paramCheck()
+{
+    if (m_nCurScheme < 0 || !hasWindow(static_cast<u32>(m_nCurScheme))) {
+        SNS_ASSERT(m_nCurScheme >= 0 && hasWindow(static_cast<u32>(m_nCurScheme)), "m_nCurScheme(%d)\n",
+                   m_nCurScheme);
+        return 507;
+    }
+    const KeyVal* kv = m_ppUserKeyVal[m_nCurScheme];
+    u32 nStart = windowStart(kv);
+    if (nStart > kLatestTime) {
+        SNS_DEBUG("failed!!!! nParamSchemeStartTime(%d)\n", nStart);
+        return 505;
+    }
+    u32 nEnd = windowEnd(kv);
+    if (nEnd > kLatestTime) {
+        SNS_DEBUG("failed!!!! nParamSchemeEndTime(%d)\n", nEnd);
+        return 506;
+    }
+    if (nStart >= nEnd) {
+        SNS_DEBUG("failed!!!! nParamSchemeStartTime(%d) nParamSchemeEndTime(%d)\n", nStart, nEnd);
+        return 507;
+    }
+    return 0;
+}
+
+/*
+ * Makes nScheme current and applies it in cache mode: with switching_flag
+ * raised, only the keys whose values differ from the scheme left behind
+ * reach the ISP. A failed application is reported and does not undo the
+ * switch. The caller holds the scheme table lock.
+ */
+int ISensorController::switch_to(int nScheme)
+{
+    SNS_DEBUG("switch_to(): %d -> %d\n", m_nCurScheme, nScheme);
+    if (!isSchemeIndex(nScheme)) {
+        SNS_ASSERT(NULL != m_ppUserKeyVal && nScheme >= 0 && (u32)nScheme <= g_stSysConf.nSchemeSum,
+                   "nScheme(%d)\n", nScheme);
+        return -1;
+    }
+    m_nLastScheme = m_nCurScheme;
+    m_nCurScheme = nScheme;
+    raiseFlag(switching_flag);
+    SNS_ASSERT(SNS_SUCCESS == setParameters(m_ppUserKeyVal[m_nCurScheme], m_nKeyValSum, true),
+               "m_nCurScheme(%d) m_nKeyValSum(%d)\n", m_nCurScheme, m_nKeyValSum);
+    lowerFlag(switching_flag);
+    return SNS_SUCCESS;
+}
+
+/*
+ * One pass of the sensor thread: wait a second, then in automatic mode
+ * switch to the scheme the clock selects, unless a reset, revert or switch
+ * is under way (then the switch is tried again a pass later). Always 0.
+ */
+int ISensorController::sensorThread()
+{
+    if (flagSet(resetting_flag)) {
+        // A reset must be able to stop the thread at once, so the pass does
+        // not wait; yielding keeps the passes from spinning on a core the
+        // reset needs. Nothing is switched while the flag is set.
+        sched_yield();
+        return 0;
+    }
+    TavrinTime::wait(TavrinTime(1, 0));
+
+    std::lock_guard<std::mutex> schemeLock(m_schemeMutex);
+    if (m_nParamMode == 0)
+        return 0;
+    int nScheme = -1;
+    judgeCurScheme(nScheme);
+    if (nScheme == m_nCurScheme)
+        return 0;
+    if (flagSet(busy_flags))
+        return 0;
+    SNS_DEBUG("SCHEME: auto switch_to(%d)\n", nScheme);
+    switch_to(nScheme);
+    return 0;
+}

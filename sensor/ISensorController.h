@@ -1,0 +1,201 @@
+#pragma once
+// ISensorController: the one object through which the camera application
+// controls the image sensor's parameters. The host constructs one per
+// process, may hand it its video stream module, calls init once with its
+// module configuration, calls the public operations from any thread, and
+// ends with uinit and destruction.
+//
+// Where the definitions live:
+//   ControllerLifecycle.cpp  constructor, init, uinit, destructor
+//   ControllerKeyCmdTable.cpp the key-command table and its lookup
+//   ControllerApply.cpp      setParameters, the value cache, doIaCmd, video
+//   ControllerSchemes.cpp    schemes, modes, time windows, the sensor thread
+//   ControllerHandlers.cpp   the special key handlers and getDNMode
+//   ControllerText.cpp       parameters one by one and as "(key,value)" texts
+//   ControllerPersistence.cpp flush, restore, revert and factory reset
+//   ControllerLens.cpp       lens, PTZ and status pass-throughs
+//   ControllerUiTexts.cpp    the UI style, language texts and camera version
+
+#include <atomic>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "ModuleConfigure.h"
+#include "KelMutex.h"
+#include "SensorTypes.h"
+#include "VideoStreamModule.h"
+#include "ia_ioctrl.h"
+
+class GThread;
+struct keycmd;
+
+class ISensorController {
+public:
+    // Bits of m_nFlags.
+    enum : u32 {
+        initing_flag = 1u << 0,
+        uniniting_flag = 1u << 1,
+        inited_flag = 1u << 2,
+        resetting_flag = 1u << 3,
+        reverting_flag = 1u << 4,
+        switching_flag = 1u << 5,
+    };
+    // Reset, revert and switch hold the sensor thread back from switching.
+    static constexpr u32 busy_flags = resetting_flag | reverting_flag | switching_flag;
+    // One-shot user actions are dropped while any of these is set.
+    static constexpr u32 user_action_blocked_flags = initing_flag | busy_flags;
+
+    // Signature of every key handler: ISP command, direction, value.
+    typedef int (ISensorController::*KeyHandler)(u32 p_nKey, u32 p_nDir, void* p_pVal);
+
+    ISensorController();
+    ~ISensorController();
+    ISensorController(const ISensorController&) = delete;
+    ISensorController& operator=(const ISensorController&) = delete;
+
+    // Lifecycle.
+    bool init(const ModuleConfigure& p_objModuleConfigure);
+    void uinit();
+
+    // Key-command table.
+    int findFromKeyCmdMap(const keycmd* p_pKeyCmdMap, u32 p_nKey, keycmd& p_stKeyCmd);
+
+    // Parameter application and the value cache.
+    int setParameters(KeyVal* p_pKeyval, u32 p_nKeyValNum, bool p_bCache);
+    int setKeyValToCache(u32 p_nScheme, u32 p_nKey, u32 p_nVal, bool p_bForce);
+    int getKeyValFromCache(u32 p_nScheme, u32 p_nKey, u32& p_nVal);
+    bool isKeyValNewest(const KeyVal& kv);
+    int doIaCmd(u32 p_nKey, u32 p_nDir, void* p_pVal);
+    int doIaCmd_User(u32 p_nKey, u32 p_nDir, void* p_pVal);
+    void setVideoStreamModule(const VideoStreamModule* p_pVideoStreamModule);
+    int notifyToVideo(int p_nKey, int p_nValue);
+
+    // Schemes, modes and the sensor thread.
+    bool setParamScheme(int p_nScheme);
+    bool getParamScheme(int& p_nScheme);
+    bool setParamMode(int p_nMode);
+    bool getParamMode(int& p_nMode);
+    int judgeCurScheme(int& nScheme);
+    int paramCheck();
+    int switch_to(int nScheme);
+    int sensorThread();
+
+    // Special key handlers.
+    int doHwdr(u32 p_nKey, u32 p_nDir, void* p_pVal);
+    int doImageAdjust(u32 p_nKey, u32 p_nDir, void* p_pVal);
+    int doDIS(u32 p_nKey, u32 p_nDir, void* p_pVal);
+    int doMirror(u32 p_nKey, u32 p_nDir, void* p_pVal);
+    int doBeaway(u32 p_nKey, u32 p_nDir, void* p_pVal);
+    int doDNThr(u32 p_nKey, u32 p_nDir, void* p_pVal);
+    int doDNTime(u32 p_nKey, u32 p_nDir, void* p_pVal);
+    bool getDNMode(int& p_nMode);
+
+    // Parameters one by one and as text.
+    bool parseSensorParameter(const std::string& p_strIds, std::vector<std::string>& p_vecIds);
+    bool getParameter(int p_nKey, int& p_nVal);
+    bool getMirrorValue(int& p_nVal);
+    int setParameter(int p_nKey, int p_nVal, bool p_bCache);
+    int setParameters(const std::string& p_strParameters, bool p_bCache);
+    bool getParameters(const std::string& p_strIds, std::string& p_strOut);
+    bool getAllParameters(std::string& p_strOut);
+
+    // Persistence, restore and reset.
+    int flush();
+    int restore(int p_nKey);
+    bool restoreAeMode();
+    bool resetToLastParameters();
+    bool resetParameters();
+
+    // Lens, PTZ and status pass-throughs.
+    bool focusFar();
+    bool focusNear();
+    bool irisUp();
+    bool irisDown();
+    bool zoomIn();
+    bool zoomOut();
+    bool setZoomValue(int p_nPosition);
+    bool getZoomValue(int& p_nPosition, int& p_nRatio);
+    bool setFocusValue(int p_nPosition);
+    bool getFocusValue(int& p_nPosition);
+    bool setFocusMode(int p_nMode);
+    bool getFocusMode(int& p_nMode);
+    bool setPTZRunState(int p_nState);
+    bool getCmdExecStatus(int p_nCmd, int& p_nValue);
+    int getSensorType();
+    bool getSensorStatus();
+    void printDebugMsg();
+
+    // UI description texts.
+    std::string getUIStyleFile();
+    std::string getUICommonFile(int nLanguageId);
+    std::string getUILanguageFile(int nLanguageId);
+    bool getCameraVerInf(std::string& p_strVersion);
+
+private:
+    class OperationLock;
+
+    bool isRunning() const;
+    bool running();
+    bool sendTwo(u32 p_nModeCmd, int p_nMode, u32 p_nStepCmd);
+    ModuleConfigure restartConfigure();
+    void buildKeyCmdMap();
+    bool allocSchemeTable();
+    void loadUserSchemes();
+    void releaseSchemeTable();
+    bool hasWindow(u32 p_nScheme) const;
+    bool isSchemeIndex(int p_nScheme) const;
+    void lockSchemeTableWhenIdle(std::unique_lock<std::mutex>& p_lock);
+    bool flagSet(u32 p_nFlag) const { return (m_nFlags.load() & p_nFlag) != 0; }
+    void raiseFlag(u32 p_nFlag) { m_nFlags.fetch_or(p_nFlag); }
+    void lowerFlag(u32 p_nFlag) { m_nFlags.fetch_and(~p_nFlag); }
+    u32 storedValue(u32 p_nKey);
+
+    // Lock order: m_mutex before m_schemeMutex, never the other way round.
+    //
+    // m_mutex is the controller lock of the public operations; the sensor
+    // thread never takes it, since init runs a pass of the thread on the
+    // caller's thread while a reset holds it.
+    KelMutex m_mutex;
+    GThread* m_pSensorThread;
+    int32_t m_nLastScheme;
+    int32_t m_nCurScheme;
+    int32_t m_nParamMode;
+    KeyVal** m_ppUserKeyVal;
+    KeyVal* m_pstKeyValTmp;
+    KeyVal* m_pFctKeyVal;
+    u32 m_nKeyValSum;
+    keycmd* m_pKeyCmdMap;
+    u32 m_nVersion;
+    std::atomic<VideoStreamModule*> m_pVideoStreamModule;
+    // Written by host threads and the sensor thread: one atomic word, bits
+    // as above.
+    std::atomic<u32> m_nFlags;
+
+    // Guards the scheme table (the value arrays, m_nCurScheme,
+    // m_nLastScheme, m_nParamMode) between init and uinit. The sensor
+    // thread holds it from its test of the busy flags to the end of its
+    // switch, so testing the flags and raising switching_flag are one step;
+    // every public operation that applies values or touches the arrays
+    // holds it under m_mutex, so no such operation overlaps a switch the
+    // thread makes. The two scheme setters take it only at a moment when no
+    // busy flag is set (polling every half second, m_mutex held). A reset
+    // releases it before uinit: the thread's stop waits for a pass that
+    // may be waiting for this lock.
+    std::mutex m_schemeMutex;
+};
+
+// One row of the key-command table.
+struct keycmd {
+    u32 key;
+    u32 ia_cmd;  // 0 in the rows without a handler
+    ISensorController::KeyHandler func;  // null in the rows without a handler
+    char key_name[32];
+    char func_name[64];
+};
+
+// The key-command table, built by init and shared with the host: null until
+// the first init; 100 rows are allocated at the first build, which then
+// writes and counts the 85 rows of the table.
+extern keycmd* g_pKeyCmdMap;
+extern int32_t g_nKeyCmdNum;
