@@ -74,6 +74,19 @@ expected_symbols=(
   "libvistune.so|D|g_stSysConf"
   "libvistune.so|D|g_nDebugLevel"
   "libvistune.so|D|g_bEnAssert"
+  "libvistune.so|D|g_pKeyCmdMap"
+  "libvistune.so|D|g_nKeyCmdNum"
+  "libvistune.so|D|ISensorController::init(ModuleConfigure const&)"
+  "libvistune.so|D|ISensorController::setParameters(KeyVal*, unsigned int, bool)"
+  "libvistune.so|D|ISensorController::setParamScheme(int)"
+  "libvistune.so|D|ISensorController::getAllParameters(std::__cxx11::basic_string<char, std::char_traits<char>, std::allocator<char> >&)"
+  "libvistune.so|D|ISensorController::resetParameters()"
+  "libvistune.so|D|ISensorController::getZoomValue(int&, int&)"
+  "libvistune.so|D|ISensorController::getUIStyleFile[abi:cxx11]()"
+  "libvistune.so|D|keyval_str2st(std::__cxx11::basic_string<char, std::char_traits<char>, std::allocator<char> > const&, KeyVal*, unsigned int*)"
+  "libvistune.so|U|GThread::start()"
+  "libvistune.so|U|KelDeviceTime::getCurrentTime()"
+  "libvistune.so|U|sy_system(char const*, int)"
   "libvistune.so|U|ia_ioctrl"
   "libvistune.so|U|MachineInfo::MachineInfo()"
   "libvistune.so|U|ModuleConfigure::getModuleId() const"
@@ -133,7 +146,7 @@ fi
 
 mkdir -p /mnt/mtd/sign
 printf '4\n0\n' > /mnt/mtd/sign/Debug.sign
-expected=$'debug level 4\n(49,3)(34,42)\nmodule 6'
+expected=$'debug level 4\n(49,3)(34,42)\nmodule 6\nscheme -1 version INSTALL-TEST 1.0'
 for exe in "${hosts[@]}"; do
   if [[ -n $VT_EMULATOR ]]; then
     run=("$VT_EMULATOR" -E "LD_LIBRARY_PATH=$lib" -E "ISP_SIM_PROFILE=$host/isp.profile" "$exe")

@@ -1,10 +1,13 @@
 // A host application built against the installed package only: it reads
 // the debug sign file through the sensor library, lets the ISP correct a
-// parameter, takes a framework mutex and fills a runtime module
-// configuration. It prints what each step gave.
+// parameter, takes a framework mutex, fills a runtime module configuration,
+// and asks a sensor controller that was never started for its scheme and
+// the camera version. It prints what each step gave.
 
 #include <cstdio>
+#include <string>
 
+#include "ISensorController.h"
 #include "KelMutex.h"
 #include "ModuleConfigure.h"
 #include "SensorDebug.h"
@@ -28,5 +31,12 @@ int main()
         config.setModuleId(6);
         printf("module %d\n", config.getModuleId());
     }
+
+    ISensorController controller;
+    int scheme = 0;
+    controller.getParamScheme(scheme);
+    std::string version;
+    controller.getCameraVerInf(version);
+    printf("scheme %d version %s\n", scheme, version.c_str());
     return 0;
 }
