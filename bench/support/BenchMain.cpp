@@ -6,7 +6,8 @@
 //
 // Runs every pair (or those whose name matches REGEX) N times, the sides
 // alternating, prints one line per pair to standard output and, with
-// --summary, appends the same lines to FILE (the header only to a new file).
+// --summary, appends the same lines to FILE (the header only to an empty
+// file). Exits with 1 when a pair could not be measured.
 
 #include <benchmark/benchmark.h>
 
@@ -81,10 +82,46 @@ void appendToSummary(const std::string& p_path, const std::string& p_line)
     FILE* file = fopen(p_path.c_str(), "a");
     if (!file)
         return;
+    fseek(file, 0, SEEK_END);
     if (ftell(file) == 0)
         fprintf(file, "%s\n", vt::reportHeader().c_str());
     fprintf(file, "%s\n", p_line.c_str());
     fclose(file);
+}
+
+// Runs the selected pairs and prints their lines; the number that failed,
+// or -1 when none was selected.
+int runPairs(const char* p_program, const Options& p_options)
+{
+    const std::regex select(p_options.strPairs);
+    printf("%s\n", vt::reportHeader().c_str());
+    fflush(stdout);
+    int nRun = 0;
+    int nFailed = 0;
+    for (const vt::BenchPair& pair : vt::benchPairs()) {
+        if (!std::regex_search(pair.name, select))
+            continue;
+        ++nRun;
+        const vt::PairRun run = vt::runPair(pair, p_options.nRepetitions);
+        std::string line;
+        if (run.error.empty()) {
+            line = vt::reportRow(pair, vt::pairStats(run.samples), run.counters);
+        } else {
+            line = vt::reportFailure(pair, run.error);
+            ++nFailed;
+        }
+        printf("%s\n", line.c_str());
+        fflush(stdout);
+        if (!p_options.strSummary.empty())
+            appendToSummary(p_options.strSummary, line);
+    }
+    if (nRun == 0) {
+        fprintf(stderr, "%s: no pair matches \"%s\"\n", p_program, p_options.strPairs.c_str());
+        return -1;
+    }
+    printf("(%d repetitions per side, sides alternating; %s)\n", p_options.nRepetitions,
+           vt::machineLine().c_str());
+    return nFailed;
 }
 
 }  // namespace
@@ -107,35 +144,7 @@ int main(int argc, char** argv)
                 argv[0]);
         return 2;
     }
-    const std::regex select(options.strPairs);
-
-    printf("%s\n", vt::reportHeader().c_str());
-    fflush(stdout);
-    int nRun = 0;
-    int nFailed = 0;
-    for (const vt::BenchPair& pair : vt::benchPairs()) {
-        if (!std::regex_search(pair.name, select))
-            continue;
-        ++nRun;
-        const vt::PairRun run = vt::runPair(pair, options.nRepetitions);
-        std::string line;
-        if (run.error.empty()) {
-            line = vt::reportRow(pair, vt::pairStats(run.samples), run.counters);
-        } else {
-            line = vt::reportFailure(pair, run.error);
-            ++nFailed;
-        }
-        printf("%s\n", line.c_str());
-        fflush(stdout);
-        if (!options.strSummary.empty())
-            appendToSummary(options.strSummary, line);
-    }
-    if (nRun == 0) {
-        fprintf(stderr, "%s: no pair matches \"%s\"\n", argv[0], options.strPairs.c_str());
-        return 1;
-    }
-    printf("(%d repetitions per side, sides alternating; %s)\n", options.nRepetitions,
-           vt::machineLine().c_str());
+    const int nFailed = runPairs(argv[0], options);
     benchmark::Shutdown();
     return nFailed == 0 ? 0 : 1;
 }

@@ -7,7 +7,9 @@ namespace vt {
 
 namespace {
 
-const char* const kRowFormat = "%-36s %10s %10s %7s %15s %10s";
+// Pair names longer than the first column push the others to the right.
+constexpr int kNameWidth = 40;
+const char* const kRowFormat = "%-*s %10s %10s %7s %15s %10s";
 
 std::string ratioText(double p_ratio)
 {
@@ -41,8 +43,8 @@ std::string formatTime(double p_seconds)
 std::string reportHeader()
 {
     char line[160];
-    snprintf(line, sizeof line, kRowFormat, "pair (median of each side)", "code", "floor", "ratio",
-             "min-max ratio", "limit");
+    snprintf(line, sizeof line, kRowFormat, kNameWidth, "pair (median of each side)", "code", "floor",
+             "ratio", "min-max ratio", "limit");
     return line;
 }
 
@@ -53,7 +55,7 @@ std::string reportRow(const BenchPair& p_pair, const PairStats& p_stats, const s
     if (p_pair.limit > 0)
         limit = ratioText(p_pair.limit) + (p_stats.ratio <= p_pair.limit ? " ok" : " OVER");
     char line[256];
-    snprintf(line, sizeof line, kRowFormat, p_pair.name, formatTime(p_stats.code).c_str(),
+    snprintf(line, sizeof line, kRowFormat, kNameWidth, p_pair.name, formatTime(p_stats.code).c_str(),
              formatTime(p_stats.floor).c_str(), ratioText(p_stats.ratio).c_str(), spread.c_str(),
              limit.c_str());
     return p_counters.empty() ? line : std::string(line) + "  " + p_counters;
@@ -62,7 +64,7 @@ std::string reportRow(const BenchPair& p_pair, const PairStats& p_stats, const s
 std::string reportFailure(const BenchPair& p_pair, const std::string& p_error)
 {
     char line[160];
-    snprintf(line, sizeof line, "%-36s ", p_pair.name);
+    snprintf(line, sizeof line, "%-*s ", kNameWidth, p_pair.name);
     return line + std::string("FAILED: ") + p_error;
 }
 
