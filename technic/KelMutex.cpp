@@ -26,23 +26,39 @@ constexpr uint32_t kGrowWords = 10;
 
 // Every lock and unlock is told to a checker: the attached one, or the
 // default checker, which comes into being on the first lock and does
-// nothing. Once the default exists and no checker is attached there is
-// nobody to tell, and the locked path reads just this flag and the attached
-// pointer; telling, and making the default, happen out of line.
+// nothing. When the default exists and none is attached there is nobody to
+// tell: the locked path then reads one flag and does nothing else, and the
+// telling (and the making of the default) stays out of line.
+//
+// An attach and the making of the default update the flag under
+// g_tellMutex. A thread that takes a mutex after its holder attached a
+// checker sees the flag cleared: the update came before the holder's unlock.
+// g_tellMutex is the innermost lock (the first lock takes it under its
+// KelMutex).
+KeyedMutex g_tellMutex = KEYED_MUTEX_INITIALIZER;  // guards the updates of the two flags
 std::atomic<bool> g_bDefaultCheckerMade{false};
+std::atomic<bool> g_bNobodyToTell{false};
 
-inline bool nobodyToTell()
+void updateNobodyToTell()
 {
-    return g_bDefaultCheckerMade.load(std::memory_order_relaxed) &&
-           g_pMutexChecker.load(std::memory_order_relaxed) == nullptr;
+    g_bNobodyToTell.store(g_bDefaultCheckerMade.load(std::memory_order_relaxed) &&
+                              g_pMutexChecker.load(std::memory_order_relaxed) == nullptr,
+                          std::memory_order_relaxed);
 }
+
+inline bool nobodyToTell() { return g_bNobodyToTell.load(std::memory_order_relaxed); }
 
 IKelMutexChecker* checkerToTell()
 {
     if (IKelMutexChecker* checker = g_pMutexChecker.load(std::memory_order_acquire))
         return checker;
     IKelMutexChecker* made = NullKelMutexChecker::getInstance();
-    g_bDefaultCheckerMade.store(true, std::memory_order_relaxed);
+    if (!g_bDefaultCheckerMade.load(std::memory_order_relaxed)) {
+        g_tellMutex.lock();
+        g_bDefaultCheckerMade.store(true, std::memory_order_relaxed);
+        updateNobodyToTell();
+        g_tellMutex.unlock();
+    }
     return made;
 }
 
@@ -60,6 +76,17 @@ __attribute__((noinline)) int tellAndUnlock(KelMutex* p_pMutex, KeyedMutex* p_pK
     return 0;
 }
 }  // namespace
+
+MutexCheckerSlot g_pMutexChecker;
+
+MutexCheckerSlot& MutexCheckerSlot::operator=(IKelMutexChecker* p_pChecker)
+{
+    g_tellMutex.lock();
+    m_pChecker.store(p_pChecker, std::memory_order_release);
+    updateNobodyToTell();
+    g_tellMutex.unlock();
+    return *this;
+}
 
 template class Singlton<KelMutexIDAlloc>;
 

@@ -304,7 +304,7 @@ TEST(KelMutexTest, DefaultCheckerIsTheNullChecker)
 
 // The checker is taken after the lock: a thread that waited for the mutex
 // while its holder attached a checker reports its lock to that checker, not
-// only its unlock.
+// only its unlock. Once detached, the checker hears nothing more.
 TEST(KelMutexTest, CheckerAttachedWhileAThreadWaitsSeesItsLock)
 {
     KelMutex m;
@@ -319,6 +319,8 @@ TEST(KelMutexTest, CheckerAttachedWhileAThreadWaitsSeesItsLock)
     m.Unlock("Holder.cpp", 4);
     waiter.join();
     g_pMutexChecker = nullptr;
+    m.Lock("Detached.cpp", 5);
+    m.Unlock("Detached.cpp", 6);
 
     const std::vector<Event> events = checker.events();
     ASSERT_EQ(3u, events.size());
