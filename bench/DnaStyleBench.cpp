@@ -1,17 +1,17 @@
 // getDnaStyle on the shipped camera style with the shipped ISP profile,
 // against TinyXML's own parse and print of the same text (the floor: the
 // adaptation parses and prints the style once, plus its tree walks, ISP
-// queries and printed lines). Standard output goes to /dev/null, so the
-// always-printed lines are part of the cost.
+// queries and printed lines). The shared main sends standard output to
+// /dev/null while a benchmark runs, so the always-printed lines are part of
+// the cost.
 
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
 #include <fstream>
-#include <iostream>
 #include <sstream>
 #include <string>
 
+#include "BenchPairs.h"
 #include "IspSim.h"
 #include "SensorDnaStyle.h"
 #include "SensorXml.h"
@@ -59,17 +59,4 @@ BENCHMARK(BM_GetDnaStyle);
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
-    benchmark::Initialize(&argc, argv);
-    // The style's printed lines go to /dev/null, the benchmark's report to
-    // standard error.
-    if (freopen("/dev/null", "w", stdout) == nullptr)
-        return 1;
-    benchmark::ConsoleReporter objReporter;
-    objReporter.SetOutputStream(&std::cerr);
-    objReporter.SetErrorStream(&std::cerr);
-    benchmark::RunSpecifiedBenchmarks(&objReporter);
-    benchmark::Shutdown();
-    return 0;
-}
+VT_BENCH_PAIRS({"getDnaStyle, shipped style", "BM_GetDnaStyle", "BM_TinyXmlParsePrint"});

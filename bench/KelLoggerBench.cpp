@@ -1,7 +1,8 @@
 // KelLogger::writeLog of a 100-byte record against a bare
 // fopen/fwrite/fclose of the same 100 bytes. Both append to a file in the
 // sandbox's private /tmp; the files are emptied now and then so they stay
-// small, and the limit is high enough that the logger never rotates.
+// small, and the limit is high enough that the logger never rotates. File
+// work is timed in real time.
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -9,6 +10,7 @@
 #include <cstdio>
 #include <string>
 
+#include "BenchPairs.h"
 #include "SystemLogger.h"
 
 namespace {
@@ -46,7 +48,7 @@ void BM_BareFileWrite(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(record.size()));
     remove(kBarePath);
 }
-BENCHMARK(BM_BareFileWrite);
+BENCHMARK(BM_BareFileWrite)->UseRealTime();
 
 void BM_KelLoggerWriteLog(benchmark::State& state)
 {
@@ -65,8 +67,9 @@ void BM_KelLoggerWriteLog(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * 100);
     remove(kLoggerPath);
 }
-BENCHMARK(BM_KelLoggerWriteLog);
+BENCHMARK(BM_KelLoggerWriteLog)->UseRealTime();
 
 }  // namespace
 
-BENCHMARK_MAIN();
+VT_BENCH_PAIRS({"KelLogger writeLog, 100 bytes", "BM_KelLoggerWriteLog/real_time",
+                "BM_BareFileWrite/real_time"});

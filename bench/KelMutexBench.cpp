@@ -1,9 +1,11 @@
-// One lock/unlock pair of a KelMutex (validity checks, the checker calls
-// through NullKelMutexChecker) against a bare pthread mutex, one thread.
+// One lock/unlock pair of a KelMutex (validity checks, the look for a
+// checker to tell, with the default checker in force) against a bare
+// pthread mutex, one thread, no contention.
 
 #include <benchmark/benchmark.h>
 #include <pthread.h>
 
+#include "BenchPairs.h"
 #include "KelMutex.h"
 
 namespace {
@@ -43,4 +45,5 @@ BENCHMARK(BM_KelMutexLocker);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+VT_BENCH_PAIRS({"KelMutex Lock+Unlock", "BM_KelMutexPair", "BM_PthreadMutexPair", 1.5},
+               {"KelMutexLocker scope", "BM_KelMutexLocker", "BM_PthreadMutexPair", 1.5});

@@ -1,50 +1,40 @@
-// Wall time of one rtcsync run against the simulated bus (preloaded), and
-// the bus transfers it needs, counted from the bus log, beside the count
-// of the plain register protocol without the consistency read of the time.
-// Runs only inside the device sandbox (tools/bench), with the clock
-// capability dropped once more around the program.
+// Wall time of one rtcsync run against the simulated bus (preloaded), with
+// the floor of starting a program that does nothing (true) the same way.
+// The code side also counts the bus transfers it needs from the bus log,
+// beside the count of the plain register protocol without the consistency
+// read of the time. The clock capability is dropped once more around each
+// program, on top of the sandbox's own drop.
 
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
+
+#include "BenchPairs.h"
 
 namespace {
 
 const char* const kLogPath = "/tmp/rtcsync-bench.log";
 
-std::string exeDir()
-{
-    char path[4096] = {};
-    ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
-    std::string dir(path, n > 0 ? static_cast<size_t>(n) : 0);
-    return dir.substr(0, dir.rfind('/'));
-}
-
-// One run; the number of read and write transfers in its log, -1 when
-// the run failed.
-long runOnce(const std::vector<std::string>& p_sim)
+// Starts p_program as rtcsync is started on the workstation and waits for
+// it; false when it could not run or did not exit with 0.
+bool runProgram(const char* p_program, const std::vector<std::string>& p_sim)
 {
     unlink(kLogPath);
-    std::string dir = exeDir();
     std::vector<std::string> argv = {"/usr/bin/setpriv",
                                      "--inh-caps=-sys_time",
                                      "--bounding-set=-sys_time",
                                      "/usr/bin/env",
-                                     "LD_PRELOAD=" + dir + "/../lib/libi2c_sim.so",
+                                     std::string("LD_PRELOAD=") + I2C_SIM_PATH,
                                      "TZ=UTC0",
                                      std::string("I2C_SIM_LOG=") + kLogPath};
     argv.insert(argv.end(), p_sim.begin(), p_sim.end());
-    argv.push_back(dir + "/rtcsync");
+    argv.push_back(p_program);
     std::vector<char*> args;
     for (std::string& a : argv)
         args.push_back(&a[0]);
@@ -57,8 +47,12 @@ long runOnce(const std::vector<std::string>& p_sim)
         _exit(127);
     }
     int status = 0;
-    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return -1;
+    return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// Read and write transfers in the bus log of the last run.
+long loggedTransfers()
+{
     std::ifstream log(kLogPath);
     long transfers = 0;
     std::string line;
@@ -77,45 +71,53 @@ long runOnce(const std::vector<std::string>& p_sim)
 constexpr long kPlainRun = 2 + 12 + 26;
 constexpr long kVoltageLossRun = kPlainRun + 3 + 71 + 2;
 
-void runBench(benchmark::State& p_state, std::vector<std::string> p_sim, long p_nProtocol)
+const char* const kChipTime = "I2C_SIM_TIME=2024-02-29 13:05:09 4";
+
+void runRtcsync(benchmark::State& p_state, std::vector<std::string> p_sim, long p_nProtocol)
 {
-    if (access("/.vistune-sandbox", F_OK) != 0) {
-        p_state.SkipWithError("run it inside the device sandbox (tools/bench)");
-        return;
-    }
-    long transfers = 0;
     for (auto _ : p_state) {
-        transfers = runOnce(p_sim);
-        if (transfers < 0) {
+        if (!runProgram(RTCSYNC_PATH, p_sim)) {
             p_state.SkipWithError("rtcsync failed");
             return;
         }
     }
+    const long transfers = loggedTransfers();
     p_state.counters["transfers"] = static_cast<double>(transfers);
     p_state.counters["protocol"] = static_cast<double>(p_nProtocol);
     p_state.counters["extra"] = static_cast<double>(transfers - p_nProtocol);
 }
 
-void BM_RtcsyncValidChip(benchmark::State& p_state)
+void BM_ProgramStart(benchmark::State& p_state)
 {
-    runBench(p_state, {"I2C_SIM_TIME=2024-02-29 13:05:09 4"}, kPlainRun);
+    for (auto _ : p_state) {
+        if (!runProgram("/bin/true", {kChipTime})) {
+            p_state.SkipWithError("true failed");
+            return;
+        }
+    }
 }
+
+void BM_RtcsyncValidChip(benchmark::State& p_state) { runRtcsync(p_state, {kChipTime}, kPlainRun); }
 
 // A second passes between the seconds' digits: the time is read twice.
 void BM_RtcsyncTickDuringRead(benchmark::State& p_state)
 {
-    runBench(p_state, {"I2C_SIM_TIME=2024-02-29 13:05:09 4", "I2C_SIM_TICK_AT=17"}, kPlainRun);
+    runRtcsync(p_state, {kChipTime, "I2C_SIM_TICK_AT=17"}, kPlainRun);
 }
 
 void BM_RtcsyncVoltageLoss(benchmark::State& p_state)
 {
-    runBench(p_state, {"I2C_SIM_TIME=2024-02-29 13:05:09 4", "I2C_SIM_VLF=set"}, kVoltageLossRun);
+    runRtcsync(p_state, {kChipTime, "I2C_SIM_VLF=set"}, kVoltageLossRun);
 }
 
 }  // namespace
 
+BENCHMARK(BM_ProgramStart)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RtcsyncValidChip)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RtcsyncTickDuringRead)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RtcsyncVoltageLoss)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-BENCHMARK_MAIN();
+VT_BENCH_PAIRS({"rtcsync, valid chip", "BM_RtcsyncValidChip/real_time", "BM_ProgramStart/real_time"},
+               {"rtcsync, tick during the read", "BM_RtcsyncTickDuringRead/real_time",
+                "BM_ProgramStart/real_time"},
+               {"rtcsync, voltage loss", "BM_RtcsyncVoltageLoss/real_time", "BM_ProgramStart/real_time"});

@@ -6,6 +6,7 @@
 #include <memory>
 #include <thread>
 
+#include "BenchPairs.h"
 #include "SafePointer.h"
 
 namespace {
@@ -60,4 +61,7 @@ void BM_SharedPtrCopyDestroy(benchmark::State& state)
 BENCHMARK(BM_SafePointerCopyDestroy)->Threads(1)->Threads(4)->UseRealTime();
 BENCHMARK(BM_SharedPtrCopyDestroy)->Threads(1)->Threads(4)->UseRealTime();
 
-BENCHMARK_MAIN();
+VT_BENCH_PAIRS({"SafePointer copy+destroy, 1 thread", "BM_SafePointerCopyDestroy/real_time/threads:1",
+                "BM_SharedPtrCopyDestroy/real_time/threads:1"},
+               {"SafePointer copy+destroy, 4 threads", "BM_SafePointerCopyDestroy/real_time/threads:4",
+                "BM_SharedPtrCopyDestroy/real_time/threads:4"});

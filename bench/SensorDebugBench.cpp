@@ -1,10 +1,12 @@
 // Cost of a suppressed debug print: without the debug sign file it is one
-// existence test of the file, so the floor is a bare access() call.
+// existence test of the file, so the floor is a bare access() call. Both
+// are system calls, timed in real time.
 
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
 
+#include "BenchPairs.h"
 #include "SensorDebug.h"
 
 namespace {
@@ -15,7 +17,7 @@ void BM_BareAccess(benchmark::State& state)
     for (auto _ : state)
         benchmark::DoNotOptimize(access(SNS_DEBUG_SIGN_FILE, F_OK));
 }
-BENCHMARK(BM_BareAccess);
+BENCHMARK(BM_BareAccess)->UseRealTime();
 
 void BM_SuppressedDebugPrint(benchmark::State& state)
 {
@@ -24,8 +26,8 @@ void BM_SuppressedDebugPrint(benchmark::State& state)
     for (auto _ : state)
         SNS_DEBUG("suppressed %d\n", ++i);
 }
-BENCHMARK(BM_SuppressedDebugPrint);
+BENCHMARK(BM_SuppressedDebugPrint)->UseRealTime();
 
 }  // namespace
 
-BENCHMARK_MAIN();
+VT_BENCH_PAIRS({"suppressed debug print", "BM_SuppressedDebugPrint/real_time", "BM_BareAccess/real_time"});

@@ -1,6 +1,7 @@
 // Cost of saving one scheme of 85 records with keyValToFile against the
 // floor of a power-cut-safe save: a bare write, fsync and rename of the
-// same bytes.
+// same bytes. Most of either is waiting for the flash (fsync), so both
+// are timed in real time.
 
 #include <benchmark/benchmark.h>
 
@@ -12,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchPairs.h"
 #include "SensorFile.h"
 
 namespace {
@@ -47,7 +49,7 @@ void BM_BareWriteFsyncRename(benchmark::State& state)
         rename(tmp, file);
     }
 }
-BENCHMARK(BM_BareWriteFsyncRename);
+BENCHMARK(BM_BareWriteFsyncRename)->UseRealTime();
 
 void BM_KeyValToFile(benchmark::State& state)
 {
@@ -57,8 +59,9 @@ void BM_KeyValToFile(benchmark::State& state)
     for (auto _ : state)
         keyValToFile(file, kv.data(), kRecords);
 }
-BENCHMARK(BM_KeyValToFile);
+BENCHMARK(BM_KeyValToFile)->UseRealTime();
 
 }  // namespace
 
-BENCHMARK_MAIN();
+VT_BENCH_PAIRS({"keyValToFile, 85 records", "BM_KeyValToFile/real_time",
+                "BM_BareWriteFsyncRename/real_time"});

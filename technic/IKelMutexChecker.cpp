@@ -4,8 +4,6 @@
 
 template class Singlton<NullKelMutexChecker>;
 
-std::atomic<IKelMutexChecker*> g_pMutexChecker{nullptr};
-
 IKelMutexChecker::~IKelMutexChecker() = default;
 
 // Tracked under the position the device's allocation history has always

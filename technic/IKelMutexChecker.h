@@ -24,10 +24,27 @@ public:
     void onUnlock(KelMutex*, const char*, int, int) override {}
 };
 
-// The observer KelMutex notifies; null means the default checker, which
-// does nothing. Attach a checker before the threads it should watch start,
-// and keep it alive until they are done.
-extern std::atomic<IKelMutexChecker*> g_pMutexChecker;
+// Where the observer KelMutex notifies is attached:
+//
+//     g_pMutexChecker = &checker;   ...   g_pMutexChecker = nullptr;
+//
+// Null, as at the start, means the default checker, which does nothing.
+// Attach a checker before the threads it should watch start, and keep it
+// alive until they are done.
+class MutexCheckerSlot {
+public:
+    // Also tells KelMutex whether there is anybody to tell (KelMutex.cpp).
+    MutexCheckerSlot& operator=(IKelMutexChecker* p_pChecker);
+    IKelMutexChecker* load(std::memory_order order = std::memory_order_seq_cst) const
+    {
+        return m_pChecker.load(order);
+    }
+
+private:
+    std::atomic<IKelMutexChecker*> m_pChecker{nullptr};
+};
+
+extern MutexCheckerSlot g_pMutexChecker;
 
 // The checker in force (never null).
 IKelMutexChecker* currentMutexChecker();

@@ -10,6 +10,12 @@
 #include "KelMutexIDAlloc.h"
 #include "MemHistory.h"
 
+// Lock and Unlock call the C library through its GOT entry instead of a PLT
+// stub: on x86 the stub's extra jump is a good share of what a pair costs
+// beyond the bare mutex. Targets without the option (ARM) ignore it.
+extern "C" int pthread_mutex_lock(pthread_mutex_t*) noexcept __attribute__((noplt));
+extern "C" int pthread_mutex_unlock(pthread_mutex_t*) noexcept __attribute__((noplt));
+
 // The tracked allocations of this file carry the lines the device's
 // allocation history has always shown for them.
 namespace {
@@ -19,25 +25,68 @@ constexpr int kKeyedMutexLine = 133;
 constexpr uint32_t kGrowWords = 10;
 
 // Every lock and unlock is told to a checker: the attached one, or the
-// default checker, which comes into being on the first lock. The default
-// checker's calls are final and empty, so they compile away and only its
-// creation check remains.
-inline void notifyLock(KelMutex* p_pMutex, const char* file, int line, int mutexId)
+// default checker, which comes into being on the first lock and does
+// nothing. When the default exists and none is attached there is nobody to
+// tell: the locked path then reads one flag and does nothing else, and the
+// telling (and the making of the default) stays out of line.
+//
+// An attach and the making of the default update the flag under
+// g_tellMutex. A thread that takes a mutex after its holder attached a
+// checker sees the flag cleared: the update came before the holder's unlock.
+// g_tellMutex is the innermost lock (the first lock takes it under its
+// KelMutex).
+KeyedMutex g_tellMutex = KEYED_MUTEX_INITIALIZER;  // guards the updates of the two flags
+std::atomic<bool> g_bDefaultCheckerMade{false};
+std::atomic<bool> g_bNobodyToTell{false};
+
+void updateNobodyToTell()
 {
-    if (IKelMutexChecker* checker = g_pMutexChecker.load(std::memory_order_acquire))
-        checker->onLock(p_pMutex, file, line, mutexId);
-    else
-        NullKelMutexChecker::getInstance()->onLock(p_pMutex, file, line, mutexId);
+    g_bNobodyToTell.store(g_bDefaultCheckerMade.load(std::memory_order_relaxed) &&
+                              g_pMutexChecker.load(std::memory_order_relaxed) == nullptr,
+                          std::memory_order_relaxed);
 }
 
-inline void notifyUnlock(KelMutex* p_pMutex, const char* file, int line, int mutexId)
+inline bool nobodyToTell() { return g_bNobodyToTell.load(std::memory_order_relaxed); }
+
+IKelMutexChecker* checkerToTell()
 {
     if (IKelMutexChecker* checker = g_pMutexChecker.load(std::memory_order_acquire))
-        checker->onUnlock(p_pMutex, file, line, mutexId);
-    else
-        NullKelMutexChecker::getInstance()->onUnlock(p_pMutex, file, line, mutexId);
+        return checker;
+    IKelMutexChecker* made = NullKelMutexChecker::getInstance();
+    if (!g_bDefaultCheckerMade.load(std::memory_order_relaxed)) {
+        g_tellMutex.lock();
+        g_bDefaultCheckerMade.store(true, std::memory_order_relaxed);
+        updateNobodyToTell();
+        g_tellMutex.unlock();
+    }
+    return made;
+}
+
+__attribute__((noinline)) int tellLock(KelMutex* p_pMutex, const char* file, int line, int mutexId)
+{
+    checkerToTell()->onLock(p_pMutex, file, line, mutexId);
+    return 0;
+}
+
+__attribute__((noinline)) int tellAndUnlock(KelMutex* p_pMutex, KeyedMutex* p_pKeyed, const char* file,
+                                            int line, int mutexId)
+{
+    checkerToTell()->onUnlock(p_pMutex, file, line, mutexId);
+    p_pKeyed->unlock();
+    return 0;
 }
 }  // namespace
+
+MutexCheckerSlot g_pMutexChecker;
+
+MutexCheckerSlot& MutexCheckerSlot::operator=(IKelMutexChecker* p_pChecker)
+{
+    g_tellMutex.lock();
+    m_pChecker.store(p_pChecker, std::memory_order_release);
+    updateNobodyToTell();
+    g_tellMutex.unlock();
+    return *this;
+}
 
 template class Singlton<KelMutexIDAlloc>;
 
@@ -141,21 +190,26 @@ KelMutex::~KelMutex()
 // The checker is told after the lock is taken, so it runs under the mutex.
 int KelMutex::Lock(char* file, int line)
 {
-    if (!m_pMutex || !m_pMutex->isValid())
+    KeyedMutex* mutex = m_pMutex;
+    if (!mutex || !mutex->isValid())
         throwNotInitialized(file, line);
-    m_pMutex->lock();
-    notifyLock(this, file, line, m_nMutexID);
-    return 0;
+    pthread_mutex_lock(&mutex->mutex);
+    if (nobodyToTell())
+        return 0;
+    return tellLock(this, file, line, m_nMutexID);
 }
 
 // The checker is told before the unlock, so it still runs under the mutex.
+// With nobody to tell, the unlock is the last step and its 0 is the result
+// (a mutex of default type reports no error on unlock).
 int KelMutex::Unlock(char* file, int line)
 {
-    if (!m_pMutex || !m_pMutex->isValid())
+    KeyedMutex* mutex = m_pMutex;
+    if (!mutex || !mutex->isValid())
         throwNotInitialized(file, line);
-    notifyUnlock(this, file, line, m_nMutexID);
-    m_pMutex->unlock();
-    return 0;
+    if (nobodyToTell())
+        return pthread_mutex_unlock(&mutex->mutex);
+    return tellAndUnlock(this, mutex, file, line, m_nMutexID);
 }
 
 // A mutex used before its constructor ran has no KeyedMutex; it is reported

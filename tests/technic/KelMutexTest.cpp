@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
@@ -299,6 +300,36 @@ TEST(KelMutexTest, DefaultCheckerIsTheNullChecker)
     KelMutex m;
     EXPECT_EQ(0, m.Lock("A.cpp", 1));
     EXPECT_EQ(0, m.Unlock("A.cpp", 2));
+}
+
+// The checker is taken after the lock: a thread that waited for the mutex
+// while its holder attached a checker reports its lock to that checker, not
+// only its unlock. Once detached, the checker hears nothing more.
+TEST(KelMutexTest, CheckerAttachedWhileAThreadWaitsSeesItsLock)
+{
+    KelMutex m;
+    RecordingChecker checker(&m);
+    m.Lock("Holder.cpp", 1);
+    std::thread waiter([&m] {
+        m.Lock("Waiter.cpp", 2);
+        m.Unlock("Waiter.cpp", 3);
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));  // the waiter is blocked by now
+    g_pMutexChecker = &checker;
+    m.Unlock("Holder.cpp", 4);
+    waiter.join();
+    g_pMutexChecker = nullptr;
+    m.Lock("Detached.cpp", 5);
+    m.Unlock("Detached.cpp", 6);
+
+    const std::vector<Event> events = checker.events();
+    ASSERT_EQ(3u, events.size());
+    EXPECT_EQ("Holder.cpp", events[0].file);
+    EXPECT_EQ('U', events[0].kind);
+    EXPECT_EQ("Waiter.cpp", events[1].file);
+    EXPECT_EQ('L', events[1].kind);
+    EXPECT_EQ("Waiter.cpp", events[2].file);
+    EXPECT_EQ('U', events[2].kind);
 }
 
 // With notifications inside the critical section, the events of contending
