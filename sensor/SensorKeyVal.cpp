@@ -1,5 +1,6 @@
 #include "SensorKeyVal.h"
 
+#include <charconv>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -80,13 +81,28 @@ int keyval_correct(KeyVal* p_pKeyval, u32 count)
     return SNS_SUCCESS;
 }
 
+namespace {
+
+// One number of "(%d,%d)" without printf: the whole scheme is printed on
+// every read. 11 characters hold any 32-bit number with its sign.
+void appendNumber(std::string& p_str, int32_t p_nValue)
+{
+    char szNumber[12];
+    char* pEnd = std::to_chars(szNumber, szNumber + sizeof(szNumber), p_nValue).ptr;
+    p_str.append(szNumber, static_cast<size_t>(pEnd - szNumber));
+}
+
+}  // namespace
+
 void keyval_st2str(std::string& p_str, KeyVal* p_pKeyVal, u32 n)
 {
-    char szItem[32];
+    p_str.reserve(p_str.size() + static_cast<size_t>(n) * 12);
     for (u32 i = 0; i < n; ++i) {
-        snprintf(szItem, sizeof(szItem), "(%d,%d)", static_cast<int32_t>(p_pKeyVal[i].key),
-                 static_cast<int32_t>(p_pKeyVal[i].value));
-        p_str += szItem;
+        p_str += '(';
+        appendNumber(p_str, static_cast<int32_t>(p_pKeyVal[i].key));
+        p_str += ',';
+        appendNumber(p_str, static_cast<int32_t>(p_pKeyVal[i].value));
+        p_str += ')';
     }
 }
 
