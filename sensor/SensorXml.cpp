@@ -1,24 +1,6 @@
 #include "SensorXml.h"
 
-#include <cstdint>
-#include <cstdlib>
-
-namespace {
-
-// strtol as the camera's 32-bit long has it, on every build: a 64-bit long
-// would keep texts beyond 32 bits, which a u32 then silently wraps
-// (4294967330 -> 34).
-long decimal32(const char* p_szText)
-{
-    long long nValue = strtoll(p_szText, nullptr, 10);
-    if (nValue > INT32_MAX)
-        return INT32_MAX;
-    if (nValue < INT32_MIN)
-        return INT32_MIN;
-    return static_cast<long>(nValue);
-}
-
-}  // namespace
+#include "SensorNumber.h"
 
 bool loadXmlText(TiXmlDocument& p_objDoc, const char* p_szText, TiXmlEncoding p_eEncoding)
 {

@@ -7,12 +7,13 @@
 #include <memory>
 #include <thread>
 
+#include "CaptureStdout.h"
 #include "DeviceSandbox.h"
 #include "I2CController.h"
 #include "RtcTestSupport.h"
 #include "SystemLogger.h"
 
-using rtctest::captureStdout;
+using vt::captureStdout;
 using rtctest::transfers;
 
 namespace {

@@ -8,12 +8,13 @@
 #include <chrono>
 #include <cstdio>
 
+#include "CaptureStdout.h"
 #include "DeviceSandbox.h"
 #include "RX8010SJ.h"
 #include "RtcTestSupport.h"
 #include "SystemLogger.h"
 
-using rtctest::captureStdout;
+using vt::captureStdout;
 using rtctest::transfers;
 
 namespace {
