@@ -378,7 +378,8 @@ TEST_F(SensorFileTest, DetailFieldToStr)
 }
 
 // A save killed at any moment leaves the old file or the new one, never a
-// truncated or mixed file.
+// truncated or mixed file. Each round lasts at most a few milliseconds
+// beyond the fork, so the 200 rounds stay within seconds even under qemu.
 TEST_F(SensorFileTest, SaveKilledAtRandomMomentsLeavesOldOrNewFile)
 {
     const auto a = scheme(85, 1);
@@ -389,7 +390,8 @@ TEST_F(SensorFileTest, SaveKilledAtRandomMomentsLeavesOldOrNewFile)
 
     std::mt19937 random(20261220);
     std::uniform_int_distribution<int> delay(0, 3000);
-    for (int round = 0; round < 40; ++round) {
+    int rounds[2] = {0, 0};  // rounds that found the first, the second content
+    for (int round = 0; round < 200; ++round) {
         fflush(stdout);
         pid_t child = fork();
         ASSERT_NE(-1, child);
@@ -406,7 +408,9 @@ TEST_F(SensorFileTest, SaveKilledAtRandomMomentsLeavesOldOrNewFile)
         std::string bytes = vt::readFile(kScheme0);
         ASSERT_TRUE(bytes == bytesA || bytes == bytesB)
             << "round " << round << ": " << bytes.size() << " bytes";
+        ++rounds[bytes == bytesA ? 0 : 1];
     }
+    EXPECT_GT(rounds[1], 0) << "no round got as far as a finished save";
     EXPECT_FALSE(vt::fileExists(kLog)) << "no save reported a failure";
 }
 
