@@ -135,6 +135,8 @@ void updateDebugLevel()
     file.close();
 }
 
+bool sensorPrintShown(SensorPrintKind kind) { return reportAbove(kPrintKinds[kind].above); }
+
 void sensorHeaderPrint(SensorPrintKind kind, int colour, const char* file, const char* fun, int line,
                        const char* format, ...)
 {
