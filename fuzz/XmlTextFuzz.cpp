@@ -42,7 +42,8 @@ void check(const std::string& p_strText, TiXmlEncoding p_eEncoding)
     if (!xmlTextFits(p_strText.c_str(), p_eEncoding, SNS_XML_TEXT_MAX, kLimit))
         return;
     size_t nLength = strlen(p_strText.c_str());
-    vt::GuardedText stCopy(std::string(p_strText.c_str(), nLength) + std::string(1 + SNS_XML_ZERO_TAIL, '\0'));
+    vt::GuardedText stCopy(std::string(p_strText.c_str(), nLength) +
+                           std::string(1 + SNS_XML_ZERO_TAIL, '\0'));
     TiXmlDocument objDoc;
     objDoc.Parse(stCopy.data(), nullptr, p_eEncoding);
     if (depthOf(&objDoc) > kLimit)

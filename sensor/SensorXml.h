@@ -11,9 +11,9 @@
 // parser recurses once per level and overflows the stack at some tens of
 // thousands of levels, and its printer indents every line by its level, so
 // a merged style grows with the square of the depth (10,000 levels: 400 MB
-// in /tmp, which is RAM on the camera). The shipped styles are 15 KB and 5
-// levels deep; 128 KB and 32 levels leave them room to grow while the worst
-// text within both limits prints to a few megabytes.
+// in /tmp, which is RAM on the camera). The shipped style and diversity
+// files have at most 15 KB and 5 levels; 128 KB and 32 levels leave them
+// room to grow while the worst text within both prints to a few megabytes.
 #define SNS_XML_TEXT_MAX (128 * 1024)
 #define SNS_XML_DEPTH_MAX 32
 

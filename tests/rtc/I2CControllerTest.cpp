@@ -13,8 +13,8 @@
 #include "RtcTestSupport.h"
 #include "SystemLogger.h"
 
-using vt::captureStdout;
 using rtctest::transfers;
+using vt::captureStdout;
 
 namespace {
 

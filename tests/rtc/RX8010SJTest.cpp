@@ -14,8 +14,8 @@
 #include "RtcTestSupport.h"
 #include "SystemLogger.h"
 
-using vt::captureStdout;
 using rtctest::transfers;
+using vt::captureStdout;
 
 namespace {
 

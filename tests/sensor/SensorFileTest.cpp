@@ -261,7 +261,8 @@ TEST_F(SensorFileTest, WholeFileLoadAndSave)
     for (const auto& c : cases) {
         char buf[64];
         memset(buf, 0, sizeof(buf));
-        out = vt::captureStdout([&] { EXPECT_EQ(c.result, loadFromFile(c.file.c_str(), buf, c.len)) << c.name; });
+        out = vt::captureStdout(
+            [&] { EXPECT_EQ(c.result, loadFromFile(c.file.c_str(), buf, c.len)) << c.name; });
         EXPECT_EQ("", out) << c.name << ": loadFromFile reports nothing";
         if (c.result > 0) {
             EXPECT_EQ(text.substr(0, c.result), std::string(buf)) << c.name;
