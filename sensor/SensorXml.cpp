@@ -135,10 +135,14 @@ private:
         return *p != '\0' ? p : nullptr;
     }
 
-    // From the element's name to the end of its start tag.
+    // From after the '<' to the end of the start tag. TinyXML skips blanks
+    // before the name too, and a byte-order mark is a blank to it.
     const char* afterStartTag(const char* p)
     {
         open();
+        p = skipBlanks(p);
+        if (!isNameStart(*p))
+            return nullptr;
         while (isNameChar(*p))
             ++p;
         for (;;) {

@@ -93,7 +93,10 @@ const DepthCase kDepthCases[] = {
      false},
     {"ClosersInAnUnknownTag", "<a><!DOCTYPE </a </a ><b><c/></b></a>", TIXML_ENCODING_UTF8, false},
     {"ByteOrderMarkInATag", "<a \xef\xbb\xbf><b><c/></b></a>", TIXML_ENCODING_UTF8, false},
+    {"ByteOrderMarkBeforeTheName", "<a><\xef\xbb\xbf b x='1'><c/></b></a>", TIXML_ENCODING_UTF8, false},
 };
+
+void PrintTo(const DepthCase& c, std::ostream* os) { *os << c.szName; }
 
 class XmlDepth : public testing::TestWithParam<DepthCase> {};
 
