@@ -5,14 +5,13 @@
 
 #include <unistd.h>
 
-#include <cerrno>
-#include <climits>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include "KelFile.h"
+#include "SensorNumber.h"
 #include "SystemLogger.h"
 
 // The C library's assertion failure, declared here because <assert.h>
@@ -39,18 +38,6 @@ void setSwitches(int32_t level, bool enAssert)
 
 // A line without its line end is what the empty-line rule looks at.
 bool isEmptyLine(const std::string& line) { return line.find_first_not_of("\r\n") == std::string::npos; }
-
-// strtol base 10, held to 32 bits as on the camera, where long is 32 bits.
-int32_t lineNumber(const std::string& line)
-{
-    errno = 0;
-    long v = strtol(line.c_str(), nullptr, 10);
-    if (v > INT32_MAX)
-        return INT32_MAX;
-    if (v < INT32_MIN)
-        return INT32_MIN;
-    return static_cast<int32_t>(v);
-}
 
 struct PrintKindRow {
     const char* tag;
@@ -141,12 +128,14 @@ void updateDebugLevel()
     if (!file.open(SNS_DEBUG_SIGN_FILE, KelFile::modeRead))
         return;
     std::string line = KelFile::ReadOneLine(file.getFileHandle());
-    int32_t level = isEmptyLine(line) ? 1 : lineNumber(line);
+    int32_t level = isEmptyLine(line) ? 1 : decimal32(line.c_str());
     line = KelFile::ReadOneLine(file.getFileHandle());
-    bool enAssert = isEmptyLine(line) ? false : lineNumber(line) != 0;
+    bool enAssert = isEmptyLine(line) ? false : decimal32(line.c_str()) != 0;
     setSwitches(level, enAssert);
     file.close();
 }
+
+bool sensorPrintShown(SensorPrintKind kind) { return reportAbove(kPrintKinds[kind].above); }
 
 void sensorHeaderPrint(SensorPrintKind kind, int colour, const char* file, const char* fun, int line,
                        const char* format, ...)

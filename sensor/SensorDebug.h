@@ -56,6 +56,10 @@ enum SensorPrintKind : int {
 // longer texts are cut.
 #define SNS_REPORT_BUF_SIZE 500
 
+// True when a print of this kind shows at the present debug level (the
+// sign file is read for it), for callers whose message is costly to build.
+bool sensorPrintShown(SensorPrintKind kind);
+
 void sensorHeaderPrint(SensorPrintKind kind, int colour, const char* file, const char* fun, int line,
                        const char* format, ...) __attribute__((format(printf, 6, 7)));
 void sensorPlainPrint(int colour, const char* format, ...) __attribute__((format(printf, 2, 3)));

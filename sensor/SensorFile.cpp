@@ -1,11 +1,13 @@
 // The sensor library's file helpers.
 //
 // Saves never empty the file they replace: the new content goes to
-// "<file>.tmp" in the same folder, is flushed to the flash, and is renamed
-// over the old file, so a power cut leaves either the old or the new file.
+// "<file>.tmp" in the same folder, is flushed to the flash, is renamed
+// over the old file, and the folder is flushed too, so a power cut leaves
+// either the old or the new file, and the new one once a save succeeded.
 
 #include "SensorFile.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -28,6 +30,19 @@ INT64 recordBytes(u32 count) { return static_cast<INT64>(sizeof(KeyVal)) * count
 
 std::string tempNameOf(const char* file_name) { return std::string(file_name) + ".tmp"; }
 
+// A rename lives in the folder: until the folder reaches the flash, a power
+// cut can still bring the old name back.
+bool syncFolderOf(const char* file_name)
+{
+    const char* slash = strrchr(file_name, '/');
+    std::string folder = !slash ? "." : slash == file_name ? "/" : std::string(file_name, slash);
+    int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    bool synced = fsync(fd) == 0;
+    return close(fd) == 0 && synced;
+}
+
 // Writes len bytes to file_name as one replacement; the count written or
 // -1. The reports keep naming the target file, not the temporary one: a
 // temporary file that cannot be made, or a target that cannot be
@@ -41,13 +56,12 @@ int replaceFile(const char* file_name, const char* data, INT64 len, bool& opened
     std::lock_guard<std::mutex> guard(g_saveMutex);
     std::string tmp = tempNameOf(file_name);
     KelFile file;
-    bool tmpOpened = file.open(tmp.c_str(), KelFile::modeWrite | KelFile::modeTruncate);
+    if (!file.open(tmp.c_str(), KelFile::modeWrite | KelFile::modeTruncate))
+        return -1;
     // A length that is no byte count fails as a write, never reads beyond data.
     if (len < 0 || len > INT32_MAX)
         data = nullptr;
     int nSize = file.write(data, static_cast<u32>(len));
-    if (!tmpOpened)
-        return nSize;
     bool synced = nSize == len && file.flush() && fsync(fileno(file.getFileHandle())) == 0;
     synced = file.close() && synced;
     if (!synced) {
@@ -62,11 +76,12 @@ int replaceFile(const char* file_name, const char* data, INT64 len, bool& opened
         return -1;
     }
     opened = true;
-    return nSize;
+    return syncFolderOf(file_name) ? nSize : -1;
 }
 
-// Steps 1 to 3 of the detail field search: the value lies strictly
-// between *begin and *end.
+// The value of the field name in detail: from after the first "=" that
+// follows the first occurrence of name up to the first ")" after that
+// "=", both excluded; false when one of the three is missing.
 bool findDetailField(const char* detail, const char* name, const char*& begin, const char*& end)
 {
     if (!detail || !name)

@@ -62,7 +62,9 @@ int mergeStyle(ModuleConfig* moduleConfig, char** ui_style, char* ui_styleDivers
     }
 
     doc_style.SaveFile(SNS_MERGE_STYLE_FILE);
-    SNS_INFO_C(SNS_COLOR_MAGENTA, "%s\n", printXmlText(doc_style).c_str());
+    // The printed text is as large as the merge file: built only when shown.
+    if (sensorPrintShown(SNS_PRINT_INFO))
+        SNS_INFO_C(SNS_COLOR_MAGENTA, "%s\n", printXmlText(doc_style).c_str());
 
     INT64 file_len = getFileLen(SNS_MERGE_STYLE_FILE);
     free(*ui_style);

@@ -4,7 +4,10 @@
 
 #include "IspSim.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -60,8 +63,13 @@ void resetLocked(Model& m)
     m.always.clear();
 }
 
+// A folder opens as a stream that reads as an empty, valid profile: only
+// a regular file is read.
 bool readText(const std::string& path, std::string& text)
 {
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
     std::ifstream in(path, std::ios::binary);
     if (!in)
         return false;
@@ -71,15 +79,33 @@ bool readText(const std::string& path, std::string& text)
     return true;
 }
 
+// The profile named by ISP_SIM_PROFILE; false, with one line naming the
+// fault, when it cannot be used.
+bool loadEnvProfile(Profile& profile)
+{
+    const char* path = getenv("ISP_SIM_PROFILE");
+    if (!path)
+        return false;
+    std::string text, error;
+    if (!readText(path, text)) {
+        fprintf(stderr, "isp_sim: cannot read ISP_SIM_PROFILE %s, using the built-in profile\n", path);
+        return false;
+    }
+    if (!parseProfile(text, profile, error)) {
+        fprintf(stderr, "isp_sim: ISP_SIM_PROFILE %s: %s, using the built-in profile\n", path, error.c_str());
+        return false;
+    }
+    return true;
+}
+
 // The first use of the model picks its profile.
 void ensureLoaded(Model& m)
 {
     if (m.loaded)
         return;
     m.loaded = true;
-    std::string text, error;
-    const char* path = getenv("ISP_SIM_PROFILE");
-    if (!path || !readText(path, text) || !parseProfile(text, m.profile, error))
+    std::string error;
+    if (!loadEnvProfile(m.profile))
         parseProfile(defaultProfileText(), m.profile, error);
     resetLocked(m);
 }

@@ -8,8 +8,9 @@
 // and every function here may be called from any thread. At the first
 // call the model loads the profile named by the environment variable
 // ISP_SIM_PROFILE, or the built-in default profile (default.profile)
-// when it is unset or cannot be read. The profile format is described in
-// README.md beside this header.
+// when it is unset; one that cannot be read or is refused is named on
+// standard error and the default is used. The profile format is described
+// in README.md beside this header.
 
 #include <cstddef>
 #include <cstdint>

@@ -4,15 +4,70 @@
 #include <sys/stat.h>
 #include <tinyxml.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 #include "ModuleConfigureParser.h"
 #include "ParseText.h"
 
 namespace {
+
+// A file larger than this, or with more tags, is refused before TinyXML
+// reads it. Every element opens with a '<', so within the count no file
+// nests deep enough to overflow TinyXML's recursive parser; the shipped
+// file has 1.7 KB and 44 tags.
+constexpr size_t kMaxFileBytes = 64 * 1024;
+constexpr size_t kMaxTags = 1024;
+
+// Zeros behind the text: TinyXML steps over the bytes after a UTF-8 lead
+// byte without reading them, so a file cut inside a sequence would make it
+// step over the NUL and read on; behind three zeros every step ends on one.
+constexpr size_t kZeroTail = 3;
+
+// The file as TinyXML's own LoadFile hands it to the parser (line ends
+// made "\n", the text ends at a NUL byte), followed by the zeros; false
+// with the reason when it cannot be read or is refused.
+bool readXmlFile(const std::string& p_strFile, std::vector<char>& p_vecText, std::string& p_strFault)
+{
+    FILE* pFile = std::fopen(p_strFile.c_str(), "rb");
+    if (!pFile) {
+        p_strFault = "Failed to open file";
+        return false;
+    }
+    std::vector<char> vecBytes(kMaxFileBytes + 1);
+    size_t nBytes = std::fread(vecBytes.data(), 1, vecBytes.size(), pFile);
+    bool bReadError = std::ferror(pFile) != 0;
+    std::fclose(pFile);
+    if (bReadError) {
+        p_strFault = "Failed to open file";
+        return false;
+    }
+    if (nBytes > kMaxFileBytes) {
+        p_strFault = "larger than " + std::to_string(kMaxFileBytes) + " bytes";
+        return false;
+    }
+    vecBytes.resize(std::find(vecBytes.begin(), vecBytes.begin() + nBytes, '\0') - vecBytes.begin());
+    if (static_cast<size_t>(std::count(vecBytes.begin(), vecBytes.end(), '<')) > kMaxTags) {
+        p_strFault = "more than " + std::to_string(kMaxTags) + " tags";
+        return false;
+    }
+    p_vecText.clear();
+    for (size_t i = 0; i < vecBytes.size(); ++i) {
+        if (vecBytes[i] != '\r') {
+            p_vecText.push_back(vecBytes[i]);
+            continue;
+        }
+        p_vecText.push_back('\n');
+        if (i + 1 < vecBytes.size() && vecBytes[i + 1] == '\n')
+            ++i;
+    }
+    p_vecText.resize(p_vecText.size() + 1 + kZeroTail, '\0');
+    return true;
+}
 
 const char* attributeText(const TiXmlElement* p_pElement, const char* p_szName)
 {
@@ -55,16 +110,24 @@ bool ModuleConfigureParser::parse(const std::string& p_strFile, const std::strin
                                   std::list<ModuleConfigure>& p_lstConfigure)
 {
     p_lstConfigure.clear();
-    // TinyXML sizes its buffer by seeking to the end: a folder claims an
-    // endless size there, a pipe would block.
+    // A folder reads as an error, a pipe would block: only a regular file
+    // is read.
     struct stat stFile {};
     if (stat(p_strFile.c_str(), &stFile) == 0 && !S_ISREG(stFile.st_mode)) {
         std::printf("[runtime] moduleConfig: cannot read %s: not a regular file\n", p_strFile.c_str());
         std::fflush(stdout);
         return false;
     }
+    std::vector<char> vecText;
+    std::string strFault;
+    if (!readXmlFile(p_strFile, vecText, strFault)) {
+        std::printf("[runtime] moduleConfig: cannot read %s: %s\n", p_strFile.c_str(), strFault.c_str());
+        std::fflush(stdout);
+        return false;
+    }
     TiXmlDocument objDocument;
-    if (!objDocument.LoadFile(p_strFile.c_str(), TIXML_ENCODING_UTF8)) {
+    objDocument.Parse(vecText.data(), nullptr, TIXML_ENCODING_UTF8);
+    if (objDocument.Error()) {
         if (objDocument.ErrorRow() > 0) {
             std::printf("[runtime] moduleConfig: cannot read %s: %s (line %d)\n", p_strFile.c_str(),
                         objDocument.ErrorDesc(), objDocument.ErrorRow());

@@ -7,13 +7,14 @@
 #include <memory>
 #include <thread>
 
+#include "CaptureStdout.h"
 #include "DeviceSandbox.h"
 #include "I2CController.h"
 #include "RtcTestSupport.h"
 #include "SystemLogger.h"
 
-using rtctest::captureStdout;
 using rtctest::transfers;
+using vt::captureStdout;
 
 namespace {
 

@@ -8,13 +8,14 @@
 #include <chrono>
 #include <cstdio>
 
+#include "CaptureStdout.h"
 #include "DeviceSandbox.h"
 #include "RX8010SJ.h"
 #include "RtcTestSupport.h"
 #include "SystemLogger.h"
 
-using rtctest::captureStdout;
 using rtctest::transfers;
+using vt::captureStdout;
 
 namespace {
 

@@ -1,7 +1,5 @@
 #include "RtcTestSupport.h"
 
-#include <gtest/gtest.h>
-
 #include <linux/i2c-dev.h>
 #include <sys/ioctl.h>
 
@@ -58,15 +56,6 @@ std::string badDescriptorMessage()
     errno = 0;
     ioctl(-1, I2C_SLAVE_FORCE, 0x32);
     return "wrong slave address! " + std::to_string(errno) + "\n";
-}
-
-std::string captureStdout(const std::function<void()>& p_fn)
-{
-    fflush(stdout);
-    testing::internal::CaptureStdout();
-    p_fn();
-    fflush(stdout);
-    return testing::internal::GetCapturedStdout();
 }
 
 ConsoleLevel::ConsoleLevel(int p_nLevel) { setConsoleLogLevel(p_nLevel); }

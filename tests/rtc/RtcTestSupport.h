@@ -1,8 +1,6 @@
 #pragma once
-// Shared by the driver tests: the simulated bus's log as records, and
-// standard output of a piece of code.
+// Shared by the driver tests: the simulated bus's log as records.
 
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -27,9 +25,6 @@ std::vector<Event> transfers();
 // selecting a slave on descriptor -1 gives here (an emulator may answer an
 // unknown request before it looks at the descriptor).
 std::string badDescriptorMessage();
-
-// Standard output written while p_fn runs.
-std::string captureStdout(const std::function<void()>& p_fn);
 
 // Console messages at level 3 (the driver's) are shown while one lives.
 class ConsoleLevel {

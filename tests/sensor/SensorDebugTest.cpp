@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "CaptureStdout.h"
 #include "DeviceSandbox.h"
 #include "SensorDebug.h"
 
@@ -30,13 +31,6 @@ size_t count(const std::string& text, const std::string& part)
     for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
         ++n;
     return n;
-}
-
-std::string captured(void (*report)())
-{
-    testing::internal::CaptureStdout();
-    report();
-    return testing::internal::GetCapturedStdout();
 }
 
 class SensorDebugTest : public ::testing::Test {
@@ -124,7 +118,7 @@ TEST_F(SensorDebugTest, ExactBytesOfEveryPrintKind)
     };
     // clang-format on
     for (const auto& c : cases) {
-        std::string out = captured(c.report);
+        std::string out = vt::captureStdout(c.report);
         std::string expected = c.expected;
         size_t mark = expected.find("%L");
         if (mark != std::string::npos)
@@ -150,7 +144,7 @@ TEST_F(SensorDebugTest, LevelGatesEachKind)
     for (int32_t level : {-1, 0, 1, 3, 4, 5, 6, 7}) {
         writeSign(std::to_string(level) + "\n0\n");
         for (const auto& k : kinds) {
-            bool shown = !captured(k.report).empty();
+            bool shown = !vt::captureStdout(k.report).empty();
             EXPECT_EQ(level > k.above, shown) << k.name << " at level " << level;
         }
     }
@@ -158,7 +152,7 @@ TEST_F(SensorDebugTest, LevelGatesEachKind)
 
 TEST_F(SensorDebugTest, WithoutSignFileOnlyAssertionReportsAppearWithThreeRecordsEach)
 {
-    std::string out = captured([] {
+    std::string out = vt::captureStdout([] {
         SNS_DEBUG("d\n");
         SNS_INFO("i\n");
         SNS_WARN("w\n");
@@ -185,7 +179,7 @@ TEST_F(SensorDebugTest, WarningAtLevelFourWritesTwoRecords)
 {
     writeSign("4\n");
     int line = 0;
-    captured([] { SNS_WARN("sensor version %u\n", 8u); });
+    vt::captureStdout([] { SNS_WARN("sensor version %u\n", 8u); });
     line = __LINE__ - 1;
     std::string log = vt::readFile(kLog);
     EXPECT_EQ(2u, count(log, ",[[sensor warn]] ")) << log;
@@ -197,7 +191,7 @@ TEST_F(SensorDebugTest, WarningAtLevelFourWritesTwoRecords)
 TEST_F(SensorDebugTest, NegativeLevelSuppressesEveryPrintAndRecord)
 {
     writeSign("-1\n0\n");
-    std::string out = captured([] {
+    std::string out = vt::captureStdout([] {
         SNS_WARN("w\n");
         SNS_PRINT(SNS_COLOR_RED, "p\n");
         SNS_ASSERT(false, "detail\n");
@@ -208,7 +202,7 @@ TEST_F(SensorDebugTest, NegativeLevelSuppressesEveryPrintAndRecord)
 
 TEST_F(SensorDebugTest, LongReportTextsAreCutToTheBuffer)
 {
-    std::string out = captured([] {
+    std::string out = vt::captureStdout([] {
         std::string big(2000, 'z');
         SNS_ASSERT(false, "%s", big.c_str());
     });

@@ -176,6 +176,17 @@ TEST_F(DnaStyle, UnparsableStyleIsReported)
               vt::assertConds(m_strOut));
 }
 
+TEST_F(DnaStyle, StyleNestedTooDeepIsReportedAsUnparsable)
+{
+    useProfile("dynamic 49 1 0 1\n");
+    std::string strStyle = "<S><P id=\"49\" value=\"1\" />";
+    for (int i = 0; i < 100000; ++i)
+        strStyle += "<a>";
+    EXPECT_EQ("", adapted(strStyle.c_str()));
+    EXPECT_EQ(std::vector<std::string>{"objStyleXmlDoc.LoadMem(szStyle, TIXML_ENCODING_UTF8)"},
+              vt::assertConds(m_strOut));
+}
+
 struct CountCase {
     const char* szName;
     const char* szProfile;

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "CaptureStdout.h"
 #include "DeviceSandbox.h"
 #include "SensorDebug.h"
 #include "SensorFile.h"
@@ -51,14 +52,6 @@ std::string littleEndian(const std::vector<KeyVal>& kv)
     return bytes;
 }
 
-// Runs body with standard output captured; returns what it printed.
-template <typename F> std::string captured(F body)
-{
-    testing::internal::CaptureStdout();
-    body();
-    return testing::internal::GetCapturedStdout();
-}
-
 class SensorFileTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -79,7 +72,7 @@ TEST_F(SensorFileTest, SixtyKeysMake480LittleEndianBytes)
 {
     auto kv = scheme(60, 7);
     kv[3].value = 0xfffffffe;
-    std::string out = captured([&] { EXPECT_EQ(0, keyValToFile(path(kScheme0), kv.data(), 60)); });
+    std::string out = vt::captureStdout([&] { EXPECT_EQ(0, keyValToFile(path(kScheme0), kv.data(), 60)); });
     EXPECT_EQ("", out);
     std::string bytes = vt::readFile(kScheme0);
     ASSERT_EQ(480u, bytes.size());
@@ -89,7 +82,7 @@ TEST_F(SensorFileTest, SixtyKeysMake480LittleEndianBytes)
     EXPECT_FALSE(vt::fileExists(kLog));
 
     auto back = scheme(60, 0);
-    out = captured([&] { EXPECT_EQ(0, keyValFromFile(path(kScheme0), back.data(), 60)); });
+    out = vt::captureStdout([&] { EXPECT_EQ(0, keyValFromFile(path(kScheme0), back.data(), 60)); });
     EXPECT_EQ("", out);
     EXPECT_EQ(0, memcmp(kv.data(), back.data(), 480));
 }
@@ -116,7 +109,7 @@ TEST_F(SensorFileTest, ShortParameterFileIsReportedAndLoadedOverTheFirstEntries)
     for (auto& r : target.kv)
         r = {1, 2};
     target.guard = {0xaaaa, 0xbbbb};
-    std::string out = captured([&] { EXPECT_EQ(0, keyValFromFile(path(kScheme0), target.kv, 5)); });
+    std::string out = vt::captureStdout([&] { EXPECT_EQ(0, keyValFromFile(path(kScheme0), target.kv, 5)); });
 
     EXPECT_EQ(0, memcmp(old.data(), target.kv, 24));
     for (int i = 3; i < 5; ++i) {
@@ -140,7 +133,7 @@ TEST_F(SensorFileTest, LongParameterFileFillsOnlyTheArray)
         KeyVal guard;
     } target;
     target.guard = {0xaaaa, 0xbbbb};
-    std::string out = captured([&] { keyValFromFile(path(kScheme0), target.kv, 4); });
+    std::string out = vt::captureStdout([&] { keyValFromFile(path(kScheme0), target.kv, 4); });
     EXPECT_EQ("", out);
     EXPECT_EQ(0, memcmp(big.data(), target.kv, 32));
     EXPECT_EQ(0xaaaau, target.guard.key);
@@ -224,7 +217,7 @@ TEST_F(SensorFileTest, MissingFilesAndFoldersGiveTwoReports)
             ASSERT_TRUE(vt::makeDirs(c.target));
         }
         int result = 0;
-        std::string out = captured([&] { result = c.call(path(c.target)); });
+        std::string out = vt::captureStdout([&] { result = c.call(path(c.target)); });
         EXPECT_EQ(c.result, result) << c.name;
         size_t at = 0;
         for (const auto& r : c.reports) {
@@ -245,7 +238,7 @@ TEST_F(SensorFileTest, MissingFilesAndFoldersGiveTwoReports)
 TEST_F(SensorFileTest, WholeFileLoadAndSave)
 {
     std::string text = "<Style>\n</Style>\n";
-    std::string out = captured([&] {
+    std::string out = vt::captureStdout([&] {
         EXPECT_EQ(static_cast<int>(text.size()),
                   saveToFile(path(kDir + "/style.xml"), &text[0], text.size()));
     });
@@ -268,7 +261,8 @@ TEST_F(SensorFileTest, WholeFileLoadAndSave)
     for (const auto& c : cases) {
         char buf[64];
         memset(buf, 0, sizeof(buf));
-        out = captured([&] { EXPECT_EQ(c.result, loadFromFile(c.file.c_str(), buf, c.len)) << c.name; });
+        out = vt::captureStdout(
+            [&] { EXPECT_EQ(c.result, loadFromFile(c.file.c_str(), buf, c.len)) << c.name; });
         EXPECT_EQ("", out) << c.name << ": loadFromFile reports nothing";
         if (c.result > 0) {
             EXPECT_EQ(text.substr(0, c.result), std::string(buf)) << c.name;
@@ -282,7 +276,7 @@ TEST_F(SensorFileTest, LoadPrintsItsPathInWhiteAtLevelSix)
     ASSERT_TRUE(vt::makeDirs("/mnt/mtd/sign"));
     ASSERT_TRUE(vt::writeFile("/mnt/mtd/sign/Debug.sign", "6\n0\n"));
     char buf[4];
-    std::string out = captured([&] { loadFromFile("/mnt/x", buf, 4); });
+    std::string out = vt::captureStdout([&] { loadFromFile("/mnt/x", buf, 4); });
     EXPECT_EQ(0u, out.find("\033[0m\033[37m[sensor dbg] file:SensorFile.cpp fun:loadFromFile line:"));
     EXPECT_NE(std::string::npos, out.find("\nopen file:/mnt/x\n\033[0m"));
 }
@@ -318,7 +312,7 @@ TEST_F(SensorFileTest, VersionFile)
 
     vt::clearDevice();
     ASSERT_TRUE(vt::makeDirs("/mnt/mtd/log"));
-    std::string out = captured([] { EXPECT_EQ(-1, setVersion(8)); });
+    std::string out = vt::captureStdout([] { EXPECT_EQ(-1, setVersion(8)); });
     EXPECT_EQ(2u, count(out, kFailed));
 }
 
@@ -385,7 +379,8 @@ TEST_F(SensorFileTest, DetailFieldToStr)
 }
 
 // A save killed at any moment leaves the old file or the new one, never a
-// truncated or mixed file.
+// truncated or mixed file. Each round lasts at most a few milliseconds
+// beyond the fork, so the 200 rounds stay within seconds even under qemu.
 TEST_F(SensorFileTest, SaveKilledAtRandomMomentsLeavesOldOrNewFile)
 {
     const auto a = scheme(85, 1);
@@ -396,7 +391,8 @@ TEST_F(SensorFileTest, SaveKilledAtRandomMomentsLeavesOldOrNewFile)
 
     std::mt19937 random(20261220);
     std::uniform_int_distribution<int> delay(0, 3000);
-    for (int round = 0; round < 40; ++round) {
+    int rounds[2] = {0, 0};  // rounds that found the first, the second content
+    for (int round = 0; round < 200; ++round) {
         fflush(stdout);
         pid_t child = fork();
         ASSERT_NE(-1, child);
@@ -413,7 +409,9 @@ TEST_F(SensorFileTest, SaveKilledAtRandomMomentsLeavesOldOrNewFile)
         std::string bytes = vt::readFile(kScheme0);
         ASSERT_TRUE(bytes == bytesA || bytes == bytesB)
             << "round " << round << ": " << bytes.size() << " bytes";
+        ++rounds[bytes == bytesA ? 0 : 1];
     }
+    EXPECT_GT(rounds[1], 0) << "no round got as far as a finished save";
     EXPECT_FALSE(vt::fileExists(kLog)) << "no save reported a failure";
 }
 

@@ -171,6 +171,25 @@ TEST_F(StyleMerge, MatchingGroupWithoutOperationsIsReported)
     EXPECT_EQ(vt::tinyPrinted(kWithoutWdr), r.strStyle);
 }
 
+// p_nLevels elements, each inside the one before.
+std::string nested(int p_nLevels, const std::string& p_strInside = "")
+{
+    std::string strText;
+    for (int i = 0; i < p_nLevels; ++i)
+        strText += "<a>";
+    strText += p_strInside;
+    for (int i = 0; i < p_nLevels; ++i)
+        strText += "</a>";
+    return strText;
+}
+
+// Texts TinyXML is never handed: one that would print to 400 MB, one that
+// would overflow its parser's stack, one beyond the size limit.
+const std::string kTenThousandLevels = nested(10000);
+const std::string kHundredThousandLevels = nested(100000);
+const std::string kStyleTooLarge = std::string(kStyle) + "<!--" + std::string(SNS_XML_TEXT_MAX, '-') + "-->";
+const std::string kDiversityTooDeep = "<G sensor=\"B\"><Delete tab_key=\"wdr\" />" + nested(10000) + "</G>";
+
 struct ReportCase {
     const char* szName;
     const char* szStyle;
@@ -203,6 +222,33 @@ const ReportCase kReportCases[] = {
      kDeleteWdrIfSensorABC,
      {"NULL != (tab_node = doc_style->RootElement()->FirstChildElement())"},
      "<Style />"},
+    {"StyleNestedTooDeep",
+     kTenThousandLevels.c_str(),
+     kDeleteWdrIfSensorABC,
+     {"doc_style.LoadMem(*ui_style, TIXML_ENCODING_UTF8)",
+      "NULL != (tab_node = doc_style->RootElement()->FirstChildElement())",
+      "loadFromFile(\"/tmp/merge_style.xml\", *ui_style, file_len) > 0"},
+     ""},
+    {"StyleDeeperThanTheParsersStack",
+     kHundredThousandLevels.c_str(),
+     kDeleteWdrIfSensorABC,
+     {"doc_style.LoadMem(*ui_style, TIXML_ENCODING_UTF8)",
+      "NULL != (tab_node = doc_style->RootElement()->FirstChildElement())",
+      "loadFromFile(\"/tmp/merge_style.xml\", *ui_style, file_len) > 0"},
+     ""},
+    {"StyleTooLarge",
+     kStyleTooLarge.c_str(),
+     kDeleteWdrIfSensorABC,
+     {"doc_style.LoadMem(*ui_style, TIXML_ENCODING_UTF8)",
+      "NULL != (tab_node = doc_style->RootElement()->FirstChildElement())",
+      "loadFromFile(\"/tmp/merge_style.xml\", *ui_style, file_len) > 0"},
+     ""},
+    {"DiversityNestedTooDeep",
+     kStyle,
+     kDiversityTooDeep.c_str(),
+     {"doc_style_div.LoadMem(ui_styleDiversity, TIXML_ENCODING_UTF8)",
+      "NULL != (node_first = doc_style_div.RootElement())"},
+     kStyle},
     {"BrokenStyleGoesOnWithWhatWasParsed",
      "<Style><Tab key=\"wdr\" /><Tab key=\"x\" /><Tab",
      "<G sensor=\"X\" />",
@@ -222,6 +268,30 @@ TEST_P(StyleMergeReports, AreReportedAndTheMergeGoesOn)
 
 INSTANTIATE_TEST_SUITE_P(Faults, StyleMergeReports, testing::ValuesIn(kReportCases),
                          [](const testing::TestParamInfo<ReportCase>& info) { return info.param.szName; });
+
+TEST_F(StyleMerge, StyleAtTheDepthLimitIsMerged)
+{
+    const std::string strDeepTab = "<Tab key=\"deep\">" + nested(SNS_XML_DEPTH_MAX - 2) + "</Tab>";
+    const std::string strStyle = "<Style>" + strDeepTab + "<Tab key=\"wdr\" /></Style>";
+    MergeResult r = merge("sensor=B)", strStyle.c_str(), kDeleteWdrIfSensorABC);
+    EXPECT_EQ(vt::tinyPrinted("<Style>" + strDeepTab + "</Style>"), r.strStyle);
+    EXPECT_TRUE(vt::assertConds(r.strOut).empty()) << r.strOut;
+}
+
+TEST_F(StyleMerge, MergedTextIsPrintedOnlyAtLevelSeven)
+{
+    ASSERT_TRUE(vt::makeDirs("/mnt/mtd/sign"));
+    const std::string strPrinted = "\033[0m\033[35m[sensor info]";
+    for (const char* szLevel : {"6\n", "7\n"}) {
+        ASSERT_TRUE(vt::writeFile("/mnt/mtd/sign/Debug.sign", szLevel));
+        MergeResult r = merge("sensor=B)", kStyle, kDeleteWdrIfSensorABC);
+        size_t nAt = r.strOut.find(strPrinted);
+        EXPECT_EQ(szLevel[0] == '7', nAt != std::string::npos) << szLevel;
+        if (nAt != std::string::npos) {
+            EXPECT_NE(std::string::npos, r.strOut.find(r.strStyle + "\n\033[0m", nAt));
+        }
+    }
+}
 
 TEST_F(StyleMerge, UnwritableMergeFileLeavesAnEmptyText)
 {

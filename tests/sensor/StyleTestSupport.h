@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "CaptureStdout.h"
 #include "SensorTypes.h"
 #include "SensorXml.h"
 
@@ -44,14 +45,6 @@ inline std::vector<std::string> assertConds(const std::string& p_strOut)
         nStart = nEnd + 1;
     }
     return vecConds;
-}
-
-// Runs p_fnBody with standard output captured and returns what it printed.
-template <class Body> std::string captureStdout(Body p_fnBody)
-{
-    testing::internal::CaptureStdout();
-    p_fnBody();
-    return testing::internal::GetCapturedStdout();
 }
 
 }  // namespace vt

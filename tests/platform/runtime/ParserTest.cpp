@@ -133,6 +133,19 @@ struct Module {
 
 }  // namespace
 
+// Files TinyXML must never be handed.
+std::string nestedModuleConfig(int p_nLevels)
+{
+    std::string strText = "<moduleConfig>";
+    for (int i = 0; i < p_nLevels; ++i)
+        strText += "<a>";
+    return strText;
+}
+const std::string kNestedTooDeep = nestedModuleConfig(100000);
+const std::string kManyTags = nestedModuleConfig(1024);
+const std::string kFewEnoughTags = nestedModuleConfig(1023);
+const std::string kTooLarge = "<moduleConfig><!--" + std::string(64 * 1024, '-') + "--></moduleConfig>";
+
 TEST(ParserTest, ModuleConfigure)
 {
     struct Case {
@@ -217,6 +230,59 @@ TEST(ParserTest, ModuleConfigure)
          "/hd1/moduleConfig/moduleConfig.xml skipped\n"
          "[runtime] moduleConfig: module without a valid id in line 6 of "
          "/hd1/moduleConfig/moduleConfig.xml skipped\n"},
+        {"nested too deep",
+         kNestedTooDeep.c_str(),
+         "HX",
+         "1",
+         false,
+         {},
+         "[runtime] moduleConfig: cannot read /hd1/moduleConfig/moduleConfig.xml: larger than 65536 bytes\n"},
+        {"one tag too many",
+         kManyTags.c_str(),
+         "HX",
+         "1",
+         false,
+         {},
+         "[runtime] moduleConfig: cannot read /hd1/moduleConfig/moduleConfig.xml: more than 1024 tags\n"},
+        {"tags within the count are parsed",
+         kFewEnoughTags.c_str(),
+         "HX",
+         "1",
+         false,
+         {},
+         "[runtime] moduleConfig: cannot read /hd1/moduleConfig/moduleConfig.xml: Error reading Element "
+         "value.\n"},
+        {"too large",
+         kTooLarge.c_str(),
+         "HX",
+         "1",
+         false,
+         {},
+         "[runtime] moduleConfig: cannot read /hd1/moduleConfig/moduleConfig.xml: larger than 65536 bytes\n"},
+        {"cut inside a UTF-8 sequence in a value",
+         "<a b=\"\xda",
+         "HX",
+         "1",
+         false,
+         {},
+         "[runtime] moduleConfig: cannot read /hd1/moduleConfig/moduleConfig.xml: Error parsing Element. "
+         "(line 1)\n"},
+        {"cut inside a UTF-8 sequence in text",
+         "<a>x\xf0",
+         "HX",
+         "1",
+         false,
+         {},
+         "[runtime] moduleConfig: cannot read /hd1/moduleConfig/moduleConfig.xml: Error reading Element "
+         "value.\n"},
+        {"lines counted across CR LF and CR line ends",
+         "<moduleConfig>\r\n<hardware model=\"HX\" code=\"1\">\r<module id=\"6\">\r\n</moduleConfig>\r\n",
+         "HX",
+         "1",
+         false,
+         {},
+         "[runtime] moduleConfig: cannot read /hd1/moduleConfig/moduleConfig.xml: Error reading end tag. "
+         "(line 4)\n"},
         {"hardware without attributes matches empty model and code",
          "<moduleConfig><hardware><module id=\"1\"/></hardware></moduleConfig>",
          "",

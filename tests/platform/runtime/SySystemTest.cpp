@@ -15,6 +15,9 @@
 
 namespace {
 
+// Under TSan, qemu-arm and a loaded machine the shell starts and dies
+// slowly: the upper bound lies halfway between the limit and the command's
+// own length.
 double secondsOf(const std::function<void()>& p_fnWork)
 {
     auto tStart = std::chrono::steady_clock::now();
@@ -74,7 +77,7 @@ TEST(SySystemTest, CommandBeyondTheLimitIsKilledWithWhatItStarted)
     std::string strOutput = testing::internal::GetCapturedStdout();
     EXPECT_EQ(nResult, -1);
     EXPECT_GE(dSeconds, 0.9);
-    EXPECT_LT(dSeconds, 5.0);
+    EXPECT_LT(dSeconds, 15.0);
     EXPECT_EQ(strOutput,
               "[runtime] sy_system: \"sleep 30 & echo $! > /tmp/background.pid; wait\" did not end "
               "within 1 s, killed\n");

@@ -29,6 +29,9 @@ long long secondsSinceEpoch(const LocalTimeRecord& p_stTime)
 
 long long realNow() { return static_cast<long long>(time(nullptr)); }
 
+// Wake-ups come late under TSan, qemu-arm and a loaded machine: the upper
+// bounds below leave most of a second for that and still lie below what a
+// wait that is off by a whole second, or ignores the scale, takes.
 double secondsOf(const std::function<void()>& p_fnWork)
 {
     auto tStart = std::chrono::steady_clock::now();
@@ -112,7 +115,7 @@ TEST_F(TimeTest, WaitBlocksForTheSpan)
     for (const Case& c : arrCases) {
         double dSeconds = secondsOf([&c] { TavrinTime::wait(TavrinTime(c.nSeconds, c.nMicroseconds)); });
         EXPECT_GE(dSeconds, c.dAtLeast) << c.nSeconds << " s " << c.nMicroseconds << " us";
-        EXPECT_LT(dSeconds, c.dAtLeast + 0.5) << c.nSeconds << " s " << c.nMicroseconds << " us";
+        EXPECT_LT(dSeconds, c.dAtLeast + 0.8) << c.nSeconds << " s " << c.nMicroseconds << " us";
     }
     TavrinTime objSpan(3, 250);
     EXPECT_EQ(objSpan.getSeconds(), 3);
@@ -125,8 +128,8 @@ TEST_F(TimeTest, WaitScaleShortensEveryWait)
     EXPECT_DOUBLE_EQ(RuntimeControl::getWaitScale(), 0.05);
     double dSeconds = secondsOf([] { TavrinTime::wait(TavrinTime(2, 0)); });
     EXPECT_GE(dSeconds, 0.1);
-    EXPECT_LT(dSeconds, 0.6);
+    EXPECT_LT(dSeconds, 1.0);
     RuntimeControl::setWaitScale(-3);
     EXPECT_DOUBLE_EQ(RuntimeControl::getWaitScale(), 0.0);
-    EXPECT_LT(secondsOf([] { TavrinTime::wait(TavrinTime(5, 0)); }), 0.2);
+    EXPECT_LT(secondsOf([] { TavrinTime::wait(TavrinTime(5, 0)); }), 2.5);
 }

@@ -1,0 +1,63 @@
+// The bounds on what TinyXML is handed. A text xmlTextFits accepts must
+// not nest deeper in TinyXML's own document than it said (checked with a
+// small limit, so that short inputs can break it), and TinyXML must stay
+// within the copy with its zero tail: the copy ends at an unreadable page.
+
+#include <cstring>
+#include <string>
+
+#include "FuzzSupport.h"
+#include "GuardedText.h"
+#include "SensorXml.h"
+
+namespace {
+
+constexpr int kLimit = 3;
+
+int depthOf(const TiXmlNode* p_pRoot)
+{
+    int nDeepest = 0;
+    int nDepth = 0;
+    const TiXmlNode* pNode = p_pRoot->FirstChild();
+    while (pNode != nullptr) {
+        if (pNode->ToElement() != nullptr && nDepth + 1 > nDeepest)
+            nDeepest = nDepth + 1;
+        if (pNode->FirstChild() != nullptr) {
+            ++nDepth;
+            pNode = pNode->FirstChild();
+            continue;
+        }
+        while (pNode != nullptr && pNode->NextSibling() == nullptr) {
+            pNode = pNode->Parent() == p_pRoot ? nullptr : pNode->Parent();
+            --nDepth;
+        }
+        if (pNode != nullptr)
+            pNode = pNode->NextSibling();
+    }
+    return nDeepest;
+}
+
+void check(const std::string& p_strText, TiXmlEncoding p_eEncoding)
+{
+    if (!xmlTextFits(p_strText.c_str(), p_eEncoding, SNS_XML_TEXT_MAX, kLimit))
+        return;
+    size_t nLength = strlen(p_strText.c_str());
+    vt::GuardedText stCopy(std::string(p_strText.c_str(), nLength) +
+                           std::string(1 + SNS_XML_ZERO_TAIL, '\0'));
+    TiXmlDocument objDoc;
+    objDoc.Parse(stCopy.data(), nullptr, p_eEncoding);
+    if (depthOf(&objDoc) > kLimit)
+        vtfuzz::fail("an accepted text nests deeper than measured");
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* p_pData, size_t p_nSize)
+{
+    const std::string strText(reinterpret_cast<const char*>(p_pData), p_nSize);
+    check(strText, TIXML_ENCODING_UTF8);
+    check(strText, TIXML_ENCODING_LEGACY);
+    TiXmlDocument objDoc;
+    loadXmlText(objDoc, strText.c_str(), TIXML_ENCODING_UTF8);
+    return 0;
+}
