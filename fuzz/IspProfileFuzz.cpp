@@ -29,10 +29,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* p_pData, size_t p_nSize)
         int32_t nCmd = vecList[0].cmd_list[i];
         size_t nGetSize = nCmd == 2496                             ? IA_VERSION_TEXT_SIZE
                           : nCmd == IA_CMD_DYNAMIC_PARAMS_CMDS_GET ? sizeof(ia_dynamic_params_cmds_st)
-                                                                   : sizeof(u32);
+                                                                   : sizeof(uint32_t);
         std::vector<char> vecGot(nGetSize);
         ia_ioctrl((ia_cmd_e)nCmd, IA_CMD_OPT_GET, vecGot.data());
-        std::vector<u32> vecValue(1);
+        std::vector<uint32_t> vecValue(1);
         ia_ioctrl((ia_cmd_e)nCmd, IA_CMD_OPT_CORRECT_PARAM, vecValue.data());
     }
     std::vector<char> vecVersion(IA_VERSION_TEXT_SIZE);

@@ -111,8 +111,8 @@ ModuleConfigure ISensorController::restartConfigure()
     objKept.setDetail(g_stSysConf.moduleConfig.detail);
     objKept.setModuleId(g_stSysConf.moduleConfig.moduleId);
     objKept.setParameters(g_stSysConf.moduleConfig.parameters);
-    updateDebugLevel();
-    if (__atomic_load_n(&g_nDebugLevel, __ATOMIC_RELAXED) <= 5)
+    // The debug level at which debug prints show.
+    if (!sensorPrintShown(SNS_PRINT_DBG))
         return objKept;
 
     MachineInfo objMachineInfo;

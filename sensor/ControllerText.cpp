@@ -1,10 +1,8 @@
 // The parameter text interface of the host: one parameter at a time, value
 // lists "(key,value)(key,value)..." and key lists "(key,key,...)".
 
-#include <cerrno>
-#include <climits>
 #include <cstdio>
-#include <cstdlib>
+#include <cstring>
 #include <list>
 
 #include "ControllerLock.h"
@@ -12,20 +10,9 @@
 #include "SensorDebug.h"
 #include "SensorKeyVal.h"
 #include "SensorKeys.h"
+#include "SensorNumber.h"
 #include "StringHandler.h"
 #include "sensor.h"
-
-namespace {
-
-// A key of a key list as atoi reads it on the camera: blanks skipped,
-// digits up to the first other character, 0 without any, held to 32 bits.
-int keyOf(const std::string& p_strId)
-{
-    long long nKey = strtoll(p_strId.c_str(), nullptr, 10);
-    return nKey > INT_MAX ? INT_MAX : nKey < INT_MIN ? INT_MIN : static_cast<int>(nKey);
-}
-
-}  // namespace
 
 // isRunning for the operations that take the lock only per step.
 bool ISensorController::running()
@@ -65,10 +52,24 @@ bool ISensorController::getParameter(int p_nKey, int& p_nVal)
         p_nVal = static_cast<int>(nStored);
         return true;
     }
-    int nRet = doIaCmd(static_cast<u32>(p_nKey), IA_CMD_OPT_GET, &p_nVal);
+    // A get answers with one value, but a key the host names may be a
+    // command that answers with a record or a text (the dynamic command
+    // list, the version text): the answer gets room for the largest record
+    // of the ISP's interface, and the value is its first word.
+    union {
+        int32_t nValue;
+        char szText[IA_VERSION_TEXT_SIZE];
+        ia_dynamic_params_cmds_st stCmds;
+        ia_dynamic_params_attr_st stAttr;
+    } unAnswer;
+    memset(&unAnswer, 0, sizeof(unAnswer));
+    int nRet = doIaCmd(static_cast<u32>(p_nKey), IA_CMD_OPT_GET, &unAnswer);
     SNS_ASSERT_TEXT("SNS_SUCCESS == doIaCmd(p_nKey, IA_CMD_OPT_GET, &p_nVal)", SNS_SUCCESS == nRet,
                     "get key(%d) val from 2a err", p_nKey);
-    return SNS_SUCCESS == nRet;
+    if (SNS_SUCCESS != nRet)
+        return false;
+    p_nVal = unAnswer.nValue;
+    return true;
 }
 
 // The mirror as the user set it, not as it reaches the ISP.
@@ -121,7 +122,8 @@ bool ISensorController::getParameters(const std::string& p_strIds, std::string& 
     p_strOut.clear();
     char szItem[32];
     for (const std::string& strId : vecIds) {
-        int nKey = keyOf(strId);
+        // As atoi reads it: digits up to the first other character, 0 without any.
+        int nKey = decimal32(strId.c_str());
         int nVal = 0;
         if (!getParameter(nKey, nVal))
             continue;

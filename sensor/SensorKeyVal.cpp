@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "SensorDebug.h"
+#include "SensorNumber.h"
 #include "ia_ioctrl.h"
 
 namespace {
@@ -16,11 +17,10 @@ namespace {
 // number stands there.
 bool scanNumber(const char*& p_szText, int32_t& p_nValue)
 {
-    char* pEnd = nullptr;
-    long long nValue = strtoll(p_szText, &pEnd, 10);
+    const char* pEnd = nullptr;
+    p_nValue = decimal32(p_szText, &pEnd);
     if (pEnd == p_szText)
         return false;
-    p_nValue = nValue > INT32_MAX ? INT32_MAX : nValue < INT32_MIN ? INT32_MIN : static_cast<int32_t>(nValue);
     p_szText = pEnd;
     return true;
 }

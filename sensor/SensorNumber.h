@@ -8,3 +8,6 @@
 // instead of a 64-bit value that a u32 would then silently wrap
 // (4294967330 -> 34).
 s32 decimal32(const char* p_szText);
+// The same, with *p_pEnd set behind the number read (to p_szText when no
+// number stands there).
+s32 decimal32(const char* p_szText, const char** p_pEnd);

@@ -12,9 +12,12 @@
 
 // Lock and Unlock call the C library through its GOT entry instead of a PLT
 // stub: on x86 the stub's extra jump is a good share of what a pair costs
-// beyond the bare mutex. Targets without the option (ARM) ignore it.
+// beyond the bare mutex. Targets without the option (ARM) ignore it; clang,
+// which the fuzzing build uses, does not know the attribute.
+#if !defined(__clang__)
 extern "C" int pthread_mutex_lock(pthread_mutex_t*) noexcept __attribute__((noplt));
 extern "C" int pthread_mutex_unlock(pthread_mutex_t*) noexcept __attribute__((noplt));
+#endif
 
 // The tracked allocations of this file carry the lines the device's
 // allocation history has always shown for them.

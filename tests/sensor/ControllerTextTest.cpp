@@ -42,6 +42,15 @@ TEST_F(TextTest, KeyListsGiveTheStoredValuesAndTheIspsForOtherKeys)
     EXPECT_NE(std::string::npos, strPrinted.find("get key(1) val from 2a err\033[0m"));
 }
 
+TEST_F(TextTest, AKeyThatIsARecordCommandIsReadIntoRoomForTheRecord)
+{
+    // The dynamic command list and the version text answer a get with more
+    // than one value; the answer is their first word.
+    std::string strOut;
+    EXPECT_TRUE(m_objController.getParameters("(4112,2496)", strOut));
+    EXPECT_EQ("(4112,0)(2496,1498302804)", strOut) << "no dynamic commands; \"TINY\" of the version text";
+}
+
 TEST_F(TextTest, MalformedKeyListsAreRefusedWithTheirConsoleLine)
 {
     for (const char* szIds : {"34,16", "(34,16)x", "(34))", "()", ""}) {
