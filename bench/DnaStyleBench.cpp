@@ -7,9 +7,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "BenchPairs.h"
 #include "IspSim.h"
@@ -57,6 +59,22 @@ void BM_GetDnaStyle(benchmark::State& state)
 }
 BENCHMARK(BM_GetDnaStyle);
 
+// The input checks of the call alone: the size and depth scan and the
+// copy with zeros behind it that TinyXML parses. Against the whole call,
+// the ratio is the share of its time they take.
+void BM_InputChecks(benchmark::State& state)
+{
+    const std::string strStyle = shippedStyle();
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(xmlTextFits(strStyle.c_str(), TIXML_ENCODING_UTF8));
+        std::vector<char> vecText(strStyle.size() + 1 + SNS_XML_ZERO_TAIL, '\0');
+        memcpy(vecText.data(), strStyle.data(), strStyle.size());
+        benchmark::DoNotOptimize(vecText.data());
+    }
+}
+BENCHMARK(BM_InputChecks);
+
 }  // namespace
 
-VT_BENCH_PAIRS({"getDnaStyle, shipped style", "BM_GetDnaStyle", "BM_TinyXmlParsePrint"});
+VT_BENCH_PAIRS({"getDnaStyle, shipped style", "BM_GetDnaStyle", "BM_TinyXmlParsePrint"},
+               {"getDnaStyle's input checks, share of the call", "BM_InputChecks", "BM_GetDnaStyle", 0.05});

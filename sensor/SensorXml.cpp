@@ -8,6 +8,28 @@
 
 namespace {
 
+// The byte classes TinyXML takes from the C library in the "C" locale, as a
+// table: the scan below asks for them at every byte.
+enum : unsigned char { kBlank = 1, kNameStart = 2, kNameChar = 4 };
+
+struct ByteClasses {
+    unsigned char c[256];
+    constexpr ByteClasses() : c()
+    {
+        for (int u = 0; u < 256; ++u) {
+            bool bBlank = u == ' ' || (u >= '\t' && u <= '\r');
+            bool bAlpha = (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z');
+            bool bDigit = u >= '0' && u <= '9';
+            bool bStart = u >= 127 || bAlpha || u == '_';
+            bool bName = bStart || bDigit || u == '-' || u == '.' || u == ':';
+            c[u] = static_cast<unsigned char>((bBlank ? kBlank : 0) | (bStart ? kNameStart : 0) |
+                                              (bName ? kNameChar : 0));
+        }
+    }
+};
+
+constexpr ByteClasses kByteClasses{};
+
 // The nesting of a text as TinyXML's parser walks it: the same tokens,
 // decided by the same bytes, so that a '<' or a quote TinyXML steps over
 // (inside a comment, a quoted value, a UTF-8 sequence or a numeric entity)
@@ -28,17 +50,10 @@ public:
     }
 
 private:
-    static bool isBlank(char c) { return isspace(static_cast<unsigned char>(c)) || c == '\n' || c == '\r'; }
-    static bool isNameStart(char c)
-    {
-        unsigned char u = static_cast<unsigned char>(c);
-        return u >= 127 || isalpha(u) || c == '_';
-    }
-    static bool isNameChar(char c)
-    {
-        unsigned char u = static_cast<unsigned char>(c);
-        return u >= 127 || isalnum(u) || c == '_' || c == '-' || c == '.' || c == ':';
-    }
+    static bool is(char c, unsigned char p_nClass) { return kByteClasses.c[static_cast<unsigned char>(c)] & p_nClass; }
+    static bool isBlank(char c) { return is(c, kBlank); }
+    static bool isNameStart(char c) { return is(c, kNameStart); }
+    static bool isNameChar(char c) { return is(c, kNameChar); }
     static bool startsWith(const char* p, const char* tag, bool anyCase)
     {
         for (; *tag != '\0'; ++p, ++tag) {
@@ -109,8 +124,12 @@ private:
     // Text and quoted values: up to the end character (returned), or null.
     const char* atTextEnd(const char* p, char end) const
     {
-        while (p != nullptr && *p != '\0' && *p != end)
-            p = afterChar(p);
+        while (p != nullptr && *p != '\0' && *p != end) {
+            // Plain ASCII is one step in either encoding; most of a style
+            // is that, so it does not go through afterChar.
+            unsigned char u = static_cast<unsigned char>(*p);
+            p = u < 0x80 && u != '&' ? p + 1 : afterChar(p);
+        }
         return p != nullptr && *p != '\0' ? p : nullptr;
     }
 
