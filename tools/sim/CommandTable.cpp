@@ -133,7 +133,7 @@ const std::vector<Command> kCommands = {
      "Waits SECONDS (fractions allowed), showing the device's events.", Complete::Nothing, "", cmd::sleep},
     {"wait", "shell", "wait [SECONDS]", "wait for the next scheme switch",
      "Waits until the sensor thread switches the scheme, at most SECONDS (default 10);\n"
-     "fails when none comes.",
+     "fails when none comes. A switch during the command before counts.",
      Complete::Nothing, "", cmd::wait},
     {"watch", "shell", "watch SECONDS", "show the device's events for a while",
      "Shows scheme switches and video notifications as they happen.", Complete::Nothing, "", cmd::watch},

@@ -87,6 +87,10 @@ public:
     // p_fnStop is true for one of them.
     bool pump(double p_dSeconds, const std::function<bool(const SimEvent&)>& p_fnStop = nullptr);
 
+    // True when a scheme switch was shown while the command before this one
+    // ran: a script's wait after it must not miss it.
+    bool switchedDuringLastCommand() const { return m_nSwitchesBeforeThis > m_nSwitchesBeforeLast; }
+
     std::string describe(const SimEvent& p_stEvent) const;
     // "4 (factory default)" for the default scheme.
     std::string schemeName(int p_nScheme) const;
@@ -114,6 +118,10 @@ private:
     std::string m_strCommandLibrary;
     bool m_bQuit = false;
     bool m_bInCommand = false;  // the library's prints belong to the command running
+    // Scheme switches shown so far, and before the present and the last command.
+    unsigned m_nSwitches = 0;
+    unsigned m_nSwitchesBeforeThis = 0;
+    unsigned m_nSwitchesBeforeLast = 0;
     std::function<void(bool)> m_fnGuard;
 };
 

@@ -62,6 +62,8 @@ void Session::run(const std::vector<std::string>& p_vecWords)
     }
     Args objArgs(*pCommand, std::vector<std::string>(p_vecWords.begin() + 1, p_vecWords.end()));
     showPending();
+    m_nSwitchesBeforeLast = m_nSwitchesBeforeThis;
+    m_nSwitchesBeforeThis = m_nSwitches;
     m_strCommandLibrary.clear();
     m_bInCommand = true;
     // console last shows the command before it, so it keeps what that printed.
@@ -103,8 +105,9 @@ void Session::table(const TextTable& p_objTable)
 
 void Session::raw(const std::string& p_strText)
 {
-    // What happened before this output is shown before it.
-    showPending();
+    // What happened during a command is shown before what the command says.
+    if (m_bInCommand)
+        showPending();
     emit(p_strText);
 }
 
@@ -169,8 +172,10 @@ void Session::showPending()
     // or before, never after.
     showLibrary(m_objDevice.takeLibraryOutput());
     std::string strText;
-    for (const SimEvent& stEvent : m_objDevice.takeEvents())
+    for (const SimEvent& stEvent : m_objDevice.takeEvents()) {
         strText += describe(stEvent) + "\n";
+        m_nSwitches += stEvent.eKind == SimEvent::Switch ? 1 : 0;
+    }
     emit(strText);
 }
 
@@ -185,6 +190,7 @@ bool Session::pump(double p_dSeconds, const std::function<bool(const SimEvent&)>
         std::string strText;
         for (const SimEvent& stEvent : m_objDevice.takeEvents()) {
             strText += describe(stEvent) + "\n";
+            m_nSwitches += stEvent.eKind == SimEvent::Switch ? 1 : 0;
             bStop = bStop || (p_fnStop && p_fnStop(stEvent));
         }
         emit(strText);

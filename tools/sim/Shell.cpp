@@ -239,6 +239,8 @@ int runInteractive(Session& p_objSession)
     rl_catch_signals = 0;
     rl_attempted_completion_function = completeWord;
     rl_basic_word_break_characters = const_cast<char*>(" \t;\"");
+    // KEY_ and IDS_ names are capitals; people need not type them so.
+    rl_variable_bind("completion-ignore-case", "on");
     p_objSession.setPrintGuard(guardPrompt);
     rl_callback_handler_install("vtsim> ", onLine);
     g_bAtPrompt = true;
