@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "Commands.h"
+#include "ia_ioctrl.h"
 #include "TextParse.h"
 
 namespace vtsim {
@@ -183,7 +184,7 @@ void clock(Session& p_objSession, Args& p_objArgs)
 void isp(Session& p_objSession, Args& p_objArgs)
 {
     SimDevice& objDevice = p_objSession.device();
-    std::string strWhat = p_objArgs.has(0) ? p_objArgs.at(0, "log|clear|set") : "";
+    std::string strWhat = p_objArgs.has(0) ? p_objArgs.at(0, "log|clear|set|fail|heal") : "";
     if (strWhat == "log") {
         p_objArgs.atMost(2);
         size_t nCount =
@@ -208,8 +209,33 @@ void isp(Session& p_objSession, Args& p_objArgs)
                            ispCommandName(p_objSession.keys(), nCmd).c_str());
         return;
     }
+    if (strWhat == "fail") {
+        int32_t nCmd = requireInt32(p_objArgs.at(1, "CMD"), "CMD");
+        const std::string& strOption = p_objArgs.at(2, "set|get|any");
+        int32_t nResult = requireInt32(p_objArgs.at(3, "RESULT"), "RESULT");
+        p_objArgs.atMost(4);
+        uint32_t nOption = isp_sim::kAnyOption;
+        if (strOption == "set")
+            nOption = IA_CMD_OPT_SET;
+        else if (strOption == "get")
+            nOption = IA_CMD_OPT_GET;
+        else if (strOption != "any")
+            p_objArgs.fail("'" + strOption + "' is not set, get or any");
+        if (nResult == 0)
+            p_objArgs.fail("RESULT: 0 is success, not a failure");
+        objDevice.failIsp(static_cast<u32>(nCmd), nOption, nResult);
+        p_objSession.print("the ISP refuses command %d %s (%s) with %d until isp heal", nCmd,
+                           ispCommandName(p_objSession.keys(), nCmd).c_str(), strOption.c_str(), nResult);
+        return;
+    }
+    if (strWhat == "heal") {
+        p_objArgs.atMost(1);
+        objDevice.healIsp();
+        p_objSession.line("the ISP refuses nothing any more");
+        return;
+    }
     if (!strWhat.empty())
-        p_objArgs.fail("'" + strWhat + "' is not log, clear or set");
+        p_objArgs.fail("'" + strWhat + "' is not log, clear, set, fail or heal");
     TextTable objTable({"cmd", "name", "value"}, "rll");
     for (const IspValue& stValue : objDevice.ispValues()) {
         const KeyInfo* pKey = p_objSession.keys().byIspCmd(stValue.nCmd);

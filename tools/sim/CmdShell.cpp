@@ -79,15 +79,20 @@ void help(Session& p_objSession, Args& p_objArgs)
     for (const Command& stCommand : commandTable())
         nWidth = std::max(nWidth, std::string(stCommand.pszUsage).size());
     p_objSession.line("Commands (help COMMAND shows one; KEY is a key number or a KEY_ name):");
-    std::string strGroup;
-    for (const Command& stCommand : commandTable()) {
-        if (strGroup != stCommand.pszGroup) {
-            strGroup = stCommand.pszGroup;
-            p_objSession.line(strGroup);
+    // Groups in the order they first appear, each with all of its rows.
+    std::vector<std::string> vecGroups;
+    for (const Command& stCommand : commandTable())
+        if (std::find(vecGroups.begin(), vecGroups.end(), stCommand.pszGroup) == vecGroups.end())
+            vecGroups.push_back(stCommand.pszGroup);
+    for (const std::string& strGroup : vecGroups) {
+        p_objSession.line(strGroup);
+        for (const Command& stCommand : commandTable()) {
+            if (strGroup != stCommand.pszGroup)
+                continue;
+            std::string strUsage = stCommand.pszUsage;
+            p_objSession.line("  " + strUsage + std::string(nWidth + 2 - strUsage.size(), ' ') +
+                              stCommand.pszSummary);
         }
-        std::string strUsage = stCommand.pszUsage;
-        p_objSession.line("  " + strUsage + std::string(nWidth + 2 - strUsage.size(), ' ') +
-                          stCommand.pszSummary);
     }
 }
 

@@ -110,11 +110,14 @@ const std::vector<Command> kCommands = {
      "                            thread's passes are as much shorter: watch the switches\n"
      "clock real                  the machine's time again (never set by vtsim)",
      Complete::Words, "real fix fast", cmd::clock},
-    {"isp", "device", "isp [log [N]|clear|set CMD VALUE]", "the simulated ISP's values and call log",
+    {"isp", "device", "isp [log [N]|clear|set CMD VALUE|fail CMD set|get|any RESULT|heal]",
+     "the simulated ISP's values, call log and faults",
      "isp: the value the ISP holds for every command of the key table.\n"
      "isp log [N]: its last N calls (default 20). isp clear: empty the log.\n"
-     "isp set CMD VALUE: the ISP changes a value by itself (153 1: night).",
-     Complete::Words, "log clear set", cmd::isp},
+     "isp set CMD VALUE: the ISP changes a value by itself (153 1: night).\n"
+     "isp fail CMD set|get|any RESULT: the ISP refuses the command with RESULT from\n"
+     "now on; isp heal: it refuses nothing again.",
+     Complete::Words, "log clear set fail heal", cmd::isp},
     {"rtcsync", "device", "rtcsync [valid|vlf|stuck|missing] [DATE TIME [WEEKDAY]]",
      "run the real rtcsync against the simulated RTC",
      "The chip holds DATE TIME (default: the device time). valid: a running chip; vlf: its\n"

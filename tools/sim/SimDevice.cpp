@@ -227,13 +227,11 @@ std::vector<KeyVal> SimDevice::all()
 
 void SimDevice::restore(u32 p_nKey)
 {
-    const KeyInfo* pKey = m_objKeys.byKey(p_nKey);
-    if (pKey == nullptr || !pKey->bInStyle)
-        throw SimError(m_objKeys.label(p_nKey) + " is not held by the schemes: nothing to restore");
     int nResult = m_pController->restore(static_cast<int>(p_nKey));
     if (nResult != SNS_SUCCESS)
-        throw SimError("the ISP refused the stored " + m_objKeys.label(p_nKey) + " (result " +
-                       std::to_string(nResult) + ")");
+        throw SimError("restore of " + m_objKeys.label(p_nKey) + " failed (result " +
+                       std::to_string(nResult) +
+                       (nResult == -1 ? "): the current scheme does not hold it" : ")"));
 }
 
 void SimDevice::restoreAeMode()

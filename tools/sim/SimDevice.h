@@ -161,6 +161,13 @@ public:
     {
         isp_sim::setValue(static_cast<int32_t>(p_nCmd), p_nValue);
     }
+    // The ISP refuses the command with p_nResult from now on (p_nOption
+    // isp_sim::kAnyOption for every direction), until healIsp.
+    void failIsp(u32 p_nCmd, uint32_t p_nOption, int p_nResult)
+    {
+        isp_sim::failAlways(static_cast<int32_t>(p_nCmd), p_nOption, p_nResult);
+    }
+    void healIsp() { isp_sim::clearFaults(); }
 
     RtcsyncRun rtcsync(RtcChip p_eChip, const std::string& p_strChipTime);
 

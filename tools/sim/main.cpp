@@ -38,6 +38,7 @@ const char* const kUsage =
     "  --wait-scale S        the library's waits last S times their span (default 1,\n"
     "                        the camera's pace: init takes a second)\n"
     "  --console MODE        the library's own prints: reports (default), on, off\n"
+    "  -q, --quiet           no start lines (the device, the module, init's notifications)\n"
     "  -h, --help            this text\n"
     "\n"
     "With a COMMAND it runs that one command. Without -c, -f or COMMAND it reads\n"
@@ -53,6 +54,7 @@ struct Options {
     std::string strScriptName;
     std::vector<std::string> vecWords;
     vtsim::ConsoleMode eConsole = vtsim::ConsoleMode::Reports;
+    bool bQuiet = false;
 };
 
 [[noreturn]] void usageError(const std::string& p_strMessage)
@@ -78,6 +80,8 @@ Options parseOptions(int argc, char** argv)
         if (strArg == "-h" || strArg == "--help") {
             fputs(kUsage, stdout);
             exit(vtsim::kExitOk);
+        } else if (strArg == "-q" || strArg == "--quiet") {
+            stOptions.bQuiet = true;
         } else if (strArg == "-c") {
             stOptions.strCommands = value("-c");
             stOptions.bCommands = true;
@@ -136,6 +140,10 @@ void banner(vtsim::Session& p_objSession, const vtsim::SimOptions& p_stOptions)
                       stStart.strHardwareModel + " " + stStart.strHardwareCode + " (" +
                       stStart.strModuleFile + "): " + stStart.strDetail);
     p_objSession.line("vtsim: ISP " + stStart.strIspVersion + " (" + p_stOptions.strProfile + ")");
+    vtsim::DebugSign stSign = objDevice.debugSign();
+    if (stSign.bPresent)
+        p_objSession.line("vtsim: Debug.sign: debug level " + std::to_string(stSign.nLevel) +
+                          ", assertions " + (stSign.bAssert ? "on" : "off"));
     p_objSession.showPending();
     char szInit[160];
     snprintf(szInit, sizeof(szInit), "vtsim: init took %.2f s; scheme %s of %u user schemes, mode %s",
@@ -155,7 +163,12 @@ int run(const Options& p_stOptions)
     }
     vtsim::Session objSession(*pDevice, pDevice->terminal(), pDevice->terminalIsTty());
     objSession.setConsoleMode(p_stOptions.eConsole);
-    banner(objSession, p_stOptions.stSim);
+    if (p_stOptions.bQuiet) {
+        pDevice->takeEvents();
+        pDevice->takeLibraryOutput();
+    } else {
+        banner(objSession, p_stOptions.stSim);
+    }
     vtsim::catchInterrupts();
     if (p_stOptions.bCommands)
         return vtsim::runCommands(objSession, p_stOptions.strCommands);
