@@ -82,15 +82,20 @@ public:
 
     const std::string& shown() const { return m_strShown; }
 
+    // Waits up to 20 s for the end, reading what is still shown meanwhile.
     int exitStatus()
     {
-        int nStatus = 0;
-        for (int i = 0; i < 200; ++i) {
+        auto objEnd = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (std::chrono::steady_clock::now() < objEnd) {
+            int nStatus = 0;
             if (waitpid(m_nChild, &nStatus, WNOHANG) == m_nChild) {
                 m_bReaped = true;
-                return WIFEXITED(nStatus) ? WEXITSTATUS(nStatus) : 1000;
+                return WIFEXITED(nStatus) ? WEXITSTATUS(nStatus) : 1000 + WTERMSIG(nStatus);
             }
-            waitFor("\x01never");
+            pollfd stFd{m_nMaster, POLLIN, 0};
+            char szBuffer[4096];
+            if (poll(&stFd, 1, 50) > 0 && read(m_nMaster, szBuffer, sizeof(szBuffer)) <= 0)
+                usleep(50000);
         }
         return -1;
     }

@@ -108,6 +108,7 @@ const std::vector<Command> kCommands = {
      "clock fix [DATE] TIME       the clock stands still at that time\n"
      "clock fast N [[DATE] TIME]  N device minutes pass per real second, and the sensor\n"
      "                            thread's passes are as much shorter: watch the switches\n"
+     "                            (the clock starts once the thread has taken up the pace)\n"
      "clock real                  the machine's time again (never set by vtsim)",
      Complete::Words, "real fix fast", cmd::clock},
     {"isp", "device", "isp [log [N]|clear|set CMD VALUE|fail CMD set|get|any RESULT|heal]",

@@ -81,7 +81,12 @@ void DeviceClock::runFast(const LocalTimeRecord& p_stFrom, double p_dMinutesPerS
     m_strMode = szMode + formatTime(p_stFrom);
     m_nFastStart = epochSeconds(p_stFrom);
     m_dFastRate = p_dMinutesPerSecond * 60.0;
-    m_objFastBegin = std::chrono::steady_clock::now();
+    // The sensor thread may be in the middle of a wait at the old pace; the
+    // clock stands still until that wait is surely over, so that the first
+    // switch comes at its minute like the later ones.
+    m_objFastBegin =
+        std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                               std::chrono::duration<double>(m_dPassSeconds));
     // One pass per device minute at most: every minute's window is judged.
     m_dPassSeconds = std::max(kShortestPass, std::min(m_dWaitScale, 1.0 / p_dMinutesPerSecond));
     RuntimeControl::setWaitScale(m_dPassSeconds);
@@ -93,7 +98,8 @@ void DeviceClock::tick()
     std::unique_lock<std::mutex> lock(m_mutex);
     while (!m_bTickerStop) {
         std::chrono::duration<double> objElapsed = std::chrono::steady_clock::now() - m_objFastBegin;
-        long long nSeconds = m_nFastStart + static_cast<long long>(objElapsed.count() * m_dFastRate);
+        long long nSeconds =
+            m_nFastStart + static_cast<long long>(std::max(0.0, objElapsed.count()) * m_dFastRate);
         RuntimeControl::setDeviceTimeFixed(localRecord(nSeconds));
         m_objWake.wait_for(lock, kTickPeriod);
     }
