@@ -97,19 +97,26 @@ void showIspLog(Session& p_objSession, size_t p_nCount)
     p_objSession.table(objTable);
 }
 
-RtcChip chipOf(const std::string& p_strWord, bool& p_bKnown)
+// The chip states rtcsync can meet, by the word that names them.
+struct ChipState {
+    const char* pszWord;
+    RtcChip eChip;
+    const char* pszWhat;
+};
+
+const ChipState kChipStates[] = {
+    {"valid", RtcChip::Valid, "a running RTC chip"},
+    {"vlf", RtcChip::VlfSet, "an RTC chip whose voltage-low flag is set"},
+    {"stuck", RtcChip::VlfStuck, "an RTC chip whose voltage-low flag never clears"},
+    {"missing", RtcChip::Missing, "a bus without its device"},
+};
+
+const ChipState* chipOf(const std::string& p_strWord)
 {
-    p_bKnown = true;
-    if (p_strWord == "valid")
-        return RtcChip::Valid;
-    if (p_strWord == "vlf")
-        return RtcChip::VlfSet;
-    if (p_strWord == "stuck")
-        return RtcChip::VlfStuck;
-    if (p_strWord == "missing")
-        return RtcChip::Missing;
-    p_bKnown = false;
-    return RtcChip::Valid;
+    for (const ChipState& stState : kChipStates)
+        if (p_strWord == stState.pszWord)
+            return &stState;
+    return nullptr;
 }
 
 }  // namespace
@@ -250,11 +257,12 @@ void isp(Session& p_objSession, Args& p_objArgs)
 void rtcsync(Session& p_objSession, Args& p_objArgs)
 {
     std::vector<std::string> vecWords = p_objArgs.from(0);
-    bool bKnown = false;
-    RtcChip eChip = vecWords.empty() ? RtcChip::Valid : chipOf(vecWords[0], bKnown);
-    std::string strChip = bKnown ? vecWords[0] : "valid";
+    const ChipState* pState = vecWords.empty() ? nullptr : chipOf(vecWords[0]);
+    bool bKnown = pState != nullptr;
     if (bKnown)
         vecWords.erase(vecWords.begin());
+    else
+        pState = &kChipStates[0];
     size_t nFirst = bKnown ? 1 : 0;
     LocalTimeRecord stTime = p_objSession.device().clock().now();
     if (!vecWords.empty()) {
@@ -272,9 +280,10 @@ void rtcsync(Session& p_objSession, Args& p_objArgs)
     }
     std::string strChipTime = formatTime(stTime) + " " + std::to_string(stTime.dayOfWeek);
 
-    RtcsyncRun stRun = p_objSession.device().rtcsync(eChip, strChipTime);
-    p_objSession.line("rtcsync with the chip " + strChip + ", holding " + formatTime(stTime) + " weekday " +
-                      std::to_string(stTime.dayOfWeek) + ":");
+    RtcsyncRun stRun = p_objSession.device().rtcsync(pState->eChip, strChipTime);
+    std::string strHolding = ", holding " + formatTime(stTime) + " weekday " + std::to_string(stTime.dayOfWeek);
+    p_objSession.line(std::string("rtcsync against ") + pState->pszWhat +
+                      (pState->eChip == RtcChip::Missing ? "" : strHolding) + ":");
     for (const std::string& strLine : stRun.lines)
         p_objSession.line("  | " + strLine);
     if (!stRun.strErrors.empty())
