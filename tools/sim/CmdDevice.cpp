@@ -281,7 +281,8 @@ void rtcsync(Session& p_objSession, Args& p_objArgs)
     std::string strChipTime = formatTime(stTime) + " " + std::to_string(stTime.dayOfWeek);
 
     RtcsyncRun stRun = p_objSession.device().rtcsync(pState->eChip, strChipTime);
-    std::string strHolding = ", holding " + formatTime(stTime) + " weekday " + std::to_string(stTime.dayOfWeek);
+    std::string strHolding =
+        ", holding " + formatTime(stTime) + " weekday " + std::to_string(stTime.dayOfWeek);
     p_objSession.line(std::string("rtcsync against ") + pState->pszWhat +
                       (pState->eChip == RtcChip::Missing ? "" : strHolding) + ":");
     for (const std::string& strLine : stRun.lines)

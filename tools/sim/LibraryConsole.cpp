@@ -55,6 +55,7 @@ LibraryConsole::~LibraryConsole()
 
 std::string LibraryConsole::take()
 {
+    std::lock_guard<std::mutex> guard(m_takeMutex);
     fflush(stdout);
     std::string strText;
     char szBuffer[8192];

@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <mutex>
 #include <string>
 
 namespace vtsim {
@@ -39,6 +40,7 @@ private:
     FILE* m_pTerminal = nullptr;
     bool m_bTty = false;
     int m_nCaptureFd = -1;
+    std::mutex m_takeMutex;  // one taker at a time: each print is taken once
     // How far the captured file has been taken; also read by the abort
     // handler, which shows what the library printed last before it ended
     // the process.
