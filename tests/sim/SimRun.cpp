@@ -1,0 +1,162 @@
+#include "SimRun.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <sstream>
+
+#include "DeviceSandbox.h"
+
+extern char** environ;
+
+namespace simtest {
+
+namespace {
+
+std::vector<std::string> splitLines(const std::string& p_strText)
+{
+    std::vector<std::string> vecLines;
+    std::istringstream objIn(p_strText);
+    std::string strLine;
+    while (std::getline(objIn, strLine))
+        vecLines.push_back(strLine);
+    return vecLines;
+}
+
+std::vector<char*> pointers(std::vector<std::string>& p_vecTexts)
+{
+    std::vector<char*> vecPointers;
+    for (std::string& strText : p_vecTexts)
+        vecPointers.push_back(&strText[0]);
+    vecPointers.push_back(nullptr);
+    return vecPointers;
+}
+
+}  // namespace
+
+std::vector<std::string> Run::outLines() const { return splitLines(strOut); }
+std::vector<std::string> Run::errLines() const { return splitLines(strErr); }
+
+Run runProgram(const std::vector<std::string>& p_vecArgv, const std::string& p_strInput,
+               const std::vector<std::string>& p_vecEnv)
+{
+    const char* const kIn = "/tmp/simtest.in";
+    const char* const kOut = "/tmp/simtest.out";
+    const char* const kErr = "/tmp/simtest.err";
+    vt::writeFile(kIn, p_strInput);
+    std::vector<std::string> vecArgv = p_vecArgv;
+    std::vector<std::string> vecEnv;
+    for (char** ppEntry = environ; *ppEntry != nullptr; ++ppEntry)
+        vecEnv.push_back(*ppEntry);
+    vecEnv.insert(vecEnv.end(), p_vecEnv.begin(), p_vecEnv.end());
+    std::vector<char*> vecArgvPointers = pointers(vecArgv);
+    std::vector<char*> vecEnvPointers = pointers(vecEnv);
+    posix_spawn_file_actions_t stActions;
+    posix_spawn_file_actions_init(&stActions);
+    posix_spawn_file_actions_addopen(&stActions, 0, kIn, O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&stActions, 1, kOut, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&stActions, 2, kErr, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    Run stRun;
+    pid_t nChild = -1;
+    int nSpawn = posix_spawnp(&nChild, vecArgvPointers[0], &stActions, nullptr, vecArgvPointers.data(),
+                              vecEnvPointers.data());
+    posix_spawn_file_actions_destroy(&stActions);
+    if (nSpawn != 0) {
+        stRun.strErr = std::string("cannot start ") + vecArgv[0] + ": " + strerror(nSpawn);
+        return stRun;
+    }
+    int nStatus = 0;
+    while (waitpid(nChild, &nStatus, 0) < 0 && errno == EINTR) {
+    }
+    stRun.nStatus = WIFEXITED(nStatus) ? WEXITSTATUS(nStatus) : 1000 + WTERMSIG(nStatus);
+    stRun.strOut = vt::readFile(kOut);
+    stRun.strErr = vt::readFile(kErr);
+    for (const char* pszPath : {kIn, kOut, kErr})
+        unlink(pszPath);
+    return stRun;
+}
+
+std::vector<std::string> vtsimCommand()
+{
+    std::vector<std::string> vecArgv;
+    std::string strEmulator = VT_EMULATOR;
+    if (!strEmulator.empty())
+        vecArgv.push_back(strEmulator);
+    vecArgv.push_back(VTSIM_PATH);
+    return vecArgv;
+}
+
+Run runVtsimRealPace(const std::vector<std::string>& p_vecArgs, const std::string& p_strInput)
+{
+    std::vector<std::string> vecArgv = vtsimCommand();
+    vecArgv.insert(vecArgv.end(), p_vecArgs.begin(), p_vecArgs.end());
+    return runProgram(vecArgv, p_strInput, {"TZ=UTC0"});
+}
+
+Run runVtsim(const std::vector<std::string>& p_vecArgs, const std::string& p_strInput)
+{
+    std::vector<std::string> vecArgs = {"--wait-scale", "0.01"};
+    vecArgs.insert(vecArgs.end(), p_vecArgs.begin(), p_vecArgs.end());
+    return runVtsimRealPace(vecArgs, p_strInput);
+}
+
+bool lineMatches(const std::string& p_strPattern, const std::string& p_strLine)
+{
+    const std::string strAny = "{*}";
+    size_t nPattern = 0;
+    size_t nLine = 0;
+    bool bFloating = false;
+    for (;;) {
+        size_t nNext = p_strPattern.find(strAny, nPattern);
+        std::string strPiece =
+            p_strPattern.substr(nPattern, nNext == std::string::npos ? std::string::npos : nNext - nPattern);
+        if (nNext == std::string::npos) {
+            // The last piece ends the line.
+            if (!bFloating)
+                return p_strLine.substr(nLine) == strPiece;
+            return p_strLine.size() >= nLine + strPiece.size() &&
+                   p_strLine.compare(p_strLine.size() - strPiece.size(), strPiece.size(), strPiece) == 0;
+        }
+        size_t nFound = bFloating ? p_strLine.find(strPiece, nLine) : nLine;
+        if (nFound == std::string::npos || p_strLine.compare(nFound, strPiece.size(), strPiece) != 0)
+            return false;
+        nLine = nFound + strPiece.size();
+        nPattern = nNext + strAny.size();
+        bFloating = true;
+    }
+}
+
+std::vector<KeyVal> schemeRecords(const std::string& p_strPath)
+{
+    std::string strBytes = vt::readFile(p_strPath);
+    std::vector<KeyVal> vecRecords(strBytes.size() / sizeof(KeyVal));
+    memcpy(vecRecords.data(), strBytes.data(), vecRecords.size() * sizeof(KeyVal));
+    return vecRecords;
+}
+
+u32 valueOf(const std::vector<KeyVal>& p_vecRecords, u32 p_nKey)
+{
+    for (const KeyVal& stRecord : p_vecRecords)
+        if (stRecord.key == p_nKey)
+            return stRecord.value;
+    return 0xDEADBEEF;
+}
+
+std::vector<std::pair<std::string, std::string>> snapshot(const std::string& p_strFolder)
+{
+    std::vector<std::pair<std::string, std::string>> vecFiles;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(p_strFolder, ec))
+        vecFiles.emplace_back(entry.path().string(),
+                              entry.is_regular_file() ? vt::readFile(entry.path()) : "/");
+    std::sort(vecFiles.begin(), vecFiles.end());
+    return vecFiles;
+}
+
+}  // namespace simtest

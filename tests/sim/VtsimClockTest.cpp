@@ -1,0 +1,40 @@
+// The device clock run fast: a day's scheme switches, printed as the sensor
+// thread makes them, in a few seconds.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "DeviceSandbox.h"
+#include "SimRun.h"
+
+namespace {
+
+TEST(VtsimClock, FastClockShowsTheSwitchesOfAnEvening)
+{
+    vt::clearDevice();
+    // Day scheme 0 until 18:00, evening scheme 1 until midnight; from 17:50
+    // at four device hours per second the evening begins and ends in 1.6 s.
+    simtest::Run stRun =
+        simtest::runVtsim({"-c", "mode manual; set KEY_SCHEME_END_HOUR 18; flush; scheme 1; "
+                                 "set-text (8000,1)(8001,18)(8003,24); flush; scheme 0; mode auto; "
+                                 "clock fast 240 17:50; watch 4; clock real"});
+    ASSERT_EQ(0, stRun.nStatus) << stRun.strErr;
+    std::vector<std::string> vecSwitches;
+    for (const std::string& strLine : stRun.outLines())
+        if (strLine.rfind("[scheme]", 0) == 0)
+            vecSwitches.push_back(strLine);
+    ASSERT_EQ(2u, vecSwitches.size()) << stRun.strOut;
+    EXPECT_TRUE(simtest::lineMatches("[scheme] 0 -> 1 at device time 18:{*}", vecSwitches[0]))
+        << vecSwitches[0];
+    EXPECT_TRUE(simtest::lineMatches("[scheme] 1 -> 0 at device time 0{*}", vecSwitches[1]))
+        << vecSwitches[1];
+    std::vector<std::string> vecOut = stRun.outLines();
+    EXPECT_NE(vecOut.end(), std::find_if(vecOut.begin(), vecOut.end(), [](const std::string& p_strLine) {
+                  return simtest::lineMatches(
+                      "device time {*} 17:50:00 (fast, 240 device minutes per second from {*} 17:50:00)",
+                      p_strLine);
+              }));
+}
+
+}  // namespace

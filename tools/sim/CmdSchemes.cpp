@@ -1,0 +1,230 @@
+// Commands on schemes and what is saved of them: the current scheme and
+// mode, the windows, flush, revert, reset, saved files and differences.
+
+#include "Commands.h"
+#include "SensorKeys.h"
+#include "TextParse.h"
+
+namespace vtsim {
+
+namespace {
+
+u32 valueIn(const std::vector<KeyVal>& p_vecRecords, u32 p_nKey, bool& p_bFound)
+{
+    for (const KeyVal& stRecord : p_vecRecords)
+        if (stRecord.key == p_nKey) {
+            p_bFound = true;
+            return stRecord.value;
+        }
+    p_bFound = false;
+    return 0;
+}
+
+// "08:00-18:00", from the first five records, as the library reads them.
+std::string windowOf(const std::vector<KeyVal>& p_vecRecords)
+{
+    if (p_vecRecords.size() < 5)
+        return "?";
+    char szWindow[48];
+    snprintf(szWindow, sizeof(szWindow), "%02u:%02u-%02u:%02u", p_vecRecords[1].value, p_vecRecords[2].value,
+             p_vecRecords[3].value, p_vecRecords[4].value);
+    return szWindow;
+}
+
+std::string modeName(int p_nMode)
+{
+    if (p_nMode == 0)
+        return "0 (manual)";
+    if (p_nMode == 1)
+        return "1 (automatic: the clock selects the scheme)";
+    return std::to_string(p_nMode);
+}
+
+SchemeSource sourceOf(Session& p_objSession, const std::string& p_strOperand)
+{
+    SchemeSource stSource;
+    if (p_strOperand == "now" || p_strOperand == "current")
+        return stSource;
+    if (p_strOperand == "factory") {
+        stSource.eKind = SchemeSource::Factory;
+        return stSource;
+    }
+    stSource.eKind = SchemeSource::Saved;
+    stSource.nScheme = static_cast<int>(
+        requireInteger(p_strOperand, 0, static_cast<int64_t>(p_objSession.device().schemeSum()) - 1,
+                       "A or B: a user scheme, now or factory"));
+    return stSource;
+}
+
+std::string sourceName(const SchemeSource& p_stSource)
+{
+    if (p_stSource.eKind == SchemeSource::Current)
+        return "now";
+    if (p_stSource.eKind == SchemeSource::Factory)
+        return "factory";
+    return "sensor" + std::to_string(p_stSource.nScheme) + ".cfg";
+}
+
+}  // namespace
+
+namespace cmd {
+
+void scheme(Session& p_objSession, Args& p_objArgs)
+{
+    p_objArgs.atMost(1);
+    SimDevice& objDevice = p_objSession.device();
+    if (p_objArgs.has(0)) {
+        int nScheme = static_cast<int>(requireInteger(p_objArgs.at(0, "N"), 0, objDevice.schemeSum(), "N"));
+        objDevice.setScheme(nScheme);
+    }
+    int nScheme = objDevice.scheme();
+    p_objSession.line("scheme " + p_objSession.schemeName(nScheme) + " is current, mode " +
+                      modeName(objDevice.mode()));
+}
+
+void mode(Session& p_objSession, Args& p_objArgs)
+{
+    p_objArgs.atMost(1);
+    SimDevice& objDevice = p_objSession.device();
+    if (p_objArgs.has(0)) {
+        const std::string& strMode = p_objArgs.at(0, "MODE");
+        if (strMode == "auto" || strMode == "1")
+            objDevice.setMode(1);
+        else if (strMode == "manual" || strMode == "0")
+            objDevice.setMode(0);
+        else
+            p_objArgs.fail("'" + strMode + "' is not a mode: auto (1) or manual (0)");
+    }
+    p_objSession.line("mode " + modeName(objDevice.mode()));
+}
+
+void schemes(Session& p_objSession, Args& p_objArgs)
+{
+    p_objArgs.atMost(0);
+    SimDevice& objDevice = p_objSession.device();
+    int nCurrent = objDevice.scheme();
+    TextTable objTable({"scheme", "file", "enabled", "window", "note"}, "rllll");
+    for (u32 i = 0; i < objDevice.schemeSum(); ++i) {
+        int nScheme = static_cast<int>(i);
+        std::string strFile = schemeFile(nScheme);
+        if (!fileExists(strFile)) {
+            objTable.add({std::to_string(i), "(none)", "", "", nScheme == nCurrent ? "current" : ""});
+            continue;
+        }
+        std::vector<KeyVal> vecSaved = readSchemeFile(strFile);
+        std::string strNote;
+        if (nScheme == nCurrent) {
+            std::vector<KeyVal> vecNow = objDevice.all();
+            bool bSame = vecNow.size() == vecSaved.size();
+            for (size_t k = 0; bSame && k < vecNow.size(); ++k)
+                bSame = vecNow[k].key == vecSaved[k].key && vecNow[k].value == vecSaved[k].value;
+            strNote = bSame ? "current" : "current, unsaved changes";
+        }
+        std::string strEnabled = vecSaved.empty() ? "?" : (vecSaved[0].value != 0 ? "yes" : "no");
+        objTable.add({std::to_string(i), strFile, strEnabled, windowOf(vecSaved), strNote});
+    }
+    objTable.add({std::to_string(objDevice.schemeSum()), "(no file)", "", "",
+                  std::string("factory default") +
+                      (static_cast<u32>(nCurrent) == objDevice.schemeSum() ? ", current" : "")});
+    p_objSession.table(objTable);
+}
+
+void flush(Session& p_objSession, Args& p_objArgs)
+{
+    p_objArgs.atMost(0);
+    std::string strFile = p_objSession.device().flush();
+    int nScheme = p_objSession.device().scheme();
+    if (strFile.empty())
+        p_objSession.line("scheme " + p_objSession.schemeName(nScheme) + " has no file: nothing saved");
+    else
+        p_objSession.line("scheme " + std::to_string(nScheme) + " saved to " + strFile);
+}
+
+void revert(Session& p_objSession, Args& p_objArgs)
+{
+    p_objArgs.atMost(0);
+    SimDevice& objDevice = p_objSession.device();
+    int nScheme = objDevice.scheme();
+    if (static_cast<u32>(nScheme) >= objDevice.schemeSum()) {
+        p_objSession.line("scheme " + p_objSession.schemeName(nScheme) + " has no file: nothing to revert");
+        return;
+    }
+    objDevice.revert();
+    p_objSession.line("scheme " + std::to_string(nScheme) + " reverted to " + schemeFile(nScheme));
+}
+
+void reset(Session& p_objSession, Args& p_objArgs)
+{
+    p_objArgs.atMost(0);
+    SimDevice& objDevice = p_objSession.device();
+    objDevice.reset();
+    p_objSession.line("factory reset: every scheme file written afresh from the factory values; scheme " +
+                      p_objSession.schemeName(objDevice.scheme()) + ", mode " + modeName(objDevice.mode()));
+}
+
+void saved(Session& p_objSession, Args& p_objArgs)
+{
+    SimDevice& objDevice = p_objSession.device();
+    int nScheme = static_cast<int>(
+        requireInteger(p_objArgs.at(0, "N"), 0, static_cast<int64_t>(objDevice.schemeSum()) - 1, "N"));
+    std::vector<KeyVal> vecRecords = readSchemeFile(schemeFile(nScheme));
+    TextTable objTable = recordTable(p_objSession.keys(), vecRecords, p_objArgs.from(1));
+    if (objTable.empty())
+        p_objArgs.fail("no key matches " + p_objArgs.at(1, "FILTER"));
+    u32 nVersion = 0;
+    std::string strVersion =
+        readVersion(nVersion) ? "version " + std::to_string(nVersion) : "no version file";
+    p_objSession.print("%s: %zu records, %s", schemeFile(nScheme).c_str(), vecRecords.size(),
+                       strVersion.c_str());
+    p_objSession.table(objTable);
+}
+
+void diff(Session& p_objSession, Args& p_objArgs)
+{
+    p_objArgs.atMost(2);
+    SimDevice& objDevice = p_objSession.device();
+    SchemeSource stA, stB;
+    if (p_objArgs.has(0)) {
+        stA = sourceOf(p_objSession, p_objArgs.at(0, "A"));
+        if (p_objArgs.has(1))
+            stB = sourceOf(p_objSession, p_objArgs.at(1, "B"));
+    } else {
+        int nScheme = objDevice.scheme();
+        if (static_cast<u32>(nScheme) >= objDevice.schemeSum())
+            p_objArgs.fail("the factory default scheme has no file to compare with (name A and B)");
+        stA.eKind = SchemeSource::Saved;
+        stA.nScheme = nScheme;
+    }
+    std::vector<KeyVal> vecA = objDevice.records(stA);
+    std::vector<KeyVal> vecB = objDevice.records(stB);
+    std::string strA = sourceName(stA), strB = sourceName(stB);
+    TextTable objTable({"key", "name", strA, strB}, "rlll");
+    const KeyCatalog& objKeys = p_objSession.keys();
+    auto addRow = [&](u32 p_nKey, bool p_bInA, u32 p_nA, bool p_bInB, u32 p_nB) {
+        const KeyInfo* pKey = objKeys.byKey(p_nKey);
+        objTable.add({std::to_string(p_nKey), pKey != nullptr ? pKey->strName : "?",
+                      p_bInA ? objKeys.formatValue(p_nKey, static_cast<int32_t>(p_nA)) : "-",
+                      p_bInB ? objKeys.formatValue(p_nKey, static_cast<int32_t>(p_nB)) : "-"});
+    };
+    for (const KeyVal& stRecord : vecA) {
+        bool bInB = false;
+        u32 nB = valueIn(vecB, stRecord.key, bInB);
+        if (!bInB || nB != stRecord.value)
+            addRow(stRecord.key, true, stRecord.value, bInB, nB);
+    }
+    for (const KeyVal& stRecord : vecB) {
+        bool bInA = false;
+        valueIn(vecA, stRecord.key, bInA);
+        if (!bInA)
+            addRow(stRecord.key, false, 0, true, stRecord.value);
+    }
+    if (objTable.empty()) {
+        p_objSession.line(strA + " and " + strB + " hold the same values");
+        return;
+    }
+    p_objSession.table(objTable);
+}
+
+}  // namespace cmd
+
+}  // namespace vtsim

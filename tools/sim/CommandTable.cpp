@@ -1,0 +1,172 @@
+// The command table: one row per command, in the order help lists them.
+// Usage words in capitals are arguments; KEY is a number or a KEY_ name.
+
+#include "Commands.h"
+
+namespace vtsim {
+
+namespace {
+
+const std::vector<Command> kCommands = {
+    // name, group, usage, summary, help, completion, words, handler
+    {"status", "device", "status", "sensor type and status, scheme, mode, device time",
+     "Shows what the camera application would see: the sensor type (the module id),\n"
+     "whether init has completed, the current scheme and mode, and the device clock.",
+     Complete::Nothing, "", cmd::status},
+    {"get", "parameters", "get [-n] KEY", "one parameter's value",
+     "The current scheme's value of KEY (getParameter); a key the schemes do not hold\n"
+     "is read from the ISP. -n reads the ISP's own value instead (no cache).",
+     Complete::Keys, "", cmd::get},
+    {"set", "parameters", "set [-n] KEY VALUE", "set one parameter",
+     "Applies VALUE (a number or a choice name such as IDS_ON) to KEY and stores it in\n"
+     "the current scheme (setParameter with cache). -n only sends it to the ISP.\n"
+     "The value must be one the adapted UI style allows: a choice of a choice\n"
+     "parameter, within min..max of a ranged one.",
+     Complete::Keys, "", cmd::set},
+    {"get-text", "parameters", "get-text (KEY,KEY,...)", "parameters by a key list text",
+     "getParameters: the text of key numbers in parentheses, answered as (key,value) items.",
+     Complete::Nothing, "", cmd::getText},
+    {"set-text", "parameters", "set-text [-n] (KEY,VALUE)...", "set parameters from a (key,value) text",
+     "setParameters with a text of (key,value) items, key numbers; every item is checked\n"
+     "against the adapted style first. -n only sends them to the ISP.",
+     Complete::Nothing, "", cmd::setText},
+    {"all", "parameters", "all [FILTER...]", "every parameter of the current scheme",
+     "getAllParameters as a table. FILTER words keep the keys whose name contains one\n"
+     "of them (brightness, scheme, ...) or whose number is one of them.",
+     Complete::Keys, "", cmd::all},
+    {"restore", "parameters", "restore KEY", "send the stored value of KEY to the ISP again",
+     "Undoes a change that reached the ISP unstored (set -n, a lens nudge).", Complete::Keys, "",
+     cmd::restore},
+    {"restore-ae", "parameters", "restore-ae", "send the stored exposure and focus modes again",
+     "restoreAeMode: KEY_EXPOSE_MODE, then KEY_AUTO_FOCUS_MODE.", Complete::Nothing, "", cmd::restoreAe},
+    {"scheme", "schemes", "scheme [N]", "show or switch the current scheme",
+     "Without N shows the current scheme. With N switches to it (setParamScheme):\n"
+     "0.. are the user schemes, the last number the factory default. In automatic\n"
+     "mode the clock takes over again at its next pass.",
+     Complete::Nothing, "", cmd::scheme},
+    {"mode", "schemes", "mode [auto|manual]", "show or set the scheme mode",
+     "auto (1): the sensor thread selects the scheme by the device clock every pass;\n"
+     "manual (0): the scheme changes only when asked.",
+     Complete::Words, "auto manual", cmd::mode},
+    {"schemes", "schemes", "schemes", "the user schemes' windows as saved",
+     "Each saved scheme file's enable switch and time window; the current scheme is\n"
+     "marked, with a note when it has unsaved changes.",
+     Complete::Nothing, "", cmd::schemes},
+    {"flush", "persistence", "flush", "save the current scheme to its file",
+     "Writes the current user scheme to /mnt/mtd/code/config_file/sensorN.cfg after\n"
+     "checking its window; the factory default scheme has no file.",
+     Complete::Nothing, "", cmd::flush},
+    {"revert", "persistence", "revert", "drop the current scheme's unsaved changes",
+     "resetToLastParameters: the scheme's saved file is applied again.", Complete::Nothing, "", cmd::revert},
+    {"reset", "persistence", "reset", "back to the factory settings",
+     "resetParameters: every saved scheme is deleted and written afresh from the factory\n"
+     "values, the controller restarts; scheme 0, automatic mode.",
+     Complete::Nothing, "", cmd::reset},
+    {"saved", "persistence", "saved N [FILTER...]", "a saved scheme file as a table",
+     "The records of sensorN.cfg as they lie on the flash, with key names and item names.", Complete::Keys,
+     "", cmd::saved},
+    {"diff", "persistence", "diff [A [B]]", "the keys where two schemes differ",
+     "A and B are scheme numbers (their saved files), now (the current scheme in\n"
+     "memory) or factory. Without B: A against now; without both: the current\n"
+     "scheme's file against now, that is its unsaved changes.",
+     Complete::Words, "now factory", cmd::diff},
+    {"style", "ui", "style [FILE]", "the UI style adapted to the ISP",
+     "getUIStyleFile: the XML of the settings page to standard output, or into FILE.", Complete::Nothing, "",
+     cmd::style},
+    {"lang", "ui", "lang [ID]", "the language and common texts",
+     "getUILanguageFile and getUICommonFile for language ID (default 0).", Complete::Nothing, "", cmd::lang},
+    {"version", "ui", "version", "the camera version text from the ISP", "getCameraVerInf.",
+     Complete::Nothing, "", cmd::version},
+    {"focus", "lens", "focus [far|near|pos N|mode N]", "focus position and mode, nudges",
+     "Without arguments shows the position and mode. far/near make one step (the ISP\n"
+     "is put in focus mode 1 for it; restore-ae brings the stored modes back).",
+     Complete::Words, "far near pos mode", cmd::focus},
+    {"zoom", "lens", "zoom [in|out|pos N]", "zoom position and ratio, steps",
+     "Without arguments shows the motor position and the zoom ratio it stands for.", Complete::Words,
+     "in out pos", cmd::zoom},
+    {"iris", "lens", "iris up|down", "one iris step",
+     "Puts the ISP in exposure mode 3 and makes one step; restore-ae undoes the mode.", Complete::Words,
+     "up down", cmd::iris},
+    {"ptz", "lens", "ptz STATE", "set the pan/tilt run state", "setPTZRunState.", Complete::Nothing, "",
+     cmd::ptz},
+    {"exec-status", "lens", "exec-status KEY|CMD", "the ISP's execution status of a command",
+     "getCmdExecStatus of the key's ISP command (a KEY_ name) or of ISP command CMD.", Complete::Keys, "",
+     cmd::execStatus},
+    {"daynight", "lens", "daynight", "the ISP's day/night mode", "getDNMode (ISP command 153).",
+     Complete::Nothing, "", cmd::dayNight},
+    {"debug", "device", "debug [LEVEL]", "show or set the library's debug level",
+     "Writes the level into the device's /mnt/mtd/sign/Debug.sign (line 1); the library\n"
+     "reads it before every print. Above 5 it prints a lot: console on shows it.",
+     Complete::Nothing, "", cmd::debug},
+    {"assert", "device", "assert [on|off]", "show or set the assertion switch",
+     "Line 2 of Debug.sign: when on, a failed check of the library ends the process.", Complete::Words,
+     "on off", cmd::assertSwitch},
+    {"clock", "device", "clock [real|fix|fast N] [DATE] [TIME]", "show or set the device clock",
+     "clock                       the device time\n"
+     "clock [DATE] TIME           the clock runs on from that time (TIME hh:mm[:ss],\n"
+     "                            DATE YYYY-MM-DD, default the device's date)\n"
+     "clock fix [DATE] TIME       the clock stands still at that time\n"
+     "clock fast N [[DATE] TIME]  N device minutes pass per real second, and the sensor\n"
+     "                            thread's passes are as much shorter: watch the switches\n"
+     "                            (the clock starts once the thread has taken up the pace)\n"
+     "clock real                  the machine's time again (never set by vtsim)",
+     Complete::Words, "real fix fast", cmd::clock},
+    {"isp", "device", "isp [log [N]|clear|set CMD VALUE|fail CMD set|get|any RESULT|heal]",
+     "the simulated ISP's values, call log and faults",
+     "isp: the value the ISP holds for every command of the key table.\n"
+     "isp log [N]: its last N calls (default 20). isp clear: empty the log.\n"
+     "isp set CMD VALUE: the ISP changes a value by itself (153 1: night).\n"
+     "isp fail CMD set|get|any RESULT: the ISP refuses the command with RESULT from\n"
+     "now on; isp heal: it refuses nothing again.",
+     Complete::Words, "log clear set fail heal", cmd::isp},
+    {"rtcsync", "device", "rtcsync [valid|vlf|stuck|missing] [DATE TIME [WEEKDAY]]",
+     "run the real rtcsync against the simulated RTC",
+     "The chip holds DATE TIME (default: the device time). valid: a running chip; vlf: its\n"
+     "voltage-low flag is set (it is reset to 2000-01-01); stuck: the flag never clears;\n"
+     "missing: no bus device. Shows what rtcsync printed, its exit status and the clock\n"
+     "it asked for; the machine's clock is never set.",
+     Complete::Words, "valid vlf stuck missing", cmd::rtcsync},
+    {"console", "shell", "console [on|off|reports|last]", "what of the library's own prints is shown",
+     "The library prints diagnostics on standard output. reports (default): shown when\n"
+     "they hold an assertion failure, warning or error; on: always; off: never;\n"
+     "last: what it printed during the last command.",
+     Complete::Words, "on off reports last", cmd::console},
+    {"echo", "shell", "echo TEXT...", "print a line", "Prints its words; for scripts.", Complete::Nothing, "",
+     cmd::echo},
+    {"sleep", "shell", "sleep SECONDS", "wait, showing what happens",
+     "Waits SECONDS (fractions allowed), showing the device's events.", Complete::Nothing, "", cmd::sleep},
+    {"wait", "shell", "wait [SECONDS]", "wait for the next scheme switch",
+     "Waits until the sensor thread switches the scheme, at most SECONDS (default 10);\n"
+     "fails when none comes. A switch during the command before counts.",
+     Complete::Nothing, "", cmd::wait},
+    {"watch", "shell", "watch SECONDS", "show the device's events for a while",
+     "Shows scheme switches and video notifications as they happen.", Complete::Nothing, "", cmd::watch},
+    {"help", "shell", "help [COMMAND]", "the commands, or one of them", "", Complete::Commands, "",
+     cmd::help},
+    {"quit", "shell", "quit", "end the simulator (also exit, Ctrl-D)",
+     "uinit runs and the device state stays as saved; unsaved changes are lost.", Complete::Nothing, "",
+     cmd::quit},
+    {"exit", "shell", "exit", "end the simulator", "Same as quit.", Complete::Nothing, "", cmd::quit},
+};
+
+}  // namespace
+
+const std::vector<Command>& commandTable() { return kCommands; }
+
+const Command* findCommand(const std::string& p_strName)
+{
+    for (const Command& stCommand : kCommands)
+        if (p_strName == stCommand.pszName)
+            return &stCommand;
+    return nullptr;
+}
+
+std::vector<std::string> commandNames()
+{
+    std::vector<std::string> vecNames;
+    for (const Command& stCommand : kCommands)
+        vecNames.push_back(stCommand.pszName);
+    return vecNames;
+}
+
+}  // namespace vtsim

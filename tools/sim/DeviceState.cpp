@@ -1,0 +1,206 @@
+#include "DeviceState.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include "SimError.h"
+
+namespace vtsim {
+
+namespace {
+
+// The shipped factory files and where the camera keeps them.
+struct SeedFile {
+    const char* pszShipped;
+    const char* pszDevice;
+};
+
+const SeedFile kSeedFiles[] = {
+    {"Style.xml", "/hd1/moduleConfig/sensorConfig/style/Style.xml"},
+    {"Style_dome.xml", "/hd1/moduleConfig/sensorConfig/style/Style_dome.xml"},
+    {"StyleDiversity.xml", "/hd1/moduleConfig/sensorConfig/styleDiversity/StyleDiversity.xml"},
+    {"StyleDiversity_dome.xml", "/hd1/moduleConfig/sensorConfig/styleDiversity/StyleDiversity_dome.xml"},
+    {"moduleConfig.xml", "/hd1/moduleConfig/moduleConfig.xml"},
+    {"machineinfo.ini", "/mnt/mtd/code/factory_setting/machineinfo.ini"},
+};
+
+// Folders the camera's flash has from the factory on.
+const char* const kSeedFolders[] = {
+    "/mnt/mtd/code/config_file",
+    "/mnt/mtd/code/factory_setting",
+    "/mnt/mtd/log",
+    "/mnt/mtd/sign",
+    "/hd1/moduleConfig/sensorConfig/style",
+    "/hd1/moduleConfig/sensorConfig/styleDiversity",
+};
+
+// Folders that a state's device must have where they exist at all.
+const char* const kDeviceFolders[] = {"/mnt/mtd", "/mnt/mtd/code", "/mnt/mtd/code/config_file",
+                                      "/hd1/moduleConfig"};
+
+bool isFolder(const std::string& p_strPath)
+{
+    struct stat stInfo;
+    return stat(p_strPath.c_str(), &stInfo) == 0 && S_ISDIR(stInfo.st_mode);
+}
+
+std::vector<std::string> entriesOf(const char* p_pszFolder)
+{
+    std::vector<std::string> vecEntries;
+    DIR* pDir = opendir(p_pszFolder);
+    if (pDir == nullptr)
+        return vecEntries;
+    while (dirent* pEntry = readdir(pDir))
+        if (strcmp(pEntry->d_name, ".") != 0 && strcmp(pEntry->d_name, "..") != 0)
+            vecEntries.push_back(std::string(p_pszFolder) + "/" + pEntry->d_name);
+    closedir(pDir);
+    return vecEntries;
+}
+
+void makeFolders(const std::string& p_strPath)
+{
+    std::string strPartial;
+    std::stringstream objIn(p_strPath);
+    std::string strPart;
+    while (std::getline(objIn, strPart, '/')) {
+        if (strPart.empty())
+            continue;
+        strPartial += "/" + strPart;
+        if (mkdir(strPartial.c_str(), 0755) != 0 && errno != EEXIST)
+            throw SimError("cannot create " + strPartial + ": " + strerror(errno));
+    }
+    if (!isFolder(p_strPath))
+        throw SimError("cannot create " + p_strPath + ": something else is in the way");
+}
+
+std::string readWholeFile(const std::string& p_strPath)
+{
+    std::ifstream objIn(p_strPath, std::ios::binary);
+    if (!objIn)
+        throw SimError("cannot read " + p_strPath + ": " + strerror(errno));
+    std::stringstream objAll;
+    objAll << objIn.rdbuf();
+    return objAll.str();
+}
+
+}  // namespace
+
+std::string schemeFile(int p_nScheme)
+{
+    return std::string(devicepath::kConfigDir) + "/sensor" + std::to_string(p_nScheme) + ".cfg";
+}
+
+bool fileExists(const std::string& p_strPath) { return access(p_strPath.c_str(), F_OK) == 0; }
+
+bool prepareDevice(const std::string& p_strFactoryDir)
+{
+    for (const char* pszRoot : {"/mnt", "/hd1"})
+        if (!isFolder(pszRoot))
+            throw SimError(std::string("not a device: ") + pszRoot + " is not a folder");
+    if (fileExists(devicepath::kSeedMarker)) {
+        for (const char* pszFolder : kDeviceFolders)
+            if (fileExists(pszFolder) && !isFolder(pszFolder))
+                throw SimError(std::string("not a state folder: ") + pszFolder + " is not a folder");
+        return false;
+    }
+    std::vector<std::string> vecFound = entriesOf("/mnt");
+    std::vector<std::string> vecHd1 = entriesOf("/hd1");
+    vecFound.insert(vecFound.end(), vecHd1.begin(), vecHd1.end());
+    if (!vecFound.empty())
+        throw SimError("not a state folder: " + vecFound.front() + " is there but " +
+                       devicepath::kSeedMarker + " is not (start with an empty folder)");
+    for (const SeedFile& stFile : kSeedFiles)
+        readWholeFile(p_strFactoryDir + "/" + stFile.pszShipped);
+    for (const char* pszFolder : kSeedFolders)
+        makeFolders(pszFolder);
+    for (const SeedFile& stFile : kSeedFiles)
+        writeFileAtomically(stFile.pszDevice, readWholeFile(p_strFactoryDir + "/" + stFile.pszShipped));
+    writeFileAtomically(devicepath::kSeedMarker,
+                        "device state of vtsim, seeded from " + p_strFactoryDir + "\n");
+    return true;
+}
+
+std::vector<KeyVal> readSchemeFile(const std::string& p_strPath)
+{
+    if (!fileExists(p_strPath))
+        throw SimError("no saved scheme: " + p_strPath + " does not exist");
+    std::string strBytes = readWholeFile(p_strPath);
+    if (strBytes.size() % sizeof(KeyVal) != 0)
+        throw SimError(p_strPath + " holds " + std::to_string(strBytes.size()) +
+                       " bytes, not a whole number of 8-byte records");
+    std::vector<KeyVal> vecRecords(strBytes.size() / sizeof(KeyVal));
+    // The records lie on the flash little-endian, as on every target we run.
+    memcpy(vecRecords.data(), strBytes.data(), strBytes.size());
+    return vecRecords;
+}
+
+bool readVersion(u32& p_nVersion)
+{
+    if (!fileExists(devicepath::kVersionFile))
+        return false;
+    std::string strBytes = readWholeFile(devicepath::kVersionFile);
+    if (strBytes.size() < sizeof(u32))
+        return false;
+    memcpy(&p_nVersion, strBytes.data(), sizeof(u32));
+    return true;
+}
+
+void writeFileAtomically(const std::string& p_strPath, const std::string& p_strBytes)
+{
+    std::string strTemp = p_strPath + ".vtsim-new";
+    int nFd = open(strTemp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (nFd < 0)
+        throw SimError("cannot write " + p_strPath + ": " + strerror(errno));
+    size_t nDone = 0;
+    while (nDone < p_strBytes.size()) {
+        ssize_t nWritten = write(nFd, p_strBytes.data() + nDone, p_strBytes.size() - nDone);
+        if (nWritten < 0 && errno == EINTR)
+            continue;
+        if (nWritten <= 0) {
+            int nErrno = errno;
+            close(nFd);
+            unlink(strTemp.c_str());
+            throw SimError("cannot write " + p_strPath + ": " + strerror(nErrno));
+        }
+        nDone += static_cast<size_t>(nWritten);
+    }
+    if (fsync(nFd) != 0 || close(nFd) != 0 || rename(strTemp.c_str(), p_strPath.c_str()) != 0) {
+        int nErrno = errno;
+        unlink(strTemp.c_str());
+        throw SimError("cannot write " + p_strPath + ": " + strerror(nErrno));
+    }
+}
+
+DebugSign readDebugSign()
+{
+    DebugSign stSign;
+    std::ifstream objIn(devicepath::kDebugSign);
+    if (!objIn)
+        return stSign;
+    stSign.bPresent = true;
+    // The library reads both lines with strtol: digits up to the first other
+    // character, 0 for a line without any; an empty line keeps the default.
+    std::string strLine;
+    if (std::getline(objIn, strLine) && !strLine.empty())
+        stSign.nLevel = static_cast<int>(strtol(strLine.c_str(), nullptr, 10));
+    if (std::getline(objIn, strLine) && !strLine.empty())
+        stSign.bAssert = strtol(strLine.c_str(), nullptr, 10) != 0;
+    return stSign;
+}
+
+void writeDebugSign(int p_nLevel, bool p_bAssert)
+{
+    makeFolders("/mnt/mtd/sign");
+    writeFileAtomically(devicepath::kDebugSign,
+                        std::to_string(p_nLevel) + "\n" + (p_bAssert ? "1" : "0") + "\n");
+}
+
+}  // namespace vtsim

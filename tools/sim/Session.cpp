@@ -1,0 +1,209 @@
+#include <chrono>
+#include <cstdarg>
+#include <thread>
+
+#include "Commands.h"
+#include "TextParse.h"
+
+namespace vtsim {
+
+Args::Args(const Command& p_stCommand, std::vector<std::string> p_vecWords)
+    : m_stCommand(p_stCommand), m_vecWords(std::move(p_vecWords))
+{
+}
+
+bool Args::flag(const char* p_pszFlag)
+{
+    for (auto it = m_vecWords.begin(); it != m_vecWords.end(); ++it) {
+        if (*it == p_pszFlag) {
+            m_vecWords.erase(it);
+            return true;
+        }
+    }
+    return false;
+}
+
+const std::string& Args::at(size_t p_nIndex, const char* p_pszWhat) const
+{
+    if (p_nIndex >= m_vecWords.size())
+        fail(std::string("missing ") + p_pszWhat + " (usage: " + m_stCommand.pszUsage + ")");
+    return m_vecWords[p_nIndex];
+}
+
+void Args::atMost(size_t p_nCount) const
+{
+    if (m_vecWords.size() > p_nCount)
+        fail("unexpected '" + m_vecWords[p_nCount] + "' (usage: " + m_stCommand.pszUsage + ")");
+}
+
+std::vector<std::string> Args::from(size_t p_nIndex) const
+{
+    if (p_nIndex >= m_vecWords.size())
+        return {};
+    return std::vector<std::string>(m_vecWords.begin() + static_cast<long>(p_nIndex), m_vecWords.end());
+}
+
+void Args::fail(const std::string& p_strMessage) const { throw SimError(p_strMessage); }
+
+Session::Session(SimDevice& p_objDevice, FILE* p_pOut, bool p_bTty)
+    : m_objDevice(p_objDevice), m_pOut(p_pOut), m_bTty(p_bTty)
+{
+}
+
+void Session::run(const std::vector<std::string>& p_vecWords)
+{
+    if (p_vecWords.empty())
+        return;
+    const Command* pCommand = findCommand(p_vecWords[0]);
+    if (pCommand == nullptr) {
+        std::string strNearest = nearestWord(p_vecWords[0], commandNames());
+        throw SimError("unknown command '" + p_vecWords[0] + "'" +
+                       (strNearest.empty() ? " (help lists them)" : " (did you mean " + strNearest + "?)"));
+    }
+    Args objArgs(*pCommand, std::vector<std::string>(p_vecWords.begin() + 1, p_vecWords.end()));
+    showPending();
+    m_nSwitchesBeforeLast = m_nSwitchesBeforeThis;
+    m_nSwitchesBeforeThis = m_nSwitches;
+    m_strCommandLibrary.clear();
+    m_bInCommand = true;
+    // console last shows the command before it, so it keeps what that printed.
+    bool bKeepsLast = pCommand->pfnRun == cmd::console;
+    try {
+        pCommand->pfnRun(*this, objArgs);
+    } catch (const SimError& e) {
+        showPending();
+        m_bInCommand = false;
+        if (!bKeepsLast)
+            m_strLastLibrary = m_strCommandLibrary;
+        throw SimError(std::string(pCommand->pszName) + ": " + e.what());
+    }
+    showPending();
+    m_bInCommand = false;
+    if (!bKeepsLast)
+        m_strLastLibrary = m_strCommandLibrary;
+}
+
+void Session::print(const char* p_pszFormat, ...)
+{
+    va_list args;
+    va_start(args, p_pszFormat);
+    char szLine[1024];
+    vsnprintf(szLine, sizeof(szLine), p_pszFormat, args);
+    va_end(args);
+    line(szLine);
+}
+
+void Session::line(const std::string& p_strLine) { raw(p_strLine + "\n"); }
+
+void Session::table(const TextTable& p_objTable)
+{
+    std::string strText;
+    for (const std::string& strLine : p_objTable.lines())
+        strText += strLine + "\n";
+    raw(strText);
+}
+
+void Session::raw(const std::string& p_strText)
+{
+    // What happened during a command is shown before what the command says.
+    if (m_bInCommand)
+        showPending();
+    emit(p_strText);
+}
+
+void Session::emit(const std::string& p_strText)
+{
+    if (p_strText.empty())
+        return;
+    if (m_fnGuard)
+        m_fnGuard(true);
+    fputs(p_strText.c_str(), m_pOut);
+    fflush(m_pOut);
+    if (m_fnGuard)
+        m_fnGuard(false);
+}
+
+std::string Session::schemeName(int p_nScheme) const
+{
+    if (p_nScheme >= 0 && static_cast<u32>(p_nScheme) == m_objDevice.schemeSum())
+        return std::to_string(p_nScheme) + " (factory default)";
+    return std::to_string(p_nScheme);
+}
+
+std::string Session::describe(const SimEvent& p_stEvent) const
+{
+    if (p_stEvent.eKind == SimEvent::Switch)
+        return "[scheme] " + schemeName(p_stEvent.nFrom) + " -> " + schemeName(p_stEvent.nTo) +
+               " at device time " + formatClock(p_stEvent.stTime);
+    const KeyInfo* pKey = keys().byIspCmd(static_cast<u32>(p_stEvent.nKey));
+    std::string strWhat =
+        pKey != nullptr ? keys().label(pKey->nKey) : "command " + std::to_string(p_stEvent.nKey);
+    u32 nKey = pKey != nullptr ? pKey->nKey : 0;
+    return "[video] " + strWhat + " = " + keys().formatValue(nKey, p_stEvent.nValue);
+}
+
+void Session::showLibrary(const std::string& p_strText)
+{
+    if (m_bInCommand)
+        m_strCommandLibrary += p_strText;
+    bool bShow = m_eConsole == ConsoleMode::On ||
+                 (m_eConsole == ConsoleMode::Reports && LibraryConsole::holdsReport(p_strText));
+    if (!bShow || p_strText.empty())
+        return;
+    std::string strText = m_bTty ? p_strText : LibraryConsole::plain(p_strText);
+    std::string strOut;
+    size_t nStart = 0;
+    while (nStart < strText.size()) {
+        size_t nEnd = strText.find('\n', nStart);
+        if (nEnd == std::string::npos)
+            nEnd = strText.size();
+        std::string strLine = strText.substr(nStart, nEnd - nStart);
+        // A colour reset after the last line end is no line of its own.
+        if (!LibraryConsole::plain(strLine).empty())
+            strOut += "[lib] " + strLine + "\n";
+        nStart = nEnd + 1;
+    }
+    emit(strOut);
+}
+
+void Session::showPending()
+{
+    // The library's prints first: they were made while the events happened
+    // or before, never after.
+    showLibrary(m_objDevice.takeLibraryOutput());
+    std::string strText;
+    for (const SimEvent& stEvent : m_objDevice.takeEvents()) {
+        strText += describe(stEvent) + "\n";
+        m_nSwitches += stEvent.eKind == SimEvent::Switch ? 1 : 0;
+    }
+    emit(strText);
+}
+
+bool Session::pump(double p_dSeconds, const std::function<bool(const SimEvent&)>& p_fnStop)
+{
+    auto objEnd =
+        std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                               std::chrono::duration<double>(p_dSeconds));
+    for (;;) {
+        showLibrary(m_objDevice.takeLibraryOutput());
+        bool bStop = false;
+        std::string strText;
+        for (const SimEvent& stEvent : m_objDevice.takeEvents()) {
+            strText += describe(stEvent) + "\n";
+            m_nSwitches += stEvent.eKind == SimEvent::Switch ? 1 : 0;
+            bStop = bStop || (p_fnStop && p_fnStop(stEvent));
+        }
+        emit(strText);
+        if (bStop)
+            return true;
+        if (interruptRequested())
+            throw SimError("interrupted");
+        auto objNow = std::chrono::steady_clock::now();
+        if (objNow >= objEnd)
+            return false;
+        std::chrono::steady_clock::duration objPause = std::chrono::milliseconds(10);
+        std::this_thread::sleep_for(std::min(objEnd - objNow, objPause));
+    }
+}
+
+}  // namespace vtsim

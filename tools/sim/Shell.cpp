@@ -1,0 +1,276 @@
+#include "Shell.h"
+
+#include <poll.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include <readline/history.h>
+#include <readline/readline.h>
+
+#include "CommandLine.h"
+
+namespace vtsim {
+
+namespace {
+
+std::atomic<bool> g_bInterrupted{false};
+
+void onInterrupt(int) { g_bInterrupted = true; }
+
+void report(Session& p_objSession, const std::string& p_strWhere, const std::string& p_strMessage)
+{
+    fflush(p_objSession.device().terminal());
+    fprintf(stderr, "vtsim: %s%s\n", p_strWhere.c_str(), p_strMessage.c_str());
+    fflush(stderr);
+}
+
+// Runs the commands of one line; false (after the report) at the first
+// that fails.
+bool runLine(Session& p_objSession, const std::string& p_strLine, const std::string& p_strWhere,
+             bool p_bNumber)
+{
+    std::vector<std::vector<std::string>> vecCommands;
+    try {
+        vecCommands = splitLine(p_strLine);
+    } catch (const SimError& e) {
+        report(p_objSession, p_strWhere, e.what());
+        return false;
+    }
+    for (size_t i = 0; i < vecCommands.size(); ++i) {
+        std::string strWhere = p_strWhere;
+        if (p_bNumber)
+            strWhere += "command " + std::to_string(i + 1) + ": ";
+        try {
+            p_objSession.run(vecCommands[i]);
+        } catch (const SimError& e) {
+            report(p_objSession, strWhere, e.what());
+            return false;
+        }
+        if (p_objSession.quitRequested() || g_bInterrupted)
+            return true;
+    }
+    return true;
+}
+
+int endOfRun(Session& p_objSession)
+{
+    p_objSession.showPending();
+    if (!g_bInterrupted)
+        return kExitOk;
+    report(p_objSession, "", "interrupted");
+    return kExitInterrupted;
+}
+
+// The interactive shell's state for readline's plain-function callbacks.
+Session* g_pSession = nullptr;
+bool g_bEnded = false;
+bool g_bAtPrompt = false;  // the prompt and the line being typed are on the screen
+bool g_bPromptCleared = false;
+
+std::vector<std::string> g_vecCandidates;
+
+std::string upper(std::string p_strText)
+{
+    for (char& c : p_strText)
+        c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
+    return p_strText;
+}
+
+char* nextCandidate(const char* p_pszText, int p_nState)
+{
+    static size_t s_nIndex = 0;
+    if (p_nState == 0)
+        s_nIndex = 0;
+    std::string strPrefix = upper(p_pszText);
+    while (s_nIndex < g_vecCandidates.size()) {
+        const std::string& strCandidate = g_vecCandidates[s_nIndex++];
+        if (upper(strCandidate).compare(0, strPrefix.size(), strPrefix) == 0)
+            return strdup(strCandidate.c_str());
+    }
+    return nullptr;
+}
+
+// What may stand at the word being completed: command names first, then
+// what the command's row says, and a key's choice names after the key.
+std::vector<std::string> candidatesFor(const std::vector<std::string>& p_vecBefore)
+{
+    if (p_vecBefore.empty())
+        return commandNames();
+    const Command* pCommand = findCommand(p_vecBefore[0]);
+    if (pCommand == nullptr)
+        return {};
+    std::vector<std::string> vecArgs;
+    for (size_t i = 1; i < p_vecBefore.size(); ++i)
+        if (p_vecBefore[i][0] != '-')
+            vecArgs.push_back(p_vecBefore[i]);
+    std::vector<std::string> vecResult;
+    switch (pCommand->eComplete) {
+    case Complete::Commands: return vecArgs.empty() ? commandNames() : vecResult;
+    case Complete::Words: {
+        if (!vecArgs.empty())
+            return vecResult;
+        std::string strWords = pCommand->pszWords;
+        size_t nStart = 0;
+        while (nStart < strWords.size()) {
+            size_t nEnd = std::min(strWords.find(' ', nStart), strWords.size());
+            vecResult.push_back(strWords.substr(nStart, nEnd - nStart));
+            nStart = nEnd + 1;
+        }
+        return vecResult;
+    }
+    case Complete::Keys: {
+        const KeyInfo* pKey = vecArgs.size() == 1 ? g_pSession->keys().byName(vecArgs[0]) : nullptr;
+        if (pKey != nullptr && std::string(pCommand->pszName) == "set") {
+            for (const StyleItem& stItem : pKey->items)
+                vecResult.push_back(stItem.strName);
+            return vecResult;
+        }
+        return g_pSession->keys().names();
+    }
+    case Complete::Nothing: return vecResult;
+    }
+    return vecResult;
+}
+
+char** completeWord(const char* p_pszText, int p_nStart, int)
+{
+    rl_attempted_completion_over = 1;
+    std::string strBefore(rl_line_buffer, static_cast<size_t>(p_nStart));
+    size_t nSemicolon = strBefore.rfind(';');
+    if (nSemicolon != std::string::npos)
+        strBefore = strBefore.substr(nSemicolon + 1);
+    std::vector<std::vector<std::string>> vecCommands;
+    try {
+        vecCommands = splitLine(strBefore);
+    } catch (const SimError&) {
+        return nullptr;
+    }
+    g_vecCandidates = candidatesFor(vecCommands.empty() ? std::vector<std::string>() : vecCommands.back());
+    return rl_completion_matches(p_pszText, nextCandidate);
+}
+
+void onLine(char* p_pszLine)
+{
+    if (p_pszLine == nullptr) {
+        fputs("\n", g_pSession->device().terminal());
+        g_bEnded = true;
+        rl_callback_handler_remove();
+        return;
+    }
+    std::string strLine = p_pszLine;
+    free(p_pszLine);
+    if (strLine.find_first_not_of(" \t") != std::string::npos)
+        add_history(strLine.c_str());
+    g_bInterrupted = false;
+    g_bAtPrompt = false;
+    runLine(*g_pSession, strLine, "", false);
+    g_bInterrupted = false;
+    g_bAtPrompt = true;
+    g_bEnded = g_pSession->quitRequested();
+    // No prompt after the last command.
+    if (g_bEnded)
+        rl_callback_handler_remove();
+}
+
+// Prints that come between commands must not run into the prompt and the
+// line being typed: the line is taken off the screen before, put back after.
+void guardPrompt(bool p_bBefore)
+{
+    if (p_bBefore && g_bAtPrompt && !g_bPromptCleared) {
+        rl_clear_visible_line();
+        g_bPromptCleared = true;
+    }
+}
+
+}  // namespace
+
+void catchInterrupts()
+{
+    struct sigaction stAction {};
+    stAction.sa_handler = onInterrupt;
+    sigemptyset(&stAction.sa_mask);
+    sigaction(SIGINT, &stAction, nullptr);
+}
+
+bool interruptRequested() { return g_bInterrupted; }
+
+int runScript(Session& p_objSession, std::istream& p_objIn, const std::string& p_strName)
+{
+    std::string strLine;
+    for (int nLine = 1; std::getline(p_objIn, strLine); ++nLine) {
+        if (!runLine(p_objSession, strLine, p_strName + ":" + std::to_string(nLine) + ": ", false))
+            return g_bInterrupted ? kExitInterrupted : kExitFailed;
+        if (p_objSession.quitRequested() || g_bInterrupted)
+            break;
+    }
+    return endOfRun(p_objSession);
+}
+
+int runCommands(Session& p_objSession, const std::string& p_strText)
+{
+    if (!runLine(p_objSession, p_strText, "-c ", true))
+        return g_bInterrupted ? kExitInterrupted : kExitFailed;
+    return endOfRun(p_objSession);
+}
+
+int runWords(Session& p_objSession, const std::vector<std::string>& p_vecWords)
+{
+    try {
+        p_objSession.run(p_vecWords);
+    } catch (const SimError& e) {
+        report(p_objSession, "", e.what());
+        return g_bInterrupted ? kExitInterrupted : kExitFailed;
+    }
+    return endOfRun(p_objSession);
+}
+
+int runInteractive(Session& p_objSession)
+{
+    g_pSession = &p_objSession;
+    rl_readline_name = "vtsim";
+    rl_instream = stdin;
+    rl_outstream = p_objSession.device().terminal();
+    rl_catch_signals = 0;
+    rl_attempted_completion_function = completeWord;
+    rl_basic_word_break_characters = const_cast<char*>(" \t;\"");
+    // KEY_ and IDS_ names are capitals; people need not type them so.
+    rl_variable_bind("completion-ignore-case", "on");
+    p_objSession.setPrintGuard(guardPrompt);
+    rl_callback_handler_install("vtsim> ", onLine);
+    g_bAtPrompt = true;
+    while (!g_bEnded) {
+        pollfd stInput{STDIN_FILENO, POLLIN, 0};
+        int nReady = poll(&stInput, 1, 50);
+        if (g_bInterrupted) {
+            g_bInterrupted = false;
+            rl_replace_line("", 0);
+            rl_crlf();
+            rl_on_new_line();
+            rl_redisplay();
+            continue;
+        }
+        if (nReady > 0) {
+            rl_callback_read_char();
+            continue;
+        }
+        g_bPromptCleared = false;
+        p_objSession.showPending();
+        if (g_bPromptCleared) {
+            rl_on_new_line();
+            rl_redisplay();
+        }
+    }
+    g_bAtPrompt = false;
+    p_objSession.setPrintGuard(nullptr);
+    g_bPromptCleared = false;
+    p_objSession.showPending();
+    return kExitOk;
+}
+
+}  // namespace vtsim

@@ -1,0 +1,212 @@
+#pragma once
+// The simulated camera: one sensor controller driven as the camera
+// application drives it, on a device of its own (the state folder's /mnt
+// and /hd1 inside the device sandbox), with the simulated ISP, the device
+// clock, the host's video module and the real rtcsync on the simulated bus.
+// Every front end of the simulator (the command shell, a settings page)
+// works through this class alone; it prints nothing itself.
+//
+// Construction runs the whole start of the camera (the seeding of a fresh
+// device, the module configuration, the ISP profile, init); destruction
+// runs uinit. One per process: the library's globals are process-wide.
+// Requests that are wrong (an unknown key, a value the style does not
+// allow, a refused operation) throw SimError with a one-line message.
+// Operations may be called from any thread.
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "DeviceClock.h"
+#include "DeviceState.h"
+#include "IspSim.h"
+#include "KeyCatalog.h"
+#include "LibraryConsole.h"
+#include "RtcsyncRun.h"
+#include "SimError.h"
+#include "SimEvents.h"
+
+class ISensorController;
+
+namespace vtsim {
+
+struct SimOptions {
+    std::string strFactoryDir;  // the shipped factory files a fresh device is seeded with
+    std::string strProfile;  // the simulated ISP's sensor profile
+    std::string strModuleConfig;  // empty: the device's own /hd1/moduleConfig/moduleConfig.xml
+    double dWaitScale = 1.0;  // 1: the library waits as long as on the camera
+    bool bCaptureConsole = true;  // take standard output over (LibraryConsole)
+    RtcsyncSetup stRtcsync;
+};
+
+struct StartInfo {
+    bool bFirstStart = false;  // the device was empty and has been seeded
+    std::string strModuleFile;
+    std::string strHardwareModel;
+    std::string strHardwareCode;
+    int nModuleId = 0;
+    std::string strDetail;
+    std::string strIspVersion;
+    double dInitSeconds = 0;
+};
+
+struct DeviceStatus {
+    int nSensorType = 0;
+    bool bRunning = false;
+    int nScheme = -1;
+    int nMode = 1;
+    u32 nSchemeSum = 0;
+    LocalTimeRecord stTime{};
+    std::string strClock;
+};
+
+struct Reading {
+    u32 nKey;
+    int32_t nValue;
+    bool bStored;  // the current scheme's value; otherwise the ISP's
+};
+
+struct ZoomState {
+    int nPosition = 0;
+    int nRatio = 0;  // zoom factor in thousandths
+};
+
+struct FocusState {
+    int nPosition = 0;
+    int nMode = 0;
+};
+
+struct IspValue {
+    u32 nCmd;
+    int32_t nValue;
+};
+
+// Operands of diff: a saved scheme, the current scheme in memory, or the
+// factory values of the adapted style.
+struct SchemeSource {
+    enum Kind { Saved, Current, Factory } eKind = Current;
+    int nScheme = 0;
+};
+
+class SimDevice {
+public:
+    explicit SimDevice(const SimOptions& p_stOptions);
+    ~SimDevice();
+    SimDevice(const SimDevice&) = delete;
+    SimDevice& operator=(const SimDevice&) = delete;
+
+    const StartInfo& startInfo() const { return m_stStart; }
+    const KeyCatalog& keys() const { return m_objKeys; }
+    u32 schemeSum() const { return m_nSchemeSum; }
+    DeviceStatus status();
+
+    // One parameter: the current scheme's value (the ISP's where the scheme
+    // holds none); the ISP's own value; a setting, checked against the
+    // adapted style, stored in the current scheme or (p_bCache false) only
+    // sent to the ISP.
+    Reading get(u32 p_nKey);
+    int32_t readIsp(u32 p_nKey);
+    void set(u32 p_nKey, int32_t p_nValue, bool p_bCache);
+    // The "(key,value)" text interface.
+    std::string getText(const std::string& p_strIds);
+    void setText(const std::string& p_strText, bool p_bCache);
+    std::vector<KeyVal> all();
+    void restore(u32 p_nKey);
+    void restoreAeMode();
+
+    int scheme();
+    void setScheme(int p_nScheme);
+    int mode();
+    void setMode(int p_nMode);
+
+    // flush: the file written, empty for the default scheme, which has none;
+    // throws for a refused window.
+    std::string flush();
+    void revert();
+    void reset();
+    std::vector<KeyVal> records(const SchemeSource& p_stSource);
+
+    std::string uiStyle();
+    std::string languageText(int p_nLanguageId);
+    std::string commonText(int p_nLanguageId);
+    std::string cameraVersion();
+
+    // Lens and PTZ: false when the ISP refused.
+    bool focusFar();
+    bool focusNear();
+    bool irisUp();
+    bool irisDown();
+    bool zoomIn();
+    bool zoomOut();
+    bool setZoom(int p_nPosition);
+    ZoomState zoom();
+    bool setFocus(int p_nPosition);
+    bool setFocusMode(int p_nMode);
+    FocusState focus();
+    bool setPtzRunState(int p_nState);
+    int execStatus(int p_nCmd);
+    int dayNightMode();
+
+    DeviceClock& clock() { return m_objClock; }
+    DebugSign debugSign() { return readDebugSign(); }
+    void setDebugSign(int p_nLevel, bool p_bAssert) { writeDebugSign(p_nLevel, p_bAssert); }
+
+    std::vector<IspValue> ispValues();
+    std::vector<isp_sim::Call> ispLog() { return isp_sim::callLog(); }
+    void clearIspLog() { isp_sim::clearCallLog(); }
+    void setIspValue(u32 p_nCmd, int32_t p_nValue)
+    {
+        isp_sim::setValue(static_cast<int32_t>(p_nCmd), p_nValue);
+    }
+    // The ISP refuses the command with p_nResult from now on (p_nOption
+    // isp_sim::kAnyOption for every direction), until healIsp.
+    void failIsp(u32 p_nCmd, uint32_t p_nOption, int p_nResult)
+    {
+        isp_sim::failAlways(static_cast<int32_t>(p_nCmd), p_nOption, p_nResult);
+    }
+    void healIsp() { isp_sim::clearFaults(); }
+
+    RtcsyncRun rtcsync(RtcChip p_eChip, const std::string& p_strChipTime);
+
+    std::vector<SimEvent> takeEvents() { return m_objEvents.take(); }
+    // What the library printed since the last call (empty without capture).
+    std::string takeLibraryOutput();
+    // The simulator's own output: the terminal, also with capture.
+    FILE* terminal() const;
+    bool terminalIsTty() const;
+
+    // The controller itself, for callers that measure it against the shell.
+    ISensorController& controller() { return *m_pController; }
+
+private:
+    void start(const SimOptions& p_stOptions);
+    void checkValue(u32 p_nKey, int32_t p_nValue) const;
+    void watchSchemes();
+    // Held by the operations that switch schemes themselves, so that the
+    // watcher reports only the switches the sensor thread makes.
+    void noteScheme();
+
+    SimOptions m_stOptions;
+    std::unique_ptr<LibraryConsole> m_pConsole;
+    EventQueue m_objEvents;
+    VideoMonitor m_objVideo;
+    DeviceClock m_objClock;
+    StartInfo m_stStart;
+    KeyCatalog m_objKeys;
+    u32 m_nSchemeSum = 0;
+    std::unique_ptr<ISensorController> m_pController;
+    bool m_bInited = false;
+
+    // Guards m_nSeenScheme; taken by the watcher around each look and by
+    // the operations that switch, around their call (before the controller
+    // lock, never after).
+    std::mutex m_watchMutex;
+    int m_nSeenScheme = -1;
+    std::atomic<bool> m_bWatching{false};
+    std::thread m_objWatcher;
+};
+
+}  // namespace vtsim

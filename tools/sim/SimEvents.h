@@ -1,0 +1,46 @@
+#pragma once
+// What happens on the simulated camera without being asked for: the sensor
+// library telling the host's video module about a value, and a scheme
+// switch. Both are queued as they happen, on whichever thread, and taken
+// by whoever shows them.
+
+#include <deque>
+#include <mutex>
+#include <vector>
+
+#include "LocalTimeRecord.h"
+#include "VideoStreamModule.h"
+
+namespace vtsim {
+
+struct SimEvent {
+    enum Kind { Video, Switch };
+    Kind eKind;
+    LocalTimeRecord stTime;  // device time when it happened
+    int nKey = 0;  // Video: the ISP command the module was told about
+    int nValue = 0;
+    int nFrom = -1;  // Switch: the scheme before and after
+    int nTo = -1;
+};
+
+class EventQueue {
+public:
+    void push(const SimEvent& p_stEvent);
+    std::vector<SimEvent> take();
+
+private:
+    std::mutex m_mutex;  // guards m_queEvents; taken by every thread that reports
+    std::deque<SimEvent> m_queEvents;
+};
+
+// The host's video stream module: accepts every notification and queues it.
+class VideoMonitor : public VideoStreamModule {
+public:
+    explicit VideoMonitor(EventQueue& p_objQueue) : m_objQueue(p_objQueue) {}
+    int notifySensorParam(int p_nKey, int p_nValue) override;
+
+private:
+    EventQueue& m_objQueue;
+};
+
+}  // namespace vtsim

@@ -1,0 +1,213 @@
+// vtsim: the whole camera on a workstation. It plays the camera
+// application: one sensor controller, a video module that prints what it
+// is told, init with the module configuration, then commands from a
+// script, the command line or an interactive prompt.
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <memory>
+
+#include "SandboxCheck.h"
+#include "Shell.h"
+#include "SimDevice.h"
+#include "TextParse.h"
+
+namespace {
+
+const char* const kUsage =
+    "usage: vtsim [OPTIONS] [COMMAND [ARGS...]]\n"
+    "\n"
+    "The camera's sensor service on a workstation: the real libvistune, driven as the\n"
+    "camera application drives it, on the simulated ISP, with the real rtcsync on a\n"
+    "simulated RTC bus. It runs only inside the device sandbox (tools/sandbox; start it\n"
+    "with tools/vtsim): /mnt and /hd1 are the state folder's, /tmp is private, and the\n"
+    "right to set the clock is gone. It never touches this machine's /mnt, /hd1, /tmp,\n"
+    "/dev/i2c-* or its clock; the device clock it shows and sets is the simulated one.\n"
+    "\n"
+    "  -c \"CMD; CMD\"         run these commands and end\n"
+    "  -f FILE               run the commands of FILE, one line each (- for standard input)\n"
+    "  --script-name NAME    the name errors give for the script\n"
+    "  --module-config FILE  module configuration instead of the device's\n"
+    "                        /hd1/moduleConfig/moduleConfig.xml\n"
+    "  --profile FILE        the simulated ISP's sensor profile\n"
+    "  --factory DIR         the factory files a fresh device is seeded with\n"
+    "  --wait-scale S        the library's waits last S times their span (default 1,\n"
+    "                        the camera's pace: init takes a second)\n"
+    "  --console MODE        the library's own prints: reports (default), on, off\n"
+    "  -q, --quiet           no start lines (the device, the module, init's notifications)\n"
+    "  -h, --help            this text\n"
+    "\n"
+    "With a COMMAND it runs that one command. Without -c, -f or COMMAND it reads\n"
+    "commands from standard input: on a terminal with a prompt, line editing, history\n"
+    "and tab completion; otherwise as a script. A script stops at the first line that\n"
+    "fails, with its line number and exit status 1. 'help' lists the commands.\n";
+
+struct Options {
+    vtsim::SimOptions stSim;
+    std::string strCommands;  // -c
+    bool bCommands = false;
+    std::string strScript;  // -f
+    std::string strScriptName;
+    std::vector<std::string> vecWords;
+    vtsim::ConsoleMode eConsole = vtsim::ConsoleMode::Reports;
+    bool bQuiet = false;
+};
+
+[[noreturn]] void usageError(const std::string& p_strMessage)
+{
+    fprintf(stderr, "vtsim: %s (vtsim --help shows the options)\n", p_strMessage.c_str());
+    exit(vtsim::kExitUsage);
+}
+
+Options parseOptions(int argc, char** argv)
+{
+    Options stOptions;
+    stOptions.stSim.strFactoryDir = VTSIM_FACTORY_DIR;
+    stOptions.stSim.strProfile = VTSIM_PROFILE;
+    stOptions.stSim.stRtcsync = {VTSIM_RTCSYNC, VTSIM_I2C_SIM, VTSIM_EMULATOR};
+    int i = 1;
+    auto value = [&](const char* p_pszOption) -> std::string {
+        if (i + 1 >= argc)
+            usageError(std::string("missing the value of ") + p_pszOption);
+        return argv[++i];
+    };
+    for (; i < argc; ++i) {
+        std::string strArg = argv[i];
+        if (strArg == "-h" || strArg == "--help") {
+            fputs(kUsage, stdout);
+            exit(vtsim::kExitOk);
+        } else if (strArg == "-q" || strArg == "--quiet") {
+            stOptions.bQuiet = true;
+        } else if (strArg == "-c") {
+            stOptions.strCommands = value("-c");
+            stOptions.bCommands = true;
+        } else if (strArg == "-f") {
+            stOptions.strScript = value("-f");
+        } else if (strArg == "--script-name") {
+            stOptions.strScriptName = value("--script-name");
+        } else if (strArg == "--module-config") {
+            stOptions.stSim.strModuleConfig = value("--module-config");
+        } else if (strArg == "--profile") {
+            stOptions.stSim.strProfile = value("--profile");
+        } else if (strArg == "--factory") {
+            stOptions.stSim.strFactoryDir = value("--factory");
+        } else if (strArg == "--wait-scale") {
+            try {
+                stOptions.stSim.dWaitScale =
+                    vtsim::requireDecimal(value("--wait-scale"), 100, "--wait-scale");
+            } catch (const vtsim::SimError& e) {
+                usageError(e.what());
+            }
+        } else if (strArg == "--console") {
+            std::string strMode = value("--console");
+            if (strMode == "on")
+                stOptions.eConsole = vtsim::ConsoleMode::On;
+            else if (strMode == "off")
+                stOptions.eConsole = vtsim::ConsoleMode::Off;
+            else if (strMode != "reports")
+                usageError("--console: '" + strMode + "' is not on, off or reports");
+        } else if (strArg.size() > 1 && strArg[0] == '-' && stOptions.vecWords.empty()) {
+            usageError("unknown option " + strArg);
+        } else {
+            stOptions.vecWords.assign(argv + i, argv + argc);
+            break;
+        }
+    }
+    int nModes = (stOptions.bCommands ? 1 : 0) + (stOptions.strScript.empty() ? 0 : 1) +
+                 (stOptions.vecWords.empty() ? 0 : 1);
+    if (nModes > 1)
+        usageError("give one of -c, -f and a COMMAND");
+    if (stOptions.strScriptName.empty())
+        stOptions.strScriptName = stOptions.strScript == "-" ? "stdin" : stOptions.strScript;
+    return stOptions;
+}
+
+void banner(vtsim::Session& p_objSession, const vtsim::SimOptions& p_stOptions)
+{
+    vtsim::SimDevice& objDevice = p_objSession.device();
+    const vtsim::StartInfo& stStart = objDevice.startInfo();
+    const char* pszState = getenv("VTSIM_STATE");
+    std::string strState = pszState != nullptr ? pszState : "private to this run";
+    p_objSession.line("vtsim: device state " + strState +
+                      (stStart.bFirstStart
+                           ? ": first start, seeded with the factory files of " + p_stOptions.strFactoryDir
+                           : ": as an earlier run left it"));
+    p_objSession.line("vtsim: module " + std::to_string(stStart.nModuleId) + " of " +
+                      stStart.strHardwareModel + " " + stStart.strHardwareCode + " (" +
+                      stStart.strModuleFile + "): " + stStart.strDetail);
+    p_objSession.line("vtsim: ISP " + stStart.strIspVersion + " (" + p_stOptions.strProfile + ")");
+    vtsim::DebugSign stSign = objDevice.debugSign();
+    if (stSign.bPresent)
+        p_objSession.line("vtsim: Debug.sign: debug level " + std::to_string(stSign.nLevel) +
+                          ", assertions " + (stSign.bAssert ? "on" : "off"));
+    p_objSession.showPending();
+    char szInit[160];
+    snprintf(szInit, sizeof(szInit), "vtsim: init took %.2f s; scheme %s of %u user schemes, mode %s",
+             stStart.dInitSeconds, p_objSession.schemeName(objDevice.scheme()).c_str(), objDevice.schemeSum(),
+             objDevice.mode() == 1 ? "automatic" : "manual");
+    p_objSession.line(szInit);
+}
+
+int run(const Options& p_stOptions)
+{
+    std::unique_ptr<vtsim::SimDevice> pDevice;
+    try {
+        pDevice = std::make_unique<vtsim::SimDevice>(p_stOptions.stSim);
+    } catch (const vtsim::SimError& e) {
+        fprintf(stderr, "vtsim: %s\n", e.what());
+        return vtsim::kExitUsage;
+    }
+    vtsim::Session objSession(*pDevice, pDevice->terminal(), pDevice->terminalIsTty());
+    objSession.setConsoleMode(p_stOptions.eConsole);
+    if (p_stOptions.bQuiet) {
+        pDevice->takeEvents();
+        pDevice->takeLibraryOutput();
+    } else {
+        banner(objSession, p_stOptions.stSim);
+    }
+    vtsim::catchInterrupts();
+    if (p_stOptions.bCommands)
+        return vtsim::runCommands(objSession, p_stOptions.strCommands);
+    if (!p_stOptions.vecWords.empty())
+        return vtsim::runWords(objSession, p_stOptions.vecWords);
+    if (!p_stOptions.strScript.empty() && p_stOptions.strScript != "-") {
+        std::ifstream objScript(p_stOptions.strScript);
+        return vtsim::runScript(objSession, objScript, p_stOptions.strScriptName);
+    }
+    if (p_stOptions.strScript.empty() && isatty(STDIN_FILENO)) {
+        objSession.line("vtsim: help lists the commands; quit or Ctrl-D ends");
+        return vtsim::runInteractive(objSession);
+    }
+    return vtsim::runScript(objSession, std::cin,
+                            p_stOptions.strScriptName.empty() ? "stdin" : p_stOptions.strScriptName);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    Options stOptions = parseOptions(argc, argv);
+    std::string strProblem = vtsim::sandboxProblem();
+    if (!strProblem.empty()) {
+        fprintf(stderr, "vtsim: %s\n", strProblem.c_str());
+        return vtsim::kExitUsage;
+    }
+    // The launcher names the folder it was started in: relative paths are
+    // the user's.
+    const char* pszWorkDir = getenv("VTSIM_WORKDIR");
+    if (pszWorkDir != nullptr && chdir(pszWorkDir) != 0) {
+        fprintf(stderr, "vtsim: cannot enter %s: %s\n", pszWorkDir, strerror(errno));
+        return vtsim::kExitUsage;
+    }
+    if (!stOptions.strScript.empty() && stOptions.strScript != "-" &&
+        access(stOptions.strScript.c_str(), R_OK) != 0) {
+        fprintf(stderr, "vtsim: cannot read the script %s: %s\n", stOptions.strScript.c_str(),
+                strerror(errno));
+        return vtsim::kExitUsage;
+    }
+    return run(stOptions);
+}
