@@ -1,7 +1,8 @@
 // Cost of saving one scheme of 85 records with keyValToFile against the
 // floor of a power-cut-safe save: a bare write, fsync and rename of the
-// same bytes. Most of either is waiting for the flash (fsync), so both
-// are timed in real time.
+// same bytes, and an fsync of the folder so the new name survives too.
+// Most of either is waiting for the flash (fsync), so both are timed in
+// real time.
 
 #include <benchmark/benchmark.h>
 
@@ -47,6 +48,9 @@ void BM_BareWriteFsyncRename(benchmark::State& state)
         fsync(fd);
         close(fd);
         rename(tmp, file);
+        int dir = open(SNS_CONFIG_DIR, O_RDONLY | O_DIRECTORY);
+        fsync(dir);
+        close(dir);
     }
 }
 BENCHMARK(BM_BareWriteFsyncRename)->UseRealTime();
