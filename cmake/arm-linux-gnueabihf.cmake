@@ -16,3 +16,6 @@ set(ENV{PKG_CONFIG_LIBDIR} /usr/lib/arm-linux-gnueabihf/pkgconfig:/usr/share/pkg
 # No -L: the multiarch loader under /usr/lib/arm-linux-gnueabihf matches
 # the multiarch libc, the one under /usr/arm-linux-gnueabihf does not.
 set(CMAKE_CROSSCOMPILING_EMULATOR qemu-arm)
+# GCC notes on ARM that the argument passing of some std:: types changed in
+# GCC 7.1: everything here is built with one compiler, so they say nothing.
+set(CMAKE_CXX_FLAGS_INIT -Wno-psabi)
