@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchDevice.h"
 #include "BenchPairs.h"
 #include "DeviceSandbox.h"
 #include "ISensorController.h"
@@ -54,20 +55,6 @@ namespace {
 
 const char* const kDetail = "max_scheme=4)sensor=IMX327)lens=Z4X)irled=850nm)board=BL0301)";
 
-void layShippedDevice()
-{
-    const std::string strData = std::string(VT_SOURCE_DIR) + "/data/device/";
-    vt::makeDirs("/mnt/mtd/code/config_file");
-    vt::makeDirs("/mnt/mtd/code/factory_setting");
-    vt::makeDirs("/mnt/mtd/log");
-    vt::makeDirs("/hd1/moduleConfig/sensorConfig/style");
-    vt::makeDirs("/hd1/moduleConfig/sensorConfig/styleDiversity");
-    vt::copyFile(strData + "machineinfo.ini", "/mnt/mtd/code/factory_setting/machineinfo.ini");
-    vt::copyFile(strData + "Style.xml", "/hd1/moduleConfig/sensorConfig/style/Style.xml");
-    vt::copyFile(strData + "StyleDiversity.xml", "/hd1/moduleConfig/sensorConfig/styleDiversity/StyleDiversity.xml");
-    unlink(SNS_DEBUG_SIGN_FILE);
-}
-
 // One controller for the whole program, started on the shipped camera in
 // manual mode with scheme 0 current, so the thread's passes leave the
 // scheme table to the benchmarks.
@@ -78,7 +65,8 @@ struct Camera {
 
     Camera()
     {
-        layShippedDevice();
+        vt::layShippedCamera();
+        unlink(SNS_DEBUG_SIGN_FILE);
         isp_sim::loadProfile(VT_SOURCE_DIR "/data/device/IMX327.profile");
         RuntimeControl::setDeviceTimeFixed(LocalTimeRecord{2026, 12, 0, 20, 12, 0, 0, 0});
         RuntimeControl::setWaitScale(0.01);

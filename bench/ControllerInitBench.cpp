@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchDevice.h"
 #include "BenchPairs.h"
 #include "DeviceSandbox.h"
 #include "ISensorController.h"
@@ -25,20 +26,6 @@ namespace {
 
 const char* const kConfigDir = "/mnt/mtd/code/config_file";
 
-void layShippedDevice()
-{
-    const std::string strData = std::string(VT_SOURCE_DIR) + "/data/device/";
-    vt::makeDirs(kConfigDir);
-    vt::makeDirs("/mnt/mtd/code/factory_setting");
-    vt::makeDirs("/mnt/mtd/log");
-    vt::makeDirs("/hd1/moduleConfig/sensorConfig/style");
-    vt::makeDirs("/hd1/moduleConfig/sensorConfig/styleDiversity");
-    vt::copyFile(strData + "machineinfo.ini", "/mnt/mtd/code/factory_setting/machineinfo.ini");
-    vt::copyFile(strData + "Style.xml", "/hd1/moduleConfig/sensorConfig/style/Style.xml");
-    vt::copyFile(strData + "StyleDiversity.xml", "/hd1/moduleConfig/sensorConfig/styleDiversity/StyleDiversity.xml");
-    unlink(SNS_DEBUG_SIGN_FILE);
-}
-
 void emptyFlash()
 {
     for (int i = 0; i < 4; ++i)
@@ -48,7 +35,8 @@ void emptyFlash()
 
 void BM_InitFirstStart(benchmark::State& state)
 {
-    layShippedDevice();
+    vt::layShippedCamera();
+    unlink(SNS_DEBUG_SIGN_FILE);
     isp_sim::loadProfile(VT_SOURCE_DIR "/data/device/IMX327.profile");
     RuntimeControl::setDeviceTimeFixed(LocalTimeRecord{2026, 12, 0, 20, 12, 0, 0, 0});
     RuntimeControl::setWaitScale(0);

@@ -9,33 +9,11 @@
 #include "FuzzSupport.h"
 #include "GuardedText.h"
 #include "SensorXml.h"
+#include "XmlDepth.h"
 
 namespace {
 
 constexpr int kLimit = 3;
-
-int depthOf(const TiXmlNode* p_pRoot)
-{
-    int nDeepest = 0;
-    int nDepth = 0;
-    const TiXmlNode* pNode = p_pRoot->FirstChild();
-    while (pNode != nullptr) {
-        if (pNode->ToElement() != nullptr && nDepth + 1 > nDeepest)
-            nDeepest = nDepth + 1;
-        if (pNode->FirstChild() != nullptr) {
-            ++nDepth;
-            pNode = pNode->FirstChild();
-            continue;
-        }
-        while (pNode != nullptr && pNode->NextSibling() == nullptr) {
-            pNode = pNode->Parent() == p_pRoot ? nullptr : pNode->Parent();
-            --nDepth;
-        }
-        if (pNode != nullptr)
-            pNode = pNode->NextSibling();
-    }
-    return nDeepest;
-}
 
 void check(const std::string& p_strText, TiXmlEncoding p_eEncoding)
 {
@@ -46,7 +24,7 @@ void check(const std::string& p_strText, TiXmlEncoding p_eEncoding)
                            std::string(1 + SNS_XML_ZERO_TAIL, '\0'));
     TiXmlDocument objDoc;
     objDoc.Parse(stCopy.data(), nullptr, p_eEncoding);
-    if (depthOf(&objDoc) > kLimit)
+    if (vt::depthOf(&objDoc) > kLimit)
         vtfuzz::fail("an accepted text nests deeper than measured");
 }
 

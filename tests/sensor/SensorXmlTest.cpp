@@ -18,32 +18,9 @@
 #include "SensorDnaStyle.h"
 #include "SensorStyle.h"
 #include "StyleTestSupport.h"
+#include "XmlDepth.h"
 
 namespace {
-
-// Deepest element of a parsed document, counted without recursion.
-int depthOf(const TiXmlNode* p_pNode)
-{
-    int nDeepest = 0;
-    int nDepth = 0;
-    const TiXmlNode* pNode = p_pNode->FirstChild();
-    while (pNode != nullptr) {
-        if (pNode->ToElement() != nullptr && nDepth + 1 > nDeepest)
-            nDeepest = nDepth + 1;
-        if (pNode->FirstChild() != nullptr) {
-            ++nDepth;
-            pNode = pNode->FirstChild();
-            continue;
-        }
-        while (pNode != nullptr && pNode->NextSibling() == nullptr) {
-            pNode = pNode->Parent() == p_pNode ? nullptr : pNode->Parent();
-            --nDepth;
-        }
-        if (pNode != nullptr)
-            pNode = pNode->NextSibling();
-    }
-    return nDeepest;
-}
 
 // The nesting TinyXML itself builds from the text (parsed from a padded
 // copy, as the library parses it).
@@ -53,7 +30,7 @@ int tinyDepth(const std::string& p_strText, TiXmlEncoding p_eEncoding)
     vecText.resize(vecText.size() + 8, '\0');
     TiXmlDocument objDoc;
     objDoc.Parse(vecText.data(), nullptr, p_eEncoding);
-    return depthOf(&objDoc);
+    return vt::depthOf(&objDoc);
 }
 
 std::string nested(int p_nLevels)
@@ -145,7 +122,7 @@ TEST(LoadXmlText, RefusedTextLeavesTheDocumentEmpty)
     EXPECT_FALSE(loadXmlText(objDoc, nested(SNS_XML_DEPTH_MAX + 1).c_str(), TIXML_ENCODING_UTF8));
     EXPECT_EQ(nullptr, objDoc.FirstChild());
     EXPECT_TRUE(loadXmlText(objDoc, nested(SNS_XML_DEPTH_MAX).c_str(), TIXML_ENCODING_UTF8));
-    EXPECT_EQ(SNS_XML_DEPTH_MAX, depthOf(&objDoc));
+    EXPECT_EQ(SNS_XML_DEPTH_MAX, vt::depthOf(&objDoc));
 }
 
 class CutUtf8 : public testing::TestWithParam<const char*> {
