@@ -6,11 +6,12 @@
 
 #include <gtest/gtest.h>
 
-#include <httplib.h>
+#include <algorithm>
 
 #include <nlohmann/json.hpp>
 
 #include "DeviceSandbox.h"
+#include "HttpClient.h"
 #include "SimDevice.h"
 #include "WebServer.h"
 
@@ -45,36 +46,37 @@ protected:
         std::string strBody;
         std::string strType;
         json objJson;
+        simtest::HttpAnswer stHttp;  // the whole answer, headers too
     };
 
     // A request as a browser on the page sends it, unless the caller's
     // headers replace those (an empty value removes one).
     static Answer send(const std::string& p_strMethod, const std::string& p_strPath,
-                       const std::string& p_strBody = "", httplib::Headers p_objHeaders = {})
+                       const std::string& p_strBody = "", const vtsim::HttpFields& p_vecHeaders = {})
     {
-        httplib::Client objClient("127.0.0.1", s_pServer->port());
-        httplib::Request objRequest;
-        objRequest.method = p_strMethod;
-        objRequest.path = p_strPath;
-        httplib::Headers objDefaults = {{"Host", "127.0.0.1:" + std::to_string(s_pServer->port())},
-                                        {"Origin", "http://127.0.0.1:" + std::to_string(s_pServer->port())},
+        std::string strPort = std::to_string(s_pServer->port());
+        vtsim::HttpFields vecHeaders = {{"Host", "127.0.0.1:" + strPort},
+                                        {"Origin", "http://127.0.0.1:" + strPort},
                                         {vtsim::WebServer::kTokenHeader, s_pServer->token()}};
         if (!p_strBody.empty())
-            objDefaults.emplace("Content-Type", "application/json");
-        for (const auto& header : objDefaults)
-            if (p_objHeaders.find(header.first) == p_objHeaders.end())
-                p_objHeaders.insert(header);
-        for (const auto& header : p_objHeaders)
-            if (!header.second.empty())
-                objRequest.headers.insert(header);
-        objRequest.body = p_strBody;
-        httplib::Result objResult = objClient.send(objRequest);
+            vecHeaders.emplace_back("Content-Type", "application/json");
+        for (const auto& header : p_vecHeaders) {
+            auto it = std::find_if(vecHeaders.begin(), vecHeaders.end(),
+                                   [&](const auto& p_stHeader) { return p_stHeader.first == header.first; });
+            if (it != vecHeaders.end())
+                vecHeaders.erase(it);
+            vecHeaders.push_back(header);
+        }
+        vecHeaders.erase(std::remove_if(vecHeaders.begin(), vecHeaders.end(),
+                                        [](const auto& p_stHeader) { return p_stHeader.second.empty(); }),
+                         vecHeaders.end());
+        simtest::HttpAnswer stHttp =
+            simtest::httpSend(s_pServer->port(), p_strMethod, p_strPath, vecHeaders, p_strBody);
         Answer stAnswer;
-        if (!objResult)
-            return stAnswer;
-        stAnswer.nStatus = objResult->status;
-        stAnswer.strBody = objResult->body;
-        stAnswer.strType = objResult->get_header_value("Content-Type");
+        stAnswer.nStatus = stHttp.nStatus;
+        stAnswer.strBody = stHttp.strBody;
+        stAnswer.strType = stHttp.header("Content-Type");
+        stAnswer.stHttp = stHttp;
         if (stAnswer.strType == "application/json")
             stAnswer.objJson = json::parse(stAnswer.strBody, nullptr, false);
         return stAnswer;
@@ -132,7 +134,7 @@ TEST_F(WebApiTest, OnlyThePageOfThisServerMayChangeTheCamera)
         const char* pszCase;
         const char* pszMethod;
         const char* pszPath;
-        httplib::Headers objHeaders;
+        vtsim::HttpFields vecHeaders;
         int nStatus;
         std::string strError;
     } kCases[] = {
@@ -193,7 +195,7 @@ TEST_F(WebApiTest, OnlyThePageOfThisServerMayChangeTheCamera)
     uint64_t nBefore = ispTotal();
     int32_t nBrightness = stored(kBrightness);
     for (const auto& c : kCases) {
-        Answer stAnswer = send(c.pszMethod, c.pszPath, "{\"key\":34,\"value\":99}", c.objHeaders);
+        Answer stAnswer = send(c.pszMethod, c.pszPath, "{\"key\":34,\"value\":99}", c.vecHeaders);
         expectError(c.pszCase, c.nStatus, c.strError, stAnswer.nStatus, stAnswer.strBody);
     }
     EXPECT_EQ(nBrightness, stored(kBrightness));
@@ -330,11 +332,8 @@ TEST_F(WebApiTest, ThePageCarriesTheRunsToken)
     EXPECT_EQ(32u, s_pServer->token().size());
     for (const char* pszFile : {"/app.js", "/app.css"})
         EXPECT_EQ(200, get(pszFile).nStatus) << pszFile;
-    httplib::Client objClient("127.0.0.1", s_pServer->port());
-    httplib::Result objResult = objClient.Get("/");
-    ASSERT_TRUE(objResult);
-    EXPECT_EQ("DENY", objResult->get_header_value("X-Frame-Options")) << "no other site may frame the page";
-    EXPECT_EQ("no-store", objResult->get_header_value("Cache-Control"));
+    EXPECT_EQ("DENY", stPage.stHttp.header("X-Frame-Options")) << "no other site may frame the page";
+    EXPECT_EQ("no-store", stPage.stHttp.header("Cache-Control"));
 }
 
 TEST_F(WebApiTest, AChangeReachesTheIspTheStoreAndOnFlushTheFile)

@@ -3,8 +3,7 @@
 #include <sys/random.h>
 
 #include <cstdio>
-
-#include <httplib.h>
+#include <stdexcept>
 
 #include "WebAssets.h"
 
@@ -13,11 +12,12 @@ namespace vtsim {
 namespace {
 
 constexpr const char* kLoopback = "127.0.0.1";
+constexpr const char* kJson = "application/json";
 
 // Sent with every answer: nothing is cached, nothing is guessed from the
 // bytes, and no other site may frame the page (a click on a framed page
 // would carry this page's token).
-const std::pair<const char*, const char*> kAnswerHeaders[] = {
+const HttpFields kAnswerHeaders = {
     {"Cache-Control", "no-store"},
     {"X-Content-Type-Options", "nosniff"},
     {"X-Frame-Options", "DENY"},
@@ -62,128 +62,101 @@ bool isJson(const std::string& p_strType)
     std::string strMedia = p_strType.substr(0, p_strType.find(';'));
     while (!strMedia.empty() && strMedia.back() == ' ')
         strMedia.pop_back();
-    return strMedia == "application/json";
+    return strMedia == kJson;
 }
 
-void reply(httplib::Response& p_objResponse, int p_nStatus, const std::string& p_strBody,
-           const char* p_pszType)
+HttpReply jsonReply(int p_nStatus, const std::string& p_strBody)
 {
-    p_objResponse.status = p_nStatus;
-    p_objResponse.set_content(p_strBody + "\n", p_pszType);
+    return {p_nStatus, kJson, p_strBody + "\n"};
+}
+
+HttpReply errorReply(int p_nStatus, const std::string& p_strMessage)
+{
+    return jsonReply(p_nStatus, WebApi::errorBody(p_strMessage));
 }
 
 }  // namespace
 
-WebServer::WebServer(SimDevice& p_objDevice, int p_nPort)
-    : m_objApi(p_objDevice), m_pServer(std::make_unique<httplib::Server>()), m_strToken(randomToken())
+WebServer::WebServer(SimDevice& p_objDevice, int p_nPort) : m_objApi(p_objDevice), m_strToken(randomToken())
 {
-    httplib::Server& objServer = *m_pServer;
-    objServer.set_payload_max_length(kBodyLimit);
-    // An idle connection of the browser holds a thread only this long,
-    // and the server's end waits for it no longer.
-    objServer.set_keep_alive_timeout(1);
-    httplib::Headers objHeaders;
-    for (const auto& header : kAnswerHeaders)
-        objHeaders.emplace(header.first, header.second);
-    objServer.set_default_headers(objHeaders);
-    // Every path and method comes here: routes are looked up in fixed
-    // tables, never matched against a pattern or the file system.
-    auto fnAnswer = [this](const httplib::Request& p_objRequest, httplib::Response& p_objResponse) {
-        answer(p_objRequest, p_objResponse);
+    HttpSetup stSetup;
+    stSetup.strAddress = kLoopback;
+    stSetup.nPort = p_nPort;
+    stSetup.nBodyLimit = kBodyLimit;
+    stSetup.vecHeaders = kAnswerHeaders;
+    stSetup.fnAnswer = [this](const HttpRequest& p_stRequest) { return answer(p_stRequest); };
+    stSetup.fnRefusal = [](int p_nStatus) {
+        return errorReply(p_nStatus, p_nStatus == 413
+                                         ? "the body is larger than " + std::to_string(kBodyLimit) + " bytes"
+                                         : "refused (" + std::to_string(p_nStatus) + ")");
     };
-    objServer.Get(".*", fnAnswer);
-    objServer.Post(".*", fnAnswer);
-    objServer.Put(".*", fnAnswer);
-    objServer.Patch(".*", fnAnswer);
-    objServer.Delete(".*", fnAnswer);
-    objServer.Options(".*", fnAnswer);
-    // What the library refuses before a handler runs (a body above the
-    // limit: 413) gets a JSON error line like every other refusal.
-    objServer.set_error_handler([](const httplib::Request&, httplib::Response& p_objResponse) {
-        if (!p_objResponse.body.empty())
-            return;
-        std::string strWhy = p_objResponse.status == 413
-                                 ? "the body is larger than " + std::to_string(kBodyLimit) + " bytes"
-                                 : "refused (" + std::to_string(p_objResponse.status) + ")";
-        reply(p_objResponse, p_objResponse.status, WebApi::errorBody(strWhy), "application/json");
-    });
-
-    bool bBound = p_nPort == 0 ? (m_nPort = objServer.bind_to_any_port(kLoopback)) > 0
-                               : objServer.bind_to_port(kLoopback, m_nPort = p_nPort);
-    if (!bBound)
-        throw SimError("cannot serve on " + std::string(kLoopback) + ":" + std::to_string(p_nPort) +
-                       (p_nPort == 0 ? "" : " (is the port in use?)"));
+    try {
+        m_pService = std::make_unique<HttpService>(std::move(stSetup));
+    } catch (const std::runtime_error& e) {
+        throw SimError(e.what());
+    }
+    // Host and Origin name the port, which is known once it is bound.
+    m_nPort = m_pService->port();
     m_strHost = std::string(kLoopback) + ":" + std::to_string(m_nPort);
     m_strOrigin = "http://" + m_strHost;
-    m_objThread = std::thread([this] { m_pServer->listen_after_bind(); });
+    m_pService->start();
 }
 
-WebServer::~WebServer()
-{
-    m_pServer->stop();
-    if (m_objThread.joinable())
-        m_objThread.join();
-}
+WebServer::~WebServer() { m_pService.reset(); }
 
 std::string WebServer::url() const { return m_strOrigin + "/"; }
 
-std::string WebServer::refusal(const httplib::Request& p_objRequest) const
+std::string WebServer::refusal(const HttpRequest& p_stRequest) const
 {
     // A page of another site whose name was made to resolve to 127.0.0.1
     // would be same-origin with itself and could read our answers.
-    if (p_objRequest.get_header_value("Host") != m_strHost)
+    if (p_stRequest.header("Host") != m_strHost)
         return "this server answers requests for " + m_strHost + " only";
-    if (p_objRequest.method == "GET" || p_objRequest.method == "HEAD")
+    if (p_stRequest.strMethod == "GET" || p_stRequest.strMethod == "HEAD")
         return "";
-    std::string strOrigin = p_objRequest.get_header_value("Origin");
-    if (p_objRequest.has_header("Origin") && strOrigin != m_strOrigin)
+    std::string strOrigin = p_stRequest.header("Origin");
+    if (p_stRequest.hasHeader("Origin") && strOrigin != m_strOrigin)
         return "requests from " + strOrigin + " are refused: only the page of " + m_strOrigin +
                " may change the camera";
-    if (!sameText(p_objRequest.get_header_value(kTokenHeader), m_strToken))
+    if (!sameText(p_stRequest.header(kTokenHeader), m_strToken))
         return std::string("missing or wrong ") + kTokenHeader + " header: reload the page of " + url();
     return "";
 }
 
-bool WebServer::servePage(const httplib::Request& p_objRequest, httplib::Response& p_objResponse) const
+bool WebServer::servePage(const HttpRequest& p_stRequest, HttpReply& p_stReply) const
 {
-    const WebAsset* pAsset = findWebAsset(p_objRequest.path);
+    const WebAsset* pAsset = findWebAsset(p_stRequest.strPath);
     if (pAsset == nullptr)
         return false;
-    if (p_objRequest.method != "GET" && p_objRequest.method != "HEAD") {
-        reply(p_objResponse, 405, WebApi::errorBody(p_objRequest.path + " can only be read"),
-              "application/json");
+    if (p_stRequest.strMethod != "GET" && p_stRequest.strMethod != "HEAD") {
+        p_stReply = errorReply(405, p_stRequest.strPath + " can only be read");
         return true;
     }
     std::string strText = pAsset->pszText;
     size_t nMark = strText.find(kTokenMark);
     if (nMark != std::string::npos)
         strText.replace(nMark, std::string(kTokenMark).size(), m_strToken);
-    p_objResponse.status = 200;
-    p_objResponse.set_content(strText, std::string(pAsset->pszType) + "; charset=utf-8");
+    p_stReply = {200, std::string(pAsset->pszType) + "; charset=utf-8", strText};
     return true;
 }
 
-void WebServer::answer(const httplib::Request& p_objRequest, httplib::Response& p_objResponse)
+HttpReply WebServer::answer(const HttpRequest& p_stRequest)
 {
-    std::string strRefusal = refusal(p_objRequest);
-    if (!strRefusal.empty()) {
-        reply(p_objResponse, 403, WebApi::errorBody(strRefusal), "application/json");
-        return;
-    }
-    if (servePage(p_objRequest, p_objResponse))
-        return;
-    if (!p_objRequest.body.empty() && !isJson(p_objRequest.get_header_value("Content-Type"))) {
-        reply(p_objResponse, 415, WebApi::errorBody("the body must be application/json"), "application/json");
-        return;
-    }
-    ApiQuery vecQuery(p_objRequest.params.begin(), p_objRequest.params.end());
-    ApiReply stReply;
+    std::string strRefusal = refusal(p_stRequest);
+    if (!strRefusal.empty())
+        return errorReply(403, strRefusal);
+    HttpReply stReply;
+    if (servePage(p_stRequest, stReply))
+        return stReply;
+    if (!p_stRequest.strBody.empty() && !isJson(p_stRequest.header("Content-Type")))
+        return errorReply(415, "the body must be application/json");
     try {
-        stReply = m_objApi.call(p_objRequest.method, p_objRequest.path, vecQuery, p_objRequest.body);
+        ApiReply stApi = m_objApi.call(p_stRequest.strMethod, p_stRequest.strPath, p_stRequest.vecQuery,
+                                       p_stRequest.strBody);
+        return jsonReply(stApi.nStatus, stApi.strBody);
     } catch (const std::exception& e) {
-        stReply = {500, WebApi::errorBody(e.what())};
+        return errorReply(500, e.what());
     }
-    reply(p_objResponse, stReply.nStatus, stReply.strBody, "application/json");
 }
 
 }  // namespace vtsim

@@ -13,16 +13,10 @@
 
 #include <memory>
 #include <string>
-#include <thread>
 
+#include "HttpService.h"
 #include "SimDevice.h"
 #include "WebApi.h"
-
-namespace httplib {
-class Server;
-struct Request;
-struct Response;
-}  // namespace httplib
 
 namespace vtsim {
 
@@ -44,18 +38,19 @@ public:
     const std::string& token() const { return m_strToken; }
 
 private:
-    void answer(const httplib::Request& p_objRequest, httplib::Response& p_objResponse);
+    HttpReply answer(const HttpRequest& p_stRequest);
     // Empty when the request may go on, else why it is refused.
-    std::string refusal(const httplib::Request& p_objRequest) const;
-    bool servePage(const httplib::Request& p_objRequest, httplib::Response& p_objResponse) const;
+    std::string refusal(const HttpRequest& p_stRequest) const;
+    // The page's own files; false for any other path.
+    bool servePage(const HttpRequest& p_stRequest, HttpReply& p_stReply) const;
 
     WebApi m_objApi;
-    std::unique_ptr<httplib::Server> m_pServer;
+    std::string m_strToken;
     int m_nPort = 0;
     std::string m_strHost;  // 127.0.0.1:port, the only Host served
     std::string m_strOrigin;  // http://127.0.0.1:port
-    std::string m_strToken;
-    std::thread m_objThread;
+    // Last: its threads call answer() until it is destroyed, first.
+    std::unique_ptr<HttpService> m_pService;
 };
 
 }  // namespace vtsim
