@@ -53,6 +53,9 @@ HttpService::HttpService(HttpSetup p_stSetup) : m_pImpl(std::make_unique<Impl>()
     // An idle connection of a browser holds a thread only this long, and
     // the end of the service waits for it no longer.
     objServer.set_keep_alive_timeout(1);
+    // An answer is written in pieces (headers, body): without this the
+    // body waits for the peer's delayed acknowledgement, some 40 ms.
+    objServer.set_tcp_nodelay(true);
     httplib::Headers objHeaders(impl.stSetup.vecHeaders.begin(), impl.stSetup.vecHeaders.end());
     objServer.set_default_headers(objHeaders);
 
