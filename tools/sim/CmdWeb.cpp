@@ -1,9 +1,6 @@
 // The settings page: the serve command, and the server that --serve
 // starts for the whole run.
 
-#include <signal.h>
-
-#include <atomic>
 #include <memory>
 
 #include "CmdWeb.h"
@@ -15,10 +12,6 @@ namespace {
 
 // The server --serve started; serve then shows its address and waits.
 WebServer* g_pRunServer = nullptr;
-
-std::atomic<bool> g_bTerminated{false};
-
-void onTerminate(int) { g_bTerminated = true; }
 
 void announcePage(Session& p_objSession, const WebServer& p_objServer)
 {
@@ -56,23 +49,12 @@ void serve(Session& p_objSession, Args& p_objArgs)
     }
     p_objSession.line("vtsim: serving until Ctrl-C; the device's events follow");
 
-    // A service manager ends a server with SIGTERM: the run ends as after
-    // quit, with uinit.
-    struct sigaction stAction {
-    }, stBefore{};
-    stAction.sa_handler = onTerminate;
-    sigemptyset(&stAction.sa_mask);
-    sigaction(SIGTERM, &stAction, &stBefore);
     try {
-        while (!g_bTerminated)
-            p_objSession.pump(0.1);
+        for (;;)
+            p_objSession.pump(3600);
     } catch (const SimError&) {
-        // Ctrl-C: the usual end of serving; the shell takes it from here.
+        // Ctrl-C, the end of serving; the shell takes it from here.
     }
-    sigaction(SIGTERM, &stBefore, nullptr);
-    if (g_bTerminated)
-        p_objSession.requestQuit();
-    g_bTerminated = false;
     p_objSession.line(pOwn ? "vtsim: settings page closed" : "vtsim: the settings page stays served");
 }
 

@@ -83,8 +83,8 @@ const std::vector<Command> kCommands = {
      "parameter as its control with the current scheme's value, flush, revert, reset,\n"
      "the scheme and the mode, the device clock and the ISP's recent calls. A change\n"
      "on the page is setParameter with the cache. Meanwhile the device's events are\n"
-     "shown; Ctrl-C ends serving (SIGTERM ends the run). With --serve the page is\n"
-     "served for the whole run, beside the shell.",
+     "shown; Ctrl-C ends serving. With --serve the page is served for the whole run,\n"
+     "beside the shell.",
      Complete::Nothing, "", cmd::serve},
     {"focus", "lens", "focus [far|near|pos N|mode N]", "focus position and mode, nudges",
      "Without arguments shows the position and mode. far/near make one step (the ISP\n"
