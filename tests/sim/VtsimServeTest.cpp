@@ -12,7 +12,7 @@
 
 #include <chrono>
 #include <csignal>
-#include <regex>
+#include <cstdlib>
 #include <thread>
 
 #include "DeviceSandbox.h"
@@ -63,15 +63,18 @@ TEST(VtsimServe, ThePrintedAddressAnswersUntilCtrlC)
         execvp(vecPointers[0], vecPointers.data());
         _exit(127);
     }
-    std::smatch objMatch;
+    const std::string strAnnounce = "vtsim: settings page at http://127.0.0.1:";
     std::string strOut;
-    const std::regex objAddress("vtsim: settings page at http://127\\.0\\.0\\.1:([0-9]+)/\n");
-    for (int i = 0; i < 400 && !std::regex_search(strOut, objMatch, objAddress); ++i) {
+    for (int i = 0; i < 400 && strOut.find(strAnnounce) == std::string::npos; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         strOut = vt::readFile(kOut);
     }
-    ASSERT_TRUE(std::regex_search(strOut, objMatch, objAddress)) << strOut;
-    int nPort = std::stoi(objMatch[1]);
+    size_t nAt = strOut.find(strAnnounce);
+    ASSERT_NE(std::string::npos, nAt) << strOut;
+    int nPort = atoi(strOut.c_str() + nAt + strAnnounce.size());
+    ASSERT_LT(0, nPort) << strOut;
+    EXPECT_EQ(strAnnounce + std::to_string(nPort) + "/\n",
+              strOut.substr(nAt, strOut.find('\n', nAt) + 1 - nAt));
     simtest::HttpAnswer stStatus =
         simtest::httpSend(nPort, "GET", "/api/status", {{"Host", "127.0.0.1:" + std::to_string(nPort)}}, "");
     EXPECT_EQ(200, stStatus.nStatus) << stStatus.strBody;
