@@ -333,6 +333,10 @@ TEST_F(WebApiTest, ThePageCarriesTheRunsToken)
     for (const char* pszFile : {"/app.js", "/app.css"})
         EXPECT_EQ(200, get(pszFile).nStatus) << pszFile;
     EXPECT_EQ("DENY", stPage.stHttp.header("X-Frame-Options")) << "no other site may frame the page";
+    // Compressing costs a browser on this machine more time than it saves.
+    Answer stScript = send("GET", "/app.js", "", {{"Accept-Encoding", "br, gzip"}});
+    EXPECT_EQ("", stScript.stHttp.header("Content-Encoding"));
+    EXPECT_NE(std::string::npos, stScript.strBody.find("'use strict';"));
     EXPECT_EQ("no-store", stPage.stHttp.header("Cache-Control"));
 }
 

@@ -77,6 +77,14 @@ HttpService::HttpService(HttpSetup p_stSetup) : m_pImpl(std::make_unique<Impl>()
     objServer.Patch(".*", fnHandle);
     objServer.Delete(".*", fnHandle);
     objServer.Options(".*", fnHandle);
+    // The library would compress answers for browsers that accept it, with
+    // brotli at its slowest setting: 20 to 30 ms for the page's script, on a
+    // loopback link where the bytes cost nothing. The request is the
+    // library's own object, handed on as const; nothing has read it yet.
+    objServer.set_pre_routing_handler([](const httplib::Request& p_objRequest, httplib::Response&) {
+        const_cast<httplib::Request&>(p_objRequest).headers.erase("Accept-Encoding");
+        return httplib::Server::HandlerResponse::Unhandled;
+    });
     objServer.set_error_handler([&impl](const httplib::Request&, httplib::Response& p_objResponse) {
         if (p_objResponse.body.empty())
             send(impl.stSetup.fnRefusal(p_objResponse.status), p_objResponse);
