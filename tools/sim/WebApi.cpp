@@ -106,7 +106,7 @@ public:
 
     bool has(const char* p_pszName) const { return m_objFields.contains(p_pszName); }
 
-    // A whole number within [p_nMin, p_nMax]; p_pszRange says which in the
+    // A whole number within [p_nMin, p_nMax]; p_strRange says which in the
     // message ("0 (manual) or 1 (automatic)").
     int64_t integer(const char* p_pszName, int64_t p_nMin, int64_t p_nMax, const std::string& p_strRange)
     {
