@@ -42,6 +42,7 @@ struct Model {
     std::map<int32_t, int32_t> values;
     std::map<int32_t, int32_t> status;
     std::deque<Call> log;
+    uint64_t calls = 0;  // calls made so far; the last of them is at the back of log
     std::deque<Fault> once;
     std::vector<Fault> always;
 };
@@ -309,6 +310,7 @@ void logCall(Model& m, Call&& call)
     if (m.log.size() >= kCallLogLimit)
         m.log.pop_front();
     m.log.push_back(std::move(call));
+    ++m.calls;
 }
 
 bool loadText(const std::string& text, std::string* error)
@@ -363,6 +365,17 @@ std::vector<Call> callLog()
     Model& m = model();
     std::lock_guard<std::mutex> guard(m.lock);
     return std::vector<Call>(m.log.begin(), m.log.end());
+}
+
+std::vector<Call> callsAfter(uint64_t seen, size_t limit, uint64_t* total)
+{
+    Model& m = model();
+    std::lock_guard<std::mutex> guard(m.lock);
+    if (total)
+        *total = m.calls;
+    uint64_t fresh = m.calls > seen ? m.calls - seen : 0;
+    size_t count = static_cast<size_t>(std::min<uint64_t>({fresh, m.log.size(), limit}));
+    return std::vector<Call>(m.log.end() - static_cast<std::ptrdiff_t>(count), m.log.end());
 }
 
 void clearCallLog()

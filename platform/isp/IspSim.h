@@ -51,6 +51,12 @@ void reset();
 
 std::vector<Call> callLog();
 void clearCallLog();
+// Every call is numbered as it is made, from 1, for the life of the
+// process (neither reset nor clearCallLog restarts the count): the calls
+// numbered above seen that the log still keeps, oldest first, at most
+// limit of the newest of them; *total receives the number of the
+// last call made. Lets a reader follow the log without copying it whole.
+std::vector<Call> callsAfter(uint64_t seen, size_t limit, uint64_t* total);
 
 // The next call of cmd with the option fails with result (no effect on
 // the model, nothing written to data). failOnce entries are used up in

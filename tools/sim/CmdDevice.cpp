@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "Commands.h"
+#include "IspCalls.h"
 #include "ia_ioctrl.h"
 #include "TextParse.h"
 
@@ -40,45 +41,6 @@ LocalTimeRecord timeFrom(Session& p_objSession, const Args& p_objArgs, size_t p_
     return stTime;
 }
 
-const char* optionName(uint32_t p_nOption)
-{
-    static const char* const kNames[] = {"SET", "GET", "RANGE", "CORRECT", "STATUS"};
-    return p_nOption < 5 ? kNames[p_nOption] : "?";
-}
-
-// The bytes of one side of an ISP call, as people read them.
-std::string bytesText(const std::vector<uint8_t>& p_vecBytes, bool p_bText)
-{
-    if (p_vecBytes.empty())
-        return "";
-    if (p_bText) {
-        std::string strText(p_vecBytes.begin(), p_vecBytes.end());
-        return "\"" + std::string(strText.c_str()) + "\"";
-    }
-    if (p_vecBytes.size() > 16 || p_vecBytes.size() % 4 != 0)
-        return std::to_string(p_vecBytes.size()) + " bytes";
-    std::string strWords;
-    for (size_t i = 0; i < p_vecBytes.size(); i += 4) {
-        int32_t nWord =
-            static_cast<int32_t>(p_vecBytes[i] | p_vecBytes[i + 1] << 8 | p_vecBytes[i + 2] << 16 |
-                                 static_cast<uint32_t>(p_vecBytes[i + 3]) << 24);
-        strWords += (strWords.empty() ? "" : ",") + std::to_string(nWord);
-    }
-    return strWords;
-}
-
-std::string ispCommandName(const KeyCatalog& p_objKeys, int32_t p_nCmd)
-{
-    static const std::pair<int32_t, const char*> kOthers[] = {
-        {153, "day/night mode"}, {1632, "PTZ run state"}, {2496, "version text"}, {4112, "dynamic commands"}};
-    if (const KeyInfo* pKey = p_objKeys.byIspCmd(static_cast<u32>(p_nCmd)))
-        return pKey->strName;
-    for (const auto& other : kOthers)
-        if (other.first == p_nCmd)
-            return other.second;
-    return "";
-}
-
 void showIspLog(Session& p_objSession, size_t p_nCount)
 {
     std::vector<isp_sim::Call> vecCalls = p_objSession.device().ispLog();
@@ -86,10 +48,9 @@ void showIspLog(Session& p_objSession, size_t p_nCount)
     TextTable objTable({"#", "cmd", "name", "option", "sent", "answer", "result"}, "rrllllr");
     for (size_t i = nFirst; i < vecCalls.size(); ++i) {
         const isp_sim::Call& stCall = vecCalls[i];
-        bool bText = stCall.cmd == 2496;
         objTable.add({std::to_string(i + 1), std::to_string(stCall.cmd),
-                      ispCommandName(p_objSession.keys(), stCall.cmd), optionName(stCall.option),
-                      bytesText(stCall.in, false), bytesText(stCall.out, bText),
+                      ispCommandName(p_objSession.keys(), stCall.cmd), ispOptionName(stCall.option),
+                      ispBytesText(stCall.in, false), ispBytesText(stCall.out, ispAnswersText(stCall.cmd)),
                       std::to_string(stCall.result)});
     }
     p_objSession.print("ISP calls %zu to %zu of %zu:", vecCalls.empty() ? 0 : nFirst + 1, vecCalls.size(),

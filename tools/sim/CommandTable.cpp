@@ -77,6 +77,15 @@ const std::vector<Command> kCommands = {
      "getUILanguageFile and getUICommonFile for language ID (default 0).", Complete::Nothing, "", cmd::lang},
     {"version", "ui", "version", "the camera version text from the ISP", "getCameraVerInf.",
      Complete::Nothing, "", cmd::version},
+    {"serve", "ui", "serve [PORT]", "serve the settings page to a browser until Ctrl-C",
+     "The settings page the adapted style describes, on http://127.0.0.1:PORT/ only\n"
+     "(PORT 0 or none: a free port; the address is printed): a tab per style tab, every\n"
+     "parameter as its control with the current scheme's value, flush, revert, reset,\n"
+     "the scheme and the mode, the device clock and the ISP's recent calls. A change\n"
+     "on the page is setParameter with the cache. Meanwhile the device's events are\n"
+     "shown; Ctrl-C ends serving. With --serve the page is served for the whole run,\n"
+     "beside the shell.",
+     Complete::Nothing, "", cmd::serve},
     {"focus", "lens", "focus [far|near|pos N|mode N]", "focus position and mode, nudges",
      "Without arguments shows the position and mode. far/near make one step (the ISP\n"
      "is put in focus mode 1 for it; restore-ae brings the stored modes back).",

@@ -152,6 +152,7 @@ void diff(Session&, Args&);
 void style(Session&, Args&);
 void lang(Session&, Args&);
 void version(Session&, Args&);
+void serve(Session&, Args&);
 void focus(Session&, Args&);
 void zoom(Session&, Args&);
 void iris(Session&, Args&);

@@ -156,6 +156,12 @@ public:
 
     std::vector<IspValue> ispValues();
     std::vector<isp_sim::Call> ispLog() { return isp_sim::callLog(); }
+    // The calls numbered above p_nSeen that the log keeps, at most the
+    // p_nLimit newest; p_nTotal: the number of the last call made.
+    std::vector<isp_sim::Call> ispCallsAfter(uint64_t p_nSeen, size_t p_nLimit, uint64_t& p_nTotal)
+    {
+        return isp_sim::callsAfter(p_nSeen, p_nLimit, &p_nTotal);
+    }
     void clearIspLog() { isp_sim::clearCallLog(); }
     void setIspValue(u32 p_nCmd, int32_t p_nValue)
     {

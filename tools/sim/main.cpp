@@ -11,6 +11,7 @@
 #include <iostream>
 #include <memory>
 
+#include "CmdWeb.h"
 #include "SandboxCheck.h"
 #include "Shell.h"
 #include "SimDevice.h"
@@ -38,6 +39,9 @@ const char* const kUsage =
     "  --wait-scale S        the library's waits last S times their span (default 1,\n"
     "                        the camera's pace: init takes a second)\n"
     "  --console MODE        the library's own prints: reports (default), on, off\n"
+    "  --serve               serve the settings page for the whole run, beside the\n"
+    "                        commands (see help serve); its address is printed\n"
+    "  --port N              the port of --serve on 127.0.0.1 (default 0: a free one)\n"
     "  -q, --quiet           no start lines (the device, the module, init's notifications)\n"
     "  -h, --help            this text\n"
     "\n"
@@ -55,6 +59,8 @@ struct Options {
     std::vector<std::string> vecWords;
     vtsim::ConsoleMode eConsole = vtsim::ConsoleMode::Reports;
     bool bQuiet = false;
+    bool bServe = false;
+    int nPort = 0;
 };
 
 [[noreturn]] void usageError(const std::string& p_strMessage)
@@ -102,6 +108,15 @@ Options parseOptions(int argc, char** argv)
             } catch (const vtsim::SimError& e) {
                 usageError(e.what());
             }
+        } else if (strArg == "--serve") {
+            stOptions.bServe = true;
+        } else if (strArg == "--port") {
+            try {
+                stOptions.nPort =
+                    static_cast<int>(vtsim::requireInteger(value("--port"), 0, 65535, "--port"));
+            } catch (const vtsim::SimError& e) {
+                usageError(e.what());
+            }
         } else if (strArg == "--console") {
             std::string strMode = value("--console");
             if (strMode == "on")
@@ -121,6 +136,8 @@ Options parseOptions(int argc, char** argv)
                  (stOptions.vecWords.empty() ? 0 : 1);
     if (nModes > 1)
         usageError("give one of -c, -f and a COMMAND");
+    if (stOptions.nPort != 0 && !stOptions.bServe)
+        usageError("--port is the port of --serve");
     if (stOptions.strScriptName.empty())
         stOptions.strScriptName = stOptions.strScript == "-" ? "stdin" : stOptions.strScript;
     return stOptions;
@@ -170,6 +187,15 @@ int run(const Options& p_stOptions)
         banner(objSession, p_stOptions.stSim);
     }
     vtsim::catchInterrupts();
+    std::unique_ptr<vtsim::RunServer> pServer;
+    if (p_stOptions.bServe) {
+        try {
+            pServer = std::make_unique<vtsim::RunServer>(objSession, p_stOptions.nPort);
+        } catch (const vtsim::SimError& e) {
+            fprintf(stderr, "vtsim: --serve: %s\n", e.what());
+            return vtsim::kExitUsage;
+        }
+    }
     if (p_stOptions.bCommands)
         return vtsim::runCommands(objSession, p_stOptions.strCommands);
     if (!p_stOptions.vecWords.empty())

@@ -229,6 +229,42 @@ TEST_F(IspSimTest, CallLogShowsWhatWasSentAndReturned)
     EXPECT_EQ(0x01020304, isp_sim::value(34)) << "clearing the log keeps the values";
 }
 
+TEST_F(IspSimTest, CallsKeepTheirNumbersWhileTheLogIsClearedAndRollsOver)
+{
+    uint64_t start = 0;
+    isp_sim::callsAfter(0, 0, &start);
+    uint32_t v = 7;
+    for (int32_t cmd : {34, 35, 36})
+        call(cmd, IA_CMD_OPT_SET, &v);
+
+    uint64_t total = 0;
+    auto calls = isp_sim::callsAfter(start + 1, 10, &total);
+    EXPECT_EQ(start + 3, total);
+    ASSERT_EQ(2u, calls.size()) << "only the calls after the first one seen";
+    EXPECT_EQ(35, calls[0].cmd);
+    EXPECT_EQ(36, calls[1].cmd);
+    calls = isp_sim::callsAfter(start, 1, &total);
+    ASSERT_EQ(1u, calls.size()) << "the newest within the limit";
+    EXPECT_EQ(36, calls[0].cmd);
+
+    isp_sim::clearCallLog();
+    EXPECT_TRUE(isp_sim::callsAfter(start, 10, &total).empty());
+    EXPECT_EQ(start + 3, total) << "clearing the log keeps the count";
+    call(37, IA_CMD_OPT_SET, &v);
+    calls = isp_sim::callsAfter(start + 3, 10, &total);
+    ASSERT_EQ(1u, calls.size());
+    EXPECT_EQ(37, calls[0].cmd);
+    EXPECT_EQ(start + 4, total);
+
+    // Past the log's limit the oldest calls are gone; the numbers go on.
+    for (size_t i = 0; i < isp_sim::kCallLogLimit; ++i)
+        call(38, IA_CMD_OPT_GET, &v);
+    calls = isp_sim::callsAfter(start, isp_sim::kCallLogLimit + 10, &total);
+    EXPECT_EQ(start + 4 + isp_sim::kCallLogLimit, total);
+    ASSERT_EQ(isp_sim::kCallLogLimit, calls.size());
+    EXPECT_EQ(38, calls.front().cmd) << "call 37 has left the log";
+}
+
 TEST_F(IspSimTest, InjectedFailures)
 {
     uint32_t v = 1;

@@ -1,0 +1,123 @@
+// The serve command as a person runs it: the address it prints answers,
+// Ctrl-C ends serving (and the run, with its usual status), and a port
+// that is taken, or --port without --serve, is refused with a reason.
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <thread>
+
+#include "DeviceSandbox.h"
+#include "HttpClient.h"
+#include "SimRun.h"
+
+namespace {
+
+const char* const kOut = "/tmp/serve.out";
+
+// A port of 127.0.0.1 held by this test for as long as it lives.
+class TakenPort {
+public:
+    TakenPort()
+    {
+        m_nSocket = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in stAddress{};
+        stAddress.sin_family = AF_INET;
+        stAddress.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t nLength = sizeof(stAddress);
+        if (bind(m_nSocket, reinterpret_cast<sockaddr*>(&stAddress), nLength) == 0 &&
+            listen(m_nSocket, 1) == 0 &&
+            getsockname(m_nSocket, reinterpret_cast<sockaddr*>(&stAddress), &nLength) == 0)
+            m_nPort = ntohs(stAddress.sin_port);
+    }
+    ~TakenPort() { close(m_nSocket); }
+    int port() const { return m_nPort; }
+
+private:
+    int m_nSocket = -1;
+    int m_nPort = 0;
+};
+
+TEST(VtsimServe, ThePrintedAddressAnswersUntilCtrlC)
+{
+    vt::clearDevice();
+    std::vector<std::string> vecArgv = simtest::vtsimCommand();
+    vecArgv.insert(vecArgv.end(), {"--wait-scale", "0.01", "-q", "serve"});
+    pid_t nChild = fork();
+    ASSERT_LE(0, nChild);
+    if (nChild == 0) {
+        if (freopen(kOut, "w", stdout) == nullptr)
+            _exit(126);
+        std::vector<char*> vecPointers;
+        for (std::string& strArg : vecArgv)
+            vecPointers.push_back(&strArg[0]);
+        vecPointers.push_back(nullptr);
+        execvp(vecPointers[0], vecPointers.data());
+        _exit(127);
+    }
+    const std::string strAnnounce = "vtsim: settings page at http://127.0.0.1:";
+    std::string strOut;
+    for (int i = 0; i < 400 && strOut.find(strAnnounce) == std::string::npos; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        strOut = vt::readFile(kOut);
+    }
+    size_t nAt = strOut.find(strAnnounce);
+    ASSERT_NE(std::string::npos, nAt) << strOut;
+    int nPort = atoi(strOut.c_str() + nAt + strAnnounce.size());
+    ASSERT_LT(0, nPort) << strOut;
+    EXPECT_EQ(strAnnounce + std::to_string(nPort) + "/\n",
+              strOut.substr(nAt, strOut.find('\n', nAt) + 1 - nAt));
+    simtest::HttpAnswer stStatus =
+        simtest::httpSend(nPort, "GET", "/api/status", {{"Host", "127.0.0.1:" + std::to_string(nPort)}}, "");
+    EXPECT_EQ(200, stStatus.nStatus) << stStatus.strBody;
+    EXPECT_NE(std::string::npos, stStatus.strBody.find("\"scheme\":0")) << stStatus.strBody;
+
+    kill(nChild, SIGINT);
+    int nStatus = 0;
+    ASSERT_EQ(nChild, waitpid(nChild, &nStatus, 0));
+    ASSERT_TRUE(WIFEXITED(nStatus));
+    EXPECT_EQ(130, WEXITSTATUS(nStatus));
+    EXPECT_NE(std::string::npos, vt::readFile(kOut).find("vtsim: settings page closed\n"))
+        << vt::readFile(kOut);
+    EXPECT_EQ(0, simtest::httpSend(nPort, "GET", "/api/status", {}, "").nStatus)
+        << "nothing answers any more";
+}
+
+TEST(VtsimServe, RefusalsSayWhy)
+{
+    vt::clearDevice();
+    TakenPort objTaken;
+    ASSERT_NE(0, objTaken.port());
+    std::string strPort = std::to_string(objTaken.port());
+    const struct {
+        std::vector<std::string> vecArgs;
+        int nStatus;
+        std::string strError;
+    } kCases[] = {
+        {{"serve", strPort},
+         1,
+         "vtsim: serve: cannot serve on 127.0.0.1:" + strPort + " (is the port in use?)\n"},
+        {{"serve", "65536"}, 1, "vtsim: serve: 65536 is outside 0..65535 (PORT)\n"},
+        {{"--serve", "--port", strPort, "status"},
+         2,
+         "vtsim: --serve: cannot serve on 127.0.0.1:" + strPort + " (is the port in use?)\n"},
+        {{"--port", "8080", "status"},
+         2,
+         "vtsim: --port is the port of --serve (vtsim --help shows the options)\n"},
+    };
+    for (const auto& c : kCases) {
+        simtest::Run stRun = simtest::runVtsim(c.vecArgs);
+        EXPECT_EQ(c.nStatus, stRun.nStatus) << c.vecArgs[0] << " " << c.vecArgs[1];
+        EXPECT_EQ(c.strError, stRun.strErr) << c.vecArgs[0] << " " << c.vecArgs[1];
+    }
+}
+
+}  // namespace

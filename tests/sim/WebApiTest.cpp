@@ -1,0 +1,422 @@
+// The settings page's server and JSON API over real HTTP on the loopback
+// interface, without a browser: who may change the camera, how every field
+// is checked, and that the page's changes reach the ISP, the value store
+// and the scheme files. One device for the whole program: the library's
+// state is process-wide.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include <nlohmann/json.hpp>
+
+#include "DeviceSandbox.h"
+#include "HttpClient.h"
+#include "SimDevice.h"
+#include "WebServer.h"
+
+namespace {
+
+using nlohmann::json;
+
+constexpr u32 kBrightness = 34;
+
+class WebApiTest : public testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        vt::clearDevice();
+        vtsim::SimOptions stOptions;
+        stOptions.strFactoryDir = vt::sourcePath("data/device");
+        stOptions.strProfile = vt::sourcePath("data/device/IMX327.profile");
+        stOptions.dWaitScale = 0.01;
+        stOptions.bCaptureConsole = false;
+        s_pDevice = new vtsim::SimDevice(stOptions);
+        s_pServer = new vtsim::WebServer(*s_pDevice, 0);
+    }
+
+    static void TearDownTestSuite()
+    {
+        delete s_pServer;
+        delete s_pDevice;
+    }
+
+    struct Answer {
+        int nStatus = 0;
+        std::string strBody;
+        std::string strType;
+        json objJson;
+        simtest::HttpAnswer stHttp;  // the whole answer, headers too
+    };
+
+    // A request as a browser on the page sends it, unless the caller's
+    // headers replace those (an empty value removes one).
+    static Answer send(const std::string& p_strMethod, const std::string& p_strPath,
+                       const std::string& p_strBody = "", const vtsim::HttpFields& p_vecHeaders = {})
+    {
+        std::string strPort = std::to_string(s_pServer->port());
+        vtsim::HttpFields vecHeaders = {{"Host", "127.0.0.1:" + strPort},
+                                        {"Origin", "http://127.0.0.1:" + strPort},
+                                        {vtsim::WebServer::kTokenHeader, s_pServer->token()}};
+        if (!p_strBody.empty())
+            vecHeaders.emplace_back("Content-Type", "application/json");
+        for (const auto& header : p_vecHeaders) {
+            auto it = std::find_if(vecHeaders.begin(), vecHeaders.end(),
+                                   [&](const auto& p_stHeader) { return p_stHeader.first == header.first; });
+            if (it != vecHeaders.end())
+                vecHeaders.erase(it);
+            vecHeaders.push_back(header);
+        }
+        vecHeaders.erase(std::remove_if(vecHeaders.begin(), vecHeaders.end(),
+                                        [](const auto& p_stHeader) { return p_stHeader.second.empty(); }),
+                         vecHeaders.end());
+        simtest::HttpAnswer stHttp =
+            simtest::httpSend(s_pServer->port(), p_strMethod, p_strPath, vecHeaders, p_strBody);
+        Answer stAnswer;
+        stAnswer.nStatus = stHttp.nStatus;
+        stAnswer.strBody = stHttp.strBody;
+        stAnswer.strType = stHttp.header("Content-Type");
+        stAnswer.stHttp = stHttp;
+        if (stAnswer.strType == "application/json")
+            stAnswer.objJson = json::parse(stAnswer.strBody, nullptr, false);
+        return stAnswer;
+    }
+
+    static Answer get(const std::string& p_strPath) { return send("GET", p_strPath); }
+    static Answer post(const std::string& p_strPath, const std::string& p_strBody = "{}")
+    {
+        return send("POST", p_strPath, p_strBody);
+    }
+
+    static int32_t stored(u32 p_nKey)
+    {
+        Answer stAll = get("/api/parameters");
+        for (const json& objRecord : stAll.objJson["parameters"])
+            if (objRecord["key"] == p_nKey)
+                return objRecord["value"];
+        ADD_FAILURE() << "key " << p_nKey << " is not in the current scheme";
+        return -1;
+    }
+
+    static uint64_t ispTotal() { return get("/api/isp/log?since=0").objJson["total"]; }
+
+    // The ISP calls after call number p_nSince.
+    static json ispCallsAfter(uint64_t p_nSince)
+    {
+        return get("/api/isp/log?since=" + std::to_string(p_nSince)).objJson["calls"];
+    }
+
+    static vtsim::SimDevice* s_pDevice;
+    static vtsim::WebServer* s_pServer;
+};
+
+vtsim::SimDevice* WebApiTest::s_pDevice = nullptr;
+vtsim::WebServer* WebApiTest::s_pServer = nullptr;
+
+// A refusal is one line of JSON naming what was wrong.
+void expectError(const char* p_pszCase, int p_nStatus, const std::string& p_strPart, int p_nGot,
+                 const std::string& p_strBody)
+{
+    EXPECT_EQ(p_nStatus, p_nGot) << p_pszCase << ": " << p_strBody;
+    ASSERT_FALSE(p_strBody.empty()) << p_pszCase;
+    EXPECT_EQ(p_strBody.find('\n'), p_strBody.size() - 1) << p_pszCase << ": not one line: " << p_strBody;
+    json objError = json::parse(p_strBody, nullptr, false);
+    ASSERT_TRUE(objError.is_object() && objError.size() == 1 && objError["error"].is_string())
+        << p_pszCase << ": " << p_strBody;
+    EXPECT_NE(std::string::npos, objError["error"].get<std::string>().find(p_strPart))
+        << p_pszCase << ": " << p_strBody;
+}
+
+TEST_F(WebApiTest, OnlyThePageOfThisServerMayChangeTheCamera)
+{
+    std::string strHost = "127.0.0.1:" + std::to_string(s_pServer->port());
+    const struct {
+        const char* pszCase;
+        const char* pszMethod;
+        const char* pszPath;
+        vtsim::HttpFields vecHeaders;
+        int nStatus;
+        std::string strError;
+    } kCases[] = {
+        {"no token", "POST", "/api/parameter", {{vtsim::WebServer::kTokenHeader, ""}}, 403, "X-Vtsim-Token"},
+        {"a wrong token",
+         "POST",
+         "/api/parameter",
+         {{vtsim::WebServer::kTokenHeader, std::string(32, '0')}},
+         403,
+         "X-Vtsim-Token"},
+        {"the token's first half",
+         "POST",
+         "/api/parameter",
+         {{vtsim::WebServer::kTokenHeader, s_pServer->token().substr(0, 16)}},
+         403,
+         "X-Vtsim-Token"},
+        {"another site",
+         "POST",
+         "/api/parameter",
+         {{"Origin", "http://evil.example"}},
+         403,
+         "requests from http://evil.example are refused"},
+        {"a page of the same host on another port",
+         "POST",
+         "/api/parameter",
+         {{"Origin", "http://127.0.0.1:1"}},
+         403,
+         "refused"},
+        {"a sandboxed frame", "POST", "/api/parameter", {{"Origin", "null"}}, 403, "refused"},
+        {"another name for this machine",
+         "POST",
+         "/api/parameter",
+         {{"Host", "localhost:" + std::to_string(s_pServer->port())}},
+         403,
+         "answers requests for " + strHost + " only"},
+        {"a name made to resolve here, reading",
+         "GET",
+         "/api/parameters",
+         {{"Host", "evil.example"}},
+         403,
+         "only"},
+        {"a name made to resolve here, the page", "GET", "/", {{"Host", "evil.example:80"}}, 403, "only"},
+        {"the form of another site",
+         "POST",
+         "/api/parameter",
+         {{"Origin", "http://evil.example"},
+          {"Content-Type", "text/plain"},
+          {vtsim::WebServer::kTokenHeader, ""}},
+         403,
+         "refused"},
+        {"a preflight of another site",
+         "OPTIONS",
+         "/api/parameter",
+         {{"Origin", "http://evil.example"}},
+         403,
+         "refused"},
+    };
+    uint64_t nBefore = ispTotal();
+    int32_t nBrightness = stored(kBrightness);
+    for (const auto& c : kCases) {
+        Answer stAnswer = send(c.pszMethod, c.pszPath, "{\"key\":34,\"value\":99}", c.vecHeaders);
+        expectError(c.pszCase, c.nStatus, c.strError, stAnswer.nStatus, stAnswer.strBody);
+    }
+    EXPECT_EQ(nBrightness, stored(kBrightness));
+    for (const json& objCall : ispCallsAfter(nBefore))
+        EXPECT_NE("SET", objCall["option"]) << "a refused request reached the ISP: " << objCall.dump();
+}
+
+TEST_F(WebApiTest, EveryFieldIsCheckedBeforeTheDeviceIsAsked)
+{
+    const struct {
+        const char* pszCase;
+        const char* pszMethod;
+        const char* pszPath;
+        std::string strBody;
+        int nStatus;
+        const char* pszError;
+    } kCases[] = {
+        {"not JSON", "POST", "/api/parameter", "{key:34}", 400, "the body is not JSON (at byte 2)"},
+        {"not an object", "POST", "/api/parameter", "[34,60]", 400, "must be a JSON object, not array"},
+        {"an unknown field", "POST", "/api/parameter", R"({"key":34,"value":60,"cache":false})", 400,
+         "unknown field 'cache'"},
+        {"a missing value", "POST", "/api/parameter", R"({"key":34})", 400, "missing field 'value'"},
+        {"a missing key", "POST", "/api/parameter", R"({"value":60})", 400, "missing field 'key'"},
+        {"a value as text", "POST", "/api/parameter", R"({"key":34,"value":"60"})", 400,
+         "field 'value' must be a whole number, not \"60\""},
+        {"a fraction", "POST", "/api/parameter", R"({"key":34,"value":60.5})", 400, "must be a whole number"},
+        {"true for 1", "POST", "/api/parameter", R"({"key":34,"value":true})", 400, "must be a whole number"},
+        {"null", "POST", "/api/parameter", R"({"key":34,"value":null})", 400, "must be a whole number"},
+        {"beyond 32 bits", "POST", "/api/parameter", R"({"key":34,"value":4294967296})", 400,
+         "field 'value' is 4294967296, outside 32 bits"},
+        {"beyond 64 bits", "POST", "/api/parameter", R"({"key":34,"value":18446744073709551616})", 400,
+         "must be a whole number"},
+        {"above the slider", "POST", "/api/parameter", R"({"key":34,"value":101})", 400,
+         "value 101 is outside the range of KEY_BRIGHTNESS: 0..100"},
+        {"below the slider", "POST", "/api/parameter", R"({"key":34,"value":-1})", 400, "0..100"},
+        {"a choice the ISP cut", "POST", "/api/parameter", R"({"key":65,"value":48})", 400,
+         "value 48 is not a choice of KEY_MAX_GAIN (12 12dB, 18 18dB, 24 24dB, 30 30dB, 36 36dB, 42 42dB)"},
+        {"an hour past the window's limit", "POST", "/api/parameter", R"({"key":8001,"value":24})", 400,
+         "KEY_SCHEME_START_HOUR: 0..23"},
+        {"an offset past its present maximum", "POST", "/api/parameter", R"({"key":2436,"value":33})", 400,
+         "value 33 is outside the range of KEY_CAP_OFF_ADJ_H_CUR: 0..32"},
+        {"a key of no parameter", "POST", "/api/parameter", R"({"key":9999,"value":1})", 400,
+         "key 9999 is not a parameter of the settings page"},
+        {"a negative key", "POST", "/api/parameter", R"({"key":-34,"value":1})", 400, "field 'key' is -34"},
+        {"a scheme that does not exist", "POST", "/api/scheme", R"({"scheme":5})", 400,
+         "field 'scheme' is 5, outside 0..4 (the user schemes 0..3, 4 the factory default)"},
+        {"scheme -1", "POST", "/api/scheme", R"({"scheme":-1})", 400, "outside 0..4"},
+        {"mode 2", "POST", "/api/mode", R"({"mode":2})", 400,
+         "field 'mode' is 2, outside 0 (manual) or 1 (automatic)"},
+        {"a mode by name", "POST", "/api/mode", R"({"mode":"auto"})", 400, "must be a whole number"},
+        {"a field flush does not take", "POST", "/api/flush", R"({"scheme":1})", 400,
+         "unknown field 'scheme'"},
+        {"a file to save to", "POST", "/api/flush", R"({"file":"/etc/passwd"})", 400, "unknown field 'file'"},
+        {"a body above the limit", "POST", "/api/parameter",
+         "{\"key\":34,\"value\":60,\"pad\":\"" + std::string(vtsim::WebServer::kBodyLimit, 'x') + "\"}", 413,
+         "the body is larger than 4096 bytes"},
+        {"a log position as text", "GET", "/api/isp/log?since=abc", "", 400,
+         "parameter 'since' must be a whole number, not \"abc\""},
+        {"a log position in hexadecimal", "GET", "/api/isp/log?since=0x10", "", 400,
+         "must be a whole number"},
+        {"a negative log position", "GET", "/api/isp/log?since=-1", "", 400, "parameter 'since' is -1"},
+        {"an unknown query", "GET", "/api/status?verbose=1", "", 400, "unknown parameter 'verbose'"},
+        {"a path to a file", "GET", "/api/style?file=/etc/passwd", "", 400, "unknown parameter 'file'"},
+        {"a key the table lacks", "GET", "/api/parameter?key=9999", "", 400, "unknown key 9999"},
+        {"no key", "GET", "/api/parameter", "", 400, "missing parameter 'key'"},
+        {"an operation read", "GET", "/api/flush", "", 405, "GET is not an operation of /api/flush"},
+        {"a reading posted", "POST", "/api/status", "{}", 405, "POST is not an operation of /api/status"},
+        {"a file of the machine", "GET", "/etc/passwd", "", 404, "nothing is served at /etc/passwd"},
+        {"a way out of the page", "GET", "/../../etc/passwd", "", 404, "nothing is served"},
+        {"the page by its file name", "GET", "/index.html", "", 404, "nothing is served at /index.html"},
+        {"the page's files are not written", "POST", "/app.js", "{}", 405, "/app.js can only be read"},
+    };
+    uint64_t nBefore = ispTotal();
+    int32_t nBrightness = stored(kBrightness);
+    for (const auto& c : kCases) {
+        Answer stAnswer = send(c.pszMethod, c.pszPath, c.strBody);
+        expectError(c.pszCase, c.nStatus, c.pszError, stAnswer.nStatus, stAnswer.strBody);
+    }
+    EXPECT_EQ(nBrightness, stored(kBrightness));
+    for (const json& objCall : ispCallsAfter(nBefore))
+        EXPECT_NE("SET", objCall["option"]) << "a refused request reached the ISP: " << objCall.dump();
+
+    Answer stText =
+        send("POST", "/api/parameter", R"({"key":34,"value":60})", {{"Content-Type", "text/plain"}});
+    expectError("a body that is not application/json", 415, "application/json", stText.nStatus,
+                stText.strBody);
+}
+
+TEST_F(WebApiTest, TheStyleIsTheAdaptedOneAsTabsOfControls)
+{
+    Answer stStyle = get("/api/style");
+    ASSERT_EQ(200, stStyle.nStatus) << stStyle.strBody;
+    std::vector<std::string> vecTabs;
+    for (const json& objTab : stStyle.objJson["tabs"])
+        vecTabs.push_back(objTab["key"]);
+    // The shipped style as the IMX327 module's variants leave it.
+    EXPECT_EQ((std::vector<std::string>{"scheme", "image", "exposure", "whitebalance", "daynight", "irlight",
+                                        "noise", "wdr", "enhance", "lens", "lenscal", "offset", "video"}),
+              vecTabs);
+    auto control = [&](u32 p_nKey) {
+        for (const json& objTab : stStyle.objJson["tabs"])
+            for (const json& objControl : objTab["controls"])
+                if (objControl.value("key", 0u) == p_nKey)
+                    return objControl;
+        return json();
+    };
+    EXPECT_EQ(json::parse(R"({"element":"Param","name":"IDS_BRIGHTNESS","key":34,"keyName":"KEY_BRIGHTNESS",
+                              "type":"slider","factory":50,"min":0,"max":100})"),
+              control(kBrightness));
+    std::vector<int> vecGains;
+    json objGain = control(65);
+    for (const json& objItem : objGain["items"])
+        vecGains.push_back(objItem["value"]);
+    EXPECT_EQ((std::vector<int>{12, 18, 24, 30, 36, 42}), vecGains) << "48 dB is not the IMX327's";
+    EXPECT_EQ(json::parse(R"({"min":2434,"max":2435,"step":2433})"), control(2436)["limitKeys"]);
+    const json& objLensCal = stStyle.objJson["tabs"][10]["controls"];
+    ASSERT_EQ(2u, objLensCal.size());
+    EXPECT_EQ(
+        json::parse(
+            R"({"element":"Link","name":"IDS_LENS_CALIBRATE","attributes":{"page":"lens_calibration.html"}})"),
+        objLensCal[0]);
+
+    Answer stXml = get("/api/style/xml");
+    EXPECT_EQ(s_pDevice->uiStyle(), stXml.objJson["xml"]);
+}
+
+TEST_F(WebApiTest, ThePageCarriesTheRunsToken)
+{
+    Answer stPage = get("/");
+    ASSERT_EQ(200, stPage.nStatus);
+    EXPECT_EQ("text/html; charset=utf-8", stPage.strType);
+    EXPECT_NE(std::string::npos,
+              stPage.strBody.find("<meta name=\"vtsim-token\" content=\"" + s_pServer->token() + "\">"));
+    EXPECT_EQ(32u, s_pServer->token().size());
+    for (const char* pszFile : {"/app.js", "/app.css"})
+        EXPECT_EQ(200, get(pszFile).nStatus) << pszFile;
+    EXPECT_EQ("DENY", stPage.stHttp.header("X-Frame-Options")) << "no other site may frame the page";
+    // Compressing costs a browser on this machine more time than it saves.
+    Answer stScript = send("GET", "/app.js", "", {{"Accept-Encoding", "br, gzip"}});
+    EXPECT_EQ("", stScript.stHttp.header("Content-Encoding"));
+    EXPECT_NE(std::string::npos, stScript.strBody.find("'use strict';"));
+    EXPECT_EQ("no-store", stPage.stHttp.header("Cache-Control"));
+}
+
+TEST_F(WebApiTest, AChangeReachesTheIspTheStoreAndOnFlushTheFile)
+{
+    ASSERT_EQ(0, get("/api/status").objJson["scheme"]) << "scheme 0 holds the whole day after a first start";
+    uint64_t nBefore = ispTotal();
+    Answer stSet = post("/api/parameter", R"({"key":34,"value":61})");
+    ASSERT_EQ(200, stSet.nStatus) << stSet.strBody;
+    EXPECT_EQ(json::parse(R"({"key":34,"value":61,"scheme":0,"stored":true})"), stSet.objJson);
+
+    json objCalls = ispCallsAfter(nBefore);
+    ASSERT_EQ(1u, objCalls.size()) << objCalls.dump();
+    EXPECT_EQ(json::parse(
+                  R"({"cmd":34,"name":"KEY_BRIGHTNESS","option":"SET","sent":"61","answer":"","result":0})"),
+              json({{"cmd", objCalls[0]["cmd"]},
+                    {"name", objCalls[0]["name"]},
+                    {"option", objCalls[0]["option"]},
+                    {"sent", objCalls[0]["sent"]},
+                    {"answer", objCalls[0]["answer"]},
+                    {"result", objCalls[0]["result"]}}));
+    EXPECT_EQ(nBefore + 1, objCalls[0]["seq"]);
+    EXPECT_EQ(61, stored(kBrightness));
+    Answer stOne = get("/api/parameter?key=34");
+    EXPECT_EQ(json::parse(R"({"key":34,"value":61,"stored":true})"), stOne.objJson);
+
+    EXPECT_NE(61u, vtsim::readSchemeFile(vtsim::schemeFile(0))[5].value) << "nothing is saved before flush";
+    Answer stFlush = post("/api/flush");
+    ASSERT_EQ(200, stFlush.nStatus) << stFlush.strBody;
+    EXPECT_EQ(json::parse(R"({"scheme":0,"file":"/mnt/mtd/code/config_file/sensor0.cfg"})"), stFlush.objJson);
+    bool bFound = false;
+    for (const KeyVal& stRecord : vtsim::readSchemeFile(vtsim::schemeFile(0)))
+        if (stRecord.key == kBrightness) {
+            EXPECT_EQ(61u, stRecord.value);
+            bFound = true;
+        }
+    EXPECT_TRUE(bFound);
+
+    // The same value again is known to the ISP: the cache sends nothing.
+    uint64_t nAfter = ispTotal();
+    ASSERT_EQ(200, post("/api/parameter", R"({"key":34,"value":61})").nStatus);
+    EXPECT_TRUE(ispCallsAfter(nAfter).empty());
+}
+
+TEST_F(WebApiTest, SchemesModesAndWhatTheDeviceRefuses)
+{
+    ASSERT_EQ(200, post("/api/mode", R"({"mode":0})").nStatus);
+    EXPECT_EQ(0, get("/api/status").objJson["mode"]);
+    Answer stScheme = post("/api/scheme", R"({"scheme":4})");
+    ASSERT_EQ(200, stScheme.nStatus) << stScheme.strBody;
+    EXPECT_EQ(4, get("/api/status").objJson["scheme"]);
+    EXPECT_EQ(json::parse(R"({"scheme":4,"file":null})"), post("/api/flush").objJson)
+        << "the default has no file";
+    Answer stApplied = post("/api/parameter", R"({"key":34,"value":70})");
+    EXPECT_EQ(json::parse(R"({"key":34,"value":70,"scheme":4,"stored":false})"), stApplied.objJson);
+    EXPECT_EQ(50, stored(kBrightness)) << "the factory default scheme stores nothing";
+
+    // A window that ends before it starts is refused by flush: 409, and the
+    // file keeps what it had; revert brings the saved window back.
+    ASSERT_EQ(200, post("/api/scheme", R"({"scheme":1})").nStatus);
+    std::vector<KeyVal> vecSaved = vtsim::readSchemeFile(vtsim::schemeFile(1));
+    ASSERT_EQ(200, post("/api/parameter", R"({"key":8001,"value":20})").nStatus);
+    ASSERT_EQ(200, post("/api/parameter", R"({"key":8003,"value":18})").nStatus);
+    Answer stRefused = post("/api/flush");
+    expectError("an inverted window", 409, "refused (507): the window of scheme 1 is invalid",
+                stRefused.nStatus, stRefused.strBody);
+    EXPECT_EQ(vecSaved.size(), vtsim::readSchemeFile(vtsim::schemeFile(1)).size());
+    EXPECT_EQ(vecSaved[1].value, vtsim::readSchemeFile(vtsim::schemeFile(1))[1].value);
+    EXPECT_EQ(json::parse(R"({"scheme":1,"file":"/mnt/mtd/code/config_file/sensor1.cfg"})"),
+              post("/api/revert").objJson);
+    EXPECT_EQ(static_cast<int32_t>(vecSaved[1].value), stored(8001));
+
+    ASSERT_EQ(200, post("/api/scheme", R"({"scheme":0})").nStatus);
+    ASSERT_EQ(200, post("/api/mode", R"({"mode":1})").nStatus);
+    json objStatus = get("/api/status").objJson;
+    EXPECT_EQ(1, objStatus["mode"]);
+    EXPECT_EQ(0, objStatus["scheme"]);
+    EXPECT_EQ(4u, objStatus["schemeSum"]);
+    EXPECT_EQ(true, objStatus["running"]);
+    EXPECT_EQ(19u, objStatus["deviceTime"].get<std::string>().size()) << objStatus.dump();
+}
+
+}  // namespace

@@ -1,0 +1,55 @@
+#pragma once
+// The settings page that the adapted UI style describes, as the camera's
+// user interface draws it: one tab per child of the style's root, in
+// order, and on each tab what it shows, in document order: parameters
+// (elements with "id" and "value"), each drawn as the control its "type"
+// names, with its choices ("index" children) and limits ("min"/"max");
+// and the elements that only show something (a link, a note).
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "KeyCatalog.h"
+#include "SensorTypes.h"
+
+namespace vtsim {
+
+struct PageControl {
+    std::string strElement;  // Param, Link, Note, ...
+    bool bParameter = false;  // has "id" and "value"
+    u32 nKey = 0;
+    int32_t nFactory = 0;  // "value": the default the adaptation chose
+    std::string strName;  // IDS_...
+    std::string strType;  // slider, number, combo, switch, button, offset, hidden, ...
+    std::string strUnit;
+    std::vector<StyleItem> items;
+    bool bRange = false;
+    int64_t nMin = 0;
+    int64_t nMax = 0;
+    // The other attributes, as written (a link's page, say).
+    std::vector<std::pair<std::string, std::string>> attributes;
+};
+
+struct PageTab {
+    std::string strKey;
+    std::string strName;
+    std::vector<PageControl> controls;
+};
+
+// False when the text does not parse or has no root.
+bool parseStylePage(const std::string& p_strStyle, std::vector<PageTab>& p_vecTabs);
+
+// An offset moves between the present values of two other parameters in
+// steps of a third (the image offset's MIN, MAX and STEP keys).
+struct OffsetLimits {
+    u32 nKey;
+    u32 nMinKey;
+    u32 nMaxKey;
+    u32 nStepKey;
+};
+// The limits of an offset parameter; null for any other key.
+const OffsetLimits* offsetLimits(u32 p_nKey);
+
+}  // namespace vtsim

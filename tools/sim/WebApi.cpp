@@ -1,0 +1,355 @@
+#include "WebApi.h"
+
+#include <climits>
+#include <cstring>
+#include <sstream>
+
+#include <nlohmann/json.hpp>
+
+#include "IspCalls.h"
+#include "StylePage.h"
+#include "TextParse.h"
+
+namespace vtsim {
+
+// Fields in the order they are written, as people read them.
+using json = nlohmann::ordered_json;
+
+namespace {
+
+// A bad request: its status and the one line that says what was wrong.
+struct ApiError {
+    int nStatus;
+    std::string strMessage;
+};
+
+[[noreturn]] void badRequest(const std::string& p_strMessage) { throw ApiError{400, p_strMessage}; }
+
+std::string text(const json& p_objValue)
+{
+    // A style or version text that is not UTF-8 must not end the answer.
+    return p_objValue.dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
+std::vector<std::string> words(const char* p_pszText)
+{
+    std::vector<std::string> vecWords;
+    std::istringstream objIn(p_pszText);
+    std::string strWord;
+    while (objIn >> strWord)
+        vecWords.push_back(strWord);
+    return vecWords;
+}
+
+bool isUserScheme(int p_nScheme, u32 p_nSchemeSum)
+{
+    return p_nScheme >= 0 && static_cast<u32>(p_nScheme) < p_nSchemeSum;
+}
+
+json controlJson(const KeyCatalog& p_objKeys, const PageControl& p_stControl)
+{
+    json objControl = {{"element", p_stControl.strElement}, {"name", p_stControl.strName}};
+    if (!p_stControl.bParameter) {
+        json objAttributes = json::object();
+        for (const auto& attribute : p_stControl.attributes)
+            objAttributes[attribute.first] = attribute.second;
+        objControl["attributes"] = objAttributes;
+        return objControl;
+    }
+    const KeyInfo* pKey = p_objKeys.byKey(p_stControl.nKey);
+    objControl["key"] = p_stControl.nKey;
+    objControl["keyName"] = pKey != nullptr ? pKey->strName : "";
+    objControl["type"] = p_stControl.strType;
+    objControl["factory"] = p_stControl.nFactory;
+    if (!p_stControl.strUnit.empty())
+        objControl["unit"] = p_stControl.strUnit;
+    if (!p_stControl.items.empty()) {
+        json objItems = json::array();
+        for (const StyleItem& stItem : p_stControl.items)
+            objItems.push_back({{"value", stItem.nIndex}, {"name", stItem.strName}});
+        objControl["items"] = objItems;
+    }
+    if (p_stControl.bRange) {
+        objControl["min"] = p_stControl.nMin;
+        objControl["max"] = p_stControl.nMax;
+    }
+    if (const OffsetLimits* pOffset = offsetLimits(p_stControl.nKey))
+        objControl["limitKeys"] = {
+            {"min", pOffset->nMinKey}, {"max", pOffset->nMaxKey}, {"step", pOffset->nStepKey}};
+    return objControl;
+}
+
+}  // namespace
+
+// A request's fields: the JSON object of a POST's body or the parameters
+// of a GET's query, checked against the route's list of names.
+class WebApi::Input {
+public:
+    Input(const std::string& p_strMethod, const char* p_pszFields, const ApiQuery& p_vecQuery,
+          const std::string& p_strBody)
+        : m_bBody(p_strMethod == "POST")
+    {
+        std::vector<std::string> vecAllowed = words(p_pszFields);
+        if (m_bBody)
+            readBody(p_strBody);
+        else
+            for (const auto& parameter : p_vecQuery)
+                m_objFields[parameter.first] = parameter.second;
+        for (const auto& field : m_objFields.items()) {
+            bool bKnown = false;
+            for (const std::string& strName : vecAllowed)
+                bKnown = bKnown || strName == field.key();
+            if (!bKnown)
+                badRequest("unknown " + kind() + " '" + field.key() + "'");
+        }
+    }
+
+    bool has(const char* p_pszName) const { return m_objFields.contains(p_pszName); }
+
+    // A whole number within [p_nMin, p_nMax]; p_strRange says which in the
+    // message ("0 (manual) or 1 (automatic)").
+    int64_t integer(const char* p_pszName, int64_t p_nMin, int64_t p_nMax, const std::string& p_strRange)
+    {
+        if (!has(p_pszName))
+            badRequest("missing " + kind() + " '" + p_pszName + "'");
+        const json& objValue = m_objFields[p_pszName];
+        std::string strWhat = kind() + " '" + p_pszName + "'";
+        int64_t nValue = 0;
+        bool bWhole = false, bFits = true;
+        if (objValue.is_number_unsigned()) {
+            bWhole = true;
+            bFits = objValue.get<uint64_t>() <= static_cast<uint64_t>(INT64_MAX);
+            nValue = bFits ? static_cast<int64_t>(objValue.get<uint64_t>()) : 0;
+        } else if (objValue.is_number_integer()) {
+            bWhole = true;
+            nValue = objValue.get<int64_t>();
+        } else if (objValue.is_string() && !m_bBody) {
+            // A query has only texts: a decimal number.
+            const std::string& strText = objValue.get_ref<const std::string&>();
+            bWhole = strText.find_first_not_of("-0123456789") == std::string::npos &&
+                     parseInteger(strText, INT64_MIN, INT64_MAX, nValue);
+        }
+        if (!bWhole)
+            badRequest(strWhat + " must be a whole number, not " + text(objValue));
+        if (!bFits || nValue < p_nMin || nValue > p_nMax)
+            badRequest(strWhat + " is " + (bFits ? std::to_string(nValue) : text(objValue)) + ", outside " +
+                       p_strRange);
+        return nValue;
+    }
+
+private:
+    std::string kind() const { return m_bBody ? "field" : "parameter"; }
+
+    void readBody(const std::string& p_strBody)
+    {
+        if (p_strBody.empty()) {
+            m_objFields = json::object();
+            return;
+        }
+        try {
+            m_objFields = json::parse(p_strBody);
+        } catch (const json::parse_error& e) {
+            badRequest("the body is not JSON (at byte " + std::to_string(e.byte) + ")");
+        }
+        if (!m_objFields.is_object())
+            badRequest("the body must be a JSON object, not " + std::string(m_objFields.type_name()));
+    }
+
+    bool m_bBody;
+    json m_objFields = json::object();
+};
+
+// One row per route: the library's operation it does is in its handler.
+const WebApi::Route WebApi::kRoutes[] = {
+    {"GET", "/api/style", "", &WebApi::style},
+    {"GET", "/api/style/xml", "", &WebApi::styleXml},
+    {"GET", "/api/parameters", "", &WebApi::parameters},
+    {"GET", "/api/parameter", "key", &WebApi::parameter},
+    {"POST", "/api/parameter", "key value", &WebApi::setParameter},
+    {"POST", "/api/flush", "", &WebApi::flush},
+    {"POST", "/api/revert", "", &WebApi::revert},
+    {"POST", "/api/reset", "", &WebApi::reset},
+    {"POST", "/api/scheme", "scheme", &WebApi::setScheme},
+    {"POST", "/api/mode", "mode", &WebApi::setMode},
+    {"GET", "/api/status", "", &WebApi::status},
+    {"GET", "/api/version", "", &WebApi::version},
+    {"GET", "/api/isp/log", "since", &WebApi::ispLog},
+};
+
+std::string WebApi::errorBody(const std::string& p_strMessage)
+{
+    std::string strLine = p_strMessage;
+    for (char& c : strLine)
+        if (c == '\n' || c == '\r')
+            c = ' ';
+    return text(json{{"error", strLine}});
+}
+
+ApiReply WebApi::call(const std::string& p_strMethod, const std::string& p_strPath,
+                      const ApiQuery& p_vecQuery, const std::string& p_strBody)
+{
+    const Route* pRoute = nullptr;
+    bool bOtherMethod = false;
+    for (const Route& stRoute : kRoutes) {
+        if (p_strPath != stRoute.pszPath)
+            continue;
+        if (p_strMethod == stRoute.pszMethod ||
+            (p_strMethod == "HEAD" && strcmp(stRoute.pszMethod, "GET") == 0))
+            pRoute = &stRoute;
+        else
+            bOtherMethod = true;
+    }
+    if (pRoute == nullptr)
+        return bOtherMethod ? ApiReply{405, errorBody(p_strMethod + " is not an operation of " + p_strPath)}
+                            : ApiReply{404, errorBody("nothing is served at " + p_strPath)};
+    try {
+        Input objInput(p_strMethod, pRoute->pszFields, p_vecQuery, p_strBody);
+        return {200, (this->*pRoute->pfnRun)(objInput)};
+    } catch (const ApiError& e) {
+        return {e.nStatus, errorBody(e.strMessage)};
+    } catch (const SimError& e) {
+        return {409, errorBody(e.what())};
+    }
+}
+
+std::string WebApi::style(Input&)
+{
+    std::vector<PageTab> vecTabs;
+    if (!parseStylePage(m_objDevice.uiStyle(), vecTabs))
+        throw SimError("the adapted UI style does not parse");
+    json objTabs = json::array();
+    for (const PageTab& stTab : vecTabs) {
+        json objControls = json::array();
+        for (const PageControl& stControl : stTab.controls)
+            objControls.push_back(controlJson(m_objDevice.keys(), stControl));
+        objTabs.push_back({{"key", stTab.strKey}, {"name", stTab.strName}, {"controls", objControls}});
+    }
+    return text({{"tabs", objTabs}});
+}
+
+std::string WebApi::styleXml(Input&) { return text({{"xml", m_objDevice.uiStyle()}}); }
+
+std::string WebApi::parameters(Input&)
+{
+    json objRecords = json::array();
+    for (const KeyVal& stRecord : m_objDevice.all())
+        objRecords.push_back({{"key", stRecord.key}, {"value", static_cast<int32_t>(stRecord.value)}});
+    return text({{"scheme", m_objDevice.scheme()}, {"parameters", objRecords}});
+}
+
+std::string WebApi::parameter(Input& p_objInput)
+{
+    u32 nKey = static_cast<u32>(p_objInput.integer("key", 0, UINT32_MAX, "0..4294967295"));
+    if (m_objDevice.keys().byKey(nKey) == nullptr)
+        badRequest("unknown key " + std::to_string(nKey) + ": the key-command table has no such key");
+    Reading stReading = m_objDevice.get(nKey);
+    return text({{"key", nKey}, {"value", stReading.nValue}, {"stored", stReading.bStored}});
+}
+
+void WebApi::checkValue(const KeyInfo& p_stKey, int32_t p_nValue)
+{
+    std::string strError = m_objDevice.keys().rangeError(p_stKey.nKey, p_nValue);
+    if (!strError.empty())
+        badRequest(strError);
+    const OffsetLimits* pOffset = offsetLimits(p_stKey.nKey);
+    if (pOffset == nullptr)
+        return;
+    int32_t nMin = m_objDevice.get(pOffset->nMinKey).nValue;
+    int32_t nMax = m_objDevice.get(pOffset->nMaxKey).nValue;
+    if (p_nValue < nMin || p_nValue > nMax)
+        badRequest("value " + std::to_string(p_nValue) + " is outside the range of " + p_stKey.strName +
+                   ": " + std::to_string(nMin) + ".." + std::to_string(nMax) + " (the present " +
+                   m_objDevice.keys().label(pOffset->nMinKey) + " and " +
+                   m_objDevice.keys().label(pOffset->nMaxKey) + ")");
+}
+
+std::string WebApi::setParameter(Input& p_objInput)
+{
+    u32 nKey = static_cast<u32>(p_objInput.integer("key", 0, UINT32_MAX, "0..4294967295"));
+    const KeyInfo* pKey = m_objDevice.keys().byKey(nKey);
+    if (pKey == nullptr || !pKey->bInStyle)
+        badRequest("key " + std::to_string(nKey) + " is not a parameter of the settings page");
+    int32_t nValue = static_cast<int32_t>(p_objInput.integer("value", INT32_MIN, INT32_MAX, "32 bits"));
+    checkValue(*pKey, nValue);
+    m_objDevice.set(nKey, nValue, true);
+    int nScheme = m_objDevice.scheme();
+    return text({{"key", nKey},
+                 {"value", nValue},
+                 {"scheme", nScheme},
+                 {"stored", isUserScheme(nScheme, m_objDevice.schemeSum())}});
+}
+
+std::string WebApi::flush(Input&)
+{
+    std::string strFile = m_objDevice.flush();
+    return text(
+        {{"scheme", m_objDevice.scheme()}, {"file", strFile.empty() ? json(nullptr) : json(strFile)}});
+}
+
+std::string WebApi::revert(Input&)
+{
+    int nScheme = m_objDevice.scheme();
+    bool bHasFile = isUserScheme(nScheme, m_objDevice.schemeSum());
+    m_objDevice.revert();
+    return text({{"scheme", nScheme}, {"file", bHasFile ? json(schemeFile(nScheme)) : json(nullptr)}});
+}
+
+std::string WebApi::reset(Input&)
+{
+    m_objDevice.reset();
+    return text({{"scheme", m_objDevice.scheme()}, {"mode", m_objDevice.mode()}});
+}
+
+std::string WebApi::setScheme(Input& p_objInput)
+{
+    u32 nSum = m_objDevice.schemeSum();
+    int nScheme =
+        static_cast<int>(p_objInput.integer("scheme", 0, nSum,
+                                            "0.." + std::to_string(nSum) + " (the user schemes 0.." +
+                                                std::to_string(static_cast<int64_t>(nSum) - 1) + ", " +
+                                                std::to_string(nSum) + " the factory default)"));
+    m_objDevice.setScheme(nScheme);
+    return text({{"scheme", m_objDevice.scheme()}});
+}
+
+std::string WebApi::setMode(Input& p_objInput)
+{
+    int nMode = static_cast<int>(p_objInput.integer("mode", 0, 1, "0 (manual) or 1 (automatic)"));
+    m_objDevice.setMode(nMode);
+    return text({{"mode", m_objDevice.mode()}});
+}
+
+std::string WebApi::status(Input&)
+{
+    DeviceStatus stStatus = m_objDevice.status();
+    return text({{"sensorType", stStatus.nSensorType},
+                 {"running", stStatus.bRunning},
+                 {"scheme", stStatus.nScheme},
+                 {"schemeSum", stStatus.nSchemeSum},
+                 {"mode", stStatus.nMode},
+                 {"deviceTime", formatTime(stStatus.stTime)},
+                 {"clock", stStatus.strClock}});
+}
+
+std::string WebApi::version(Input&) { return text({{"version", m_objDevice.cameraVersion()}}); }
+
+std::string WebApi::ispLog(Input& p_objInput)
+{
+    uint64_t nSince =
+        p_objInput.has("since") ? static_cast<uint64_t>(p_objInput.integer("since", 0, INT64_MAX, "0..")) : 0;
+    uint64_t nTotal = 0;
+    std::vector<isp_sim::Call> vecCalls = m_objDevice.ispCallsAfter(nSince, kLogAnswerLimit, nTotal);
+    json objCalls = json::array();
+    uint64_t nSeq = nTotal - vecCalls.size();
+    for (const isp_sim::Call& stCall : vecCalls)
+        objCalls.push_back({{"seq", ++nSeq},
+                            {"cmd", stCall.cmd},
+                            {"name", ispCommandName(m_objDevice.keys(), stCall.cmd)},
+                            {"option", ispOptionName(stCall.option)},
+                            {"sent", ispBytesText(stCall.in, false)},
+                            {"answer", ispBytesText(stCall.out, ispAnswersText(stCall.cmd))},
+                            {"result", stCall.result}});
+    return text({{"total", nTotal}, {"calls", objCalls}});
+}
+
+}  // namespace vtsim

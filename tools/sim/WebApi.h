@@ -1,0 +1,72 @@
+#pragma once
+// The settings page's JSON API: one route per public operation of the
+// sensor library that the page needs (and the simulated ISP's call log),
+// each done through the simulator's device, never a controller of its own.
+// Every field of a request is checked before the device is asked: a field
+// that is unknown, missing, not a whole number or out of range is answered
+// 400 with a one-line JSON error {"error":"..."}; a request the device
+// refuses (the ISP says no, flush refuses a window) 409. No route takes a
+// file name.
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "SimDevice.h"
+
+namespace vtsim {
+
+struct ApiReply {
+    int nStatus = 200;
+    std::string strBody;  // JSON, one line
+};
+
+// The decoded parameters of a request's query, in order.
+using ApiQuery = std::vector<std::pair<std::string, std::string>>;
+
+class WebApi {
+public:
+    explicit WebApi(SimDevice& p_objDevice) : m_objDevice(p_objDevice) {}
+
+    // A request below /api/: 404 for a path no route has, 405 for a route
+    // of the other method.
+    ApiReply call(const std::string& p_strMethod, const std::string& p_strPath, const ApiQuery& p_vecQuery,
+                  const std::string& p_strBody);
+
+    static std::string errorBody(const std::string& p_strMessage);
+
+    // The newest ISP calls one answer of the log carries at most.
+    static constexpr size_t kLogAnswerLimit = 200;
+
+    class Input;
+
+private:
+    std::string style(Input&);
+    std::string styleXml(Input&);
+    std::string parameters(Input&);
+    std::string parameter(Input&);
+    std::string setParameter(Input&);
+    std::string flush(Input&);
+    std::string revert(Input&);
+    std::string reset(Input&);
+    std::string setScheme(Input&);
+    std::string setMode(Input&);
+    std::string status(Input&);
+    std::string version(Input&);
+    std::string ispLog(Input&);
+
+    struct Route {
+        const char* pszMethod;
+        const char* pszPath;
+        const char* pszFields;  // the body's fields (POST) or the query's parameters (GET), blank-separated
+        std::string (WebApi::*pfnRun)(Input&);
+    };
+    static const Route kRoutes[];
+
+    // 400 unless the value suits the key where the page shows it.
+    void checkValue(const KeyInfo& p_stKey, int32_t p_nValue);
+
+    SimDevice& m_objDevice;
+};
+
+}  // namespace vtsim
