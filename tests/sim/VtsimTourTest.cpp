@@ -27,7 +27,7 @@ TEST(VtsimTour, PrintsEveryStepAndLeavesAFactoryDevice)
 {
     vt::clearDevice();
     simtest::Run stRun = simtest::runVtsimRealPace(
-        {"-f", vt::sourcePath("tools/sim/tour.vt"), "--script-name", "tools/sim/tour.vt"});
+        {"-f", vt::sourcePath("sim/tour.vt"), "--script-name", "sim/tour.vt"});
     EXPECT_EQ(0, stRun.nStatus);
     EXPECT_EQ("", stRun.strErr);
     std::vector<std::string> vecWanted = expectedLines();

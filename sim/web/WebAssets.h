@@ -1,5 +1,5 @@
 #pragma once
-// The settings page's own files (tools/sim/web/), compiled into the
+// The settings page's own files (sim/web/page/), compiled into the
 // program at build time: the server answers these paths and no others.
 
 #include <string>

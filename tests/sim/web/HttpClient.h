@@ -1,7 +1,7 @@
 #pragma once
 // One HTTP request to a server of this machine, for tests: Debian's
 // cpp-httplib client behind plain standard types, for the reason
-// tools/sim/HttpService.h gives.
+// sim/web/HttpService.h gives.
 
 #include <string>
 
