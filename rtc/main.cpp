@@ -19,15 +19,7 @@ LocalTimeRecord getLocalTimeRecord()
     time_t now = time(nullptr);
     tm local = {};
     localtime_r(&now, &local);
-    LocalTimeRecord record = {};
-    record.year = static_cast<uint16_t>(local.tm_year + 1900);
-    record.month = static_cast<uint16_t>(local.tm_mon + 1);
-    record.dayOfWeek = static_cast<uint16_t>(local.tm_wday);
-    record.day = static_cast<uint16_t>(local.tm_mday);
-    record.hour = static_cast<uint16_t>(local.tm_hour);
-    record.minute = static_cast<uint16_t>(local.tm_min);
-    record.second = static_cast<uint16_t>(local.tm_sec);
-    return record;
+    return toLocalTimeRecord(local);
 }
 
 // The chip holds local time. Returns 0, or the error number when the
