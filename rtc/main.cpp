@@ -56,9 +56,19 @@ bool setClockFromRtc()
     }
 
     tm rtc = {};
-    if (!driver->getTime(&rtc)) {
+    RtcTimeRegisters registers = {};
+    if (!driver->getTime(&rtc, &registers)) {
         controller->closeDevice();
         puts("get time from RTCDriver error");
+        return false;
+    }
+    // A chip that lost count would set any clock at all (month 0 is the
+    // December before): nothing is set from a time that is not one.
+    RtcRegisterFault fault = {};
+    if (!RX8010SJ::checkTime(registers, &fault)) {
+        controller->closeDevice();
+        printf("RTC register %s(0x%02x) holds 0x%02x: not a valid time\n", fault.pszName, fault.nReg,
+               fault.nValue);
         return false;
     }
     printf("RTCTime is :%d-%d-%d %d:%d:%d weekday(%d) \n", rtc.tm_year + 1900, rtc.tm_mon + 1, rtc.tm_mday,
