@@ -24,8 +24,9 @@ bool I2CController::openDevice()
         puts("i2c device has been opened !");
         return true;
     }
+    // Descriptor 0 is the bus when the program was started without standard input.
     m_nFd = open(kBusDevice, O_RDWR);
-    if (m_nFd > 0) {
+    if (m_nFd >= 0) {
         m_bOpened = true;
         return true;
     }

@@ -2,6 +2,8 @@
 
 #include <sys/select.h>
 
+#include <cerrno>
+
 #include "MemHistory.h"
 #include "SystemLogger.h"
 
@@ -104,11 +106,16 @@ bool RX8010SJ::setField(const Field& p_field, int p_nValue)
     return writeBits(p_field.nReg, 4, p_field.nTensWidth, p_nValue / 10);
 }
 
+bool RX8010SJ::readDigits(const Field& p_field, int* p_pUnits, int* p_pTens)
+{
+    return readBits(p_field.nReg, 0, 4, p_pUnits) && readBits(p_field.nReg, 4, p_field.nTensWidth, p_pTens);
+}
+
 int RX8010SJ::getField(const Field& p_field)
 {
     int units = 0;
     int tens = 0;
-    if (!readBits(p_field.nReg, 0, 4, &units) || !readBits(p_field.nReg, 4, p_field.nTensWidth, &tens))
+    if (!readDigits(p_field, &units, &tens))
         return -1;
     return units + 10 * tens;
 }
@@ -156,25 +163,35 @@ int RX8010SJ::daysOfMonth(int p_nYear, int p_nMonth)
 
 // One pass over the fields in the chip's order; stops at the first failed
 // read with the fields read so far filled in.
-bool RX8010SJ::readTimeOnce(tm* p_pTime)
+bool RX8010SJ::readTimeOnce(tm* p_pTime, RtcTimeRegisters* p_pRegisters)
 {
     struct FieldRead {
-        int (RX8010SJ::*get)();
-        int tm::*pField;
+        const Field* pField;
+        int tm::*pTm;
         int nOffset;  // chip value to tm value
+        uint8_t RtcTimeRegisters::*pRegister;
     };
     static const FieldRead kReads[] = {
-        {&RX8010SJ::getSeconds, &tm::tm_sec, 0},  {&RX8010SJ::getMinutes, &tm::tm_min, 0},
-        {&RX8010SJ::getHours, &tm::tm_hour, 0},   {&RX8010SJ::getDates, &tm::tm_mday, 0},
-        {&RX8010SJ::getMonths, &tm::tm_mon, -1},  {&RX8010SJ::getYears, &tm::tm_year, 100},
-        {&RX8010SJ::getWeekDay, &tm::tm_wday, 0},
+        {&kSeconds, &tm::tm_sec, 0, &RtcTimeRegisters::nSec},
+        {&kMinutes, &tm::tm_min, 0, &RtcTimeRegisters::nMin},
+        {&kHours, &tm::tm_hour, 0, &RtcTimeRegisters::nHour},
+        {&kDates, &tm::tm_mday, 0, &RtcTimeRegisters::nDay},
+        {&kMonths, &tm::tm_mon, -1, &RtcTimeRegisters::nMonth},
+        {&kYears, &tm::tm_year, 100, &RtcTimeRegisters::nYear},
     };
     for (const FieldRead& read : kReads) {
-        int value = (this->*read.get)();
-        if (value < 0)
+        int units = 0;
+        int tens = 0;
+        if (!readDigits(*read.pField, &units, &tens))
             return false;
-        p_pTime->*read.pField = value + read.nOffset;
+        p_pTime->*read.pTm = units + 10 * tens + read.nOffset;
+        p_pRegisters->*read.pRegister = static_cast<uint8_t>(tens << 4 | units);
     }
+    int weekday = getWeekDay();
+    if (weekday < 0)
+        return false;
+    p_pTime->tm_wday = weekday;
+    p_pRegisters->nWeek = static_cast<uint8_t>(weekday);
     p_pTime->tm_isdst = 0;
     int yday = p_pTime->tm_mday - 1;
     for (int month = 1; month <= p_pTime->tm_mon; ++month)
@@ -185,8 +202,14 @@ bool RX8010SJ::readTimeOnce(tm* p_pTime)
 
 bool RX8010SJ::getTime(tm* p_pTime)
 {
+    RtcTimeRegisters registers = {};
+    return getTime(p_pTime, &registers);
+}
+
+bool RX8010SJ::getTime(tm* p_pTime, RtcTimeRegisters* p_pRegisters)
+{
     for (int attempt = 0; attempt < kTimeReadTries; ++attempt) {
-        if (!readTimeOnce(p_pTime))
+        if (!readTimeOnce(p_pTime, p_pRegisters))
             return false;
         int seconds = getSeconds();
         if (seconds < 0)
@@ -196,6 +219,43 @@ bool RX8010SJ::getTime(tm* p_pTime)
     }
     consoleLog(3, "RX8010SJ", "getTime:: the time kept changing while it was read\n");
     return false;
+}
+
+// As the kernel's RTC core checks a time before it is used: every BCD digit,
+// then each field's range, the day against the length of its month. The
+// weekday is only printed and is not checked.
+bool RX8010SJ::checkTime(const RtcTimeRegisters& p_registers, RtcRegisterFault* p_pFault)
+{
+    auto digitsValid = [](uint8_t p_nValue) { return (p_nValue & 0x0F) <= 9 && (p_nValue >> 4) <= 9; };
+    auto decimal = [](uint8_t p_nValue) { return (p_nValue >> 4) * 10 + (p_nValue & 0x0F); };
+    const bool calendarKnown = digitsValid(p_registers.nMonth) && digitsValid(p_registers.nYear);
+    const int lastDay =
+        calendarKnown ? daysOfMonth(2000 + decimal(p_registers.nYear), decimal(p_registers.nMonth)) : 0;
+
+    struct FieldCheck {
+        const char* pszName;
+        uint8_t nReg;
+        uint8_t nValue;
+        int nMin;
+        int nMax;
+    };
+    const FieldCheck checks[] = {
+        {"SEC", SEC, p_registers.nSec, 0, 59},
+        {"MIN", MIN, p_registers.nMin, 0, 59},
+        {"HOUR", HOUR, p_registers.nHour, 0, 23},
+        // A month that cannot be read is reported at its own register.
+        {"DAY", DAY, p_registers.nDay, 1, lastDay > 0 ? lastDay : 31},
+        {"MONTH", MONTH, p_registers.nMonth, 1, 12},
+        {"YEAR", YEAR, p_registers.nYear, 0, 99},
+    };
+    for (const FieldCheck& check : checks) {
+        if (digitsValid(check.nValue) && decimal(check.nValue) >= check.nMin &&
+            decimal(check.nValue) <= check.nMax)
+            continue;
+        *p_pFault = RtcRegisterFault{check.pszName, check.nReg, check.nValue};
+        return false;
+    }
+    return true;
 }
 
 bool RX8010SJ::setTime(const tm* p_pTime)
@@ -251,19 +311,36 @@ bool RX8010SJ::checkVLF()
         }
         if (flag == 0)
             return true;
-        // The time is not valid after a voltage loss: start over at 2000.
-        writeBits(FLAG, VLF_BIT, 1, 0);
-        tm reset = {};
-        reset.tm_mday = 1;
-        reset.tm_year = 100;
-        setTime(&reset);
+        if (!restartAfterVoltageLoss())
+            return false;
+        // The remaining time after a signal, so that the chip gets its 10 ms.
         timeval wait = {0, 10000};
-        select(0, nullptr, nullptr, nullptr, &wait);
+        while (select(0, nullptr, nullptr, nullptr, &wait) < 0 && errno == EINTR) {
+        }
     }
     if (flag == 0)
         return true;
     consoleLog(3, "RX8010SJ", "checkVLF:: VLF is %d !\n", flag);
     return false;
+}
+
+// The time is not valid after a voltage loss: start over at 2000. The flag
+// is cleared only once the time is written, so that a restart cut short
+// leaves it set and the next start tries again.
+bool RX8010SJ::restartAfterVoltageLoss()
+{
+    tm reset = {};
+    reset.tm_mday = 1;
+    reset.tm_year = 100;
+    if (!setTime(&reset)) {
+        consoleLog(3, "RX8010SJ", "checkVLF:: reset the time failed! \n");
+        return false;
+    }
+    if (!writeBits(FLAG, VLF_BIT, 1, 0)) {
+        consoleLog(3, "RX8010SJ", "checkVLF:: clear VLF failed! \n");
+        return false;
+    }
+    return true;
 }
 
 bool RX8010SJ::initRTCControl()
@@ -283,5 +360,9 @@ bool RTCDriver::init()
 }
 
 bool RTCDriver::getTime(tm* p_pTime) { return m_pRX8010SJ->getTime(p_pTime); }
+bool RTCDriver::getTime(tm* p_pTime, RtcTimeRegisters* p_pRegisters)
+{
+    return m_pRX8010SJ->getTime(p_pTime, p_pRegisters);
+}
 bool RTCDriver::setTime(const tm* p_pTime) { return m_pRX8010SJ->setTime(p_pTime); }
 bool RTCDriver::checkVLF() { return m_pRX8010SJ->checkVLF(); }

@@ -21,6 +21,26 @@ public:
     virtual bool checkVLF() = 0;
 };
 
+// The time registers SEC to YEAR as one read of the time found them: the
+// bits of each field, tens digit above units digit.
+struct RtcTimeRegisters {
+    uint8_t nSec;
+    uint8_t nMin;
+    uint8_t nHour;
+    uint8_t nWeek;
+    uint8_t nDay;
+    uint8_t nMonth;
+    uint8_t nYear;
+};
+
+// A time register that holds no valid time: its data-sheet name, its
+// address and the bits of its field.
+struct RtcRegisterFault {
+    const char* pszName;
+    uint8_t nReg;
+    uint8_t nValue;
+};
+
 class RX8010SJ {
 public:
     void openBus();
@@ -28,7 +48,12 @@ public:
     bool checkVLF();
     bool initRTCControl();
     bool getTime(tm* p_pTime);
+    bool getTime(tm* p_pTime, RtcTimeRegisters* p_pRegisters);
     bool setTime(const tm* p_pTime);
+
+    // False, with the first register in address order, when the registers
+    // hold no valid time.
+    static bool checkTime(const RtcTimeRegisters& p_registers, RtcRegisterFault* p_pFault);
 
     bool setSeconds(int p_nValue);
     bool setMinutes(int p_nValue);
@@ -55,8 +80,10 @@ public:
 
 private:
     bool setField(const Field& p_field, int p_nValue);
+    bool readDigits(const Field& p_field, int* p_pUnits, int* p_pTens);
     int getField(const Field& p_field);
-    bool readTimeOnce(tm* p_pTime);
+    bool readTimeOnce(tm* p_pTime, RtcTimeRegisters* p_pRegisters);
+    bool restartAfterVoltageLoss();
 
     SafePointer<I_I2CController> m_pI2C;
 };
@@ -70,6 +97,8 @@ public:
 
     bool init() override;
     bool getTime(tm* p_pTime) override;
+    // The same, with the registers the time was read from.
+    bool getTime(tm* p_pTime, RtcTimeRegisters* p_pRegisters);
     bool setTime(const tm* p_pTime) override;
     bool checkVLF() override;
 

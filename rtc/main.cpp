@@ -19,15 +19,7 @@ LocalTimeRecord getLocalTimeRecord()
     time_t now = time(nullptr);
     tm local = {};
     localtime_r(&now, &local);
-    LocalTimeRecord record = {};
-    record.year = static_cast<uint16_t>(local.tm_year + 1900);
-    record.month = static_cast<uint16_t>(local.tm_mon + 1);
-    record.dayOfWeek = static_cast<uint16_t>(local.tm_wday);
-    record.day = static_cast<uint16_t>(local.tm_mday);
-    record.hour = static_cast<uint16_t>(local.tm_hour);
-    record.minute = static_cast<uint16_t>(local.tm_min);
-    record.second = static_cast<uint16_t>(local.tm_sec);
-    return record;
+    return toLocalTimeRecord(local);
 }
 
 // The chip holds local time. Returns 0, or the error number when the
@@ -64,9 +56,19 @@ bool setClockFromRtc()
     }
 
     tm rtc = {};
-    if (!driver->getTime(&rtc)) {
+    RtcTimeRegisters registers = {};
+    if (!driver->getTime(&rtc, &registers)) {
         controller->closeDevice();
         puts("get time from RTCDriver error");
+        return false;
+    }
+    // A chip that lost count would set any clock at all (month 0 is the
+    // December before): nothing is set from a time that is not one.
+    RtcRegisterFault fault = {};
+    if (!RX8010SJ::checkTime(registers, &fault)) {
+        controller->closeDevice();
+        printf("RTC register %s(0x%02x) holds 0x%02x: not a valid time\n", fault.pszName, fault.nReg,
+               fault.nValue);
         return false;
     }
     printf("RTCTime is :%d-%d-%d %d:%d:%d weekday(%d) \n", rtc.tm_year + 1900, rtc.tm_mon + 1, rtc.tm_mday,

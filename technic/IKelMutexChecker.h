@@ -29,8 +29,10 @@ public:
 //     g_pMutexChecker = &checker;   ...   g_pMutexChecker = nullptr;
 //
 // Null, as at the start, means the default checker, which does nothing.
-// Attach a checker before the threads it should watch start, and keep it
-// alive until they are done.
+// A checker hears the unlock of every lock it heard, also when it was
+// detached meanwhile, and no other unlock: attached while a mutex is held,
+// it hears nothing of that hold. Attach a checker before the threads it
+// should watch start, and keep it alive until they are done.
 class MutexCheckerSlot {
 public:
     // Also tells KelMutex whether there is anybody to tell (KelMutex.cpp).

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <climits>
+#include <cstdio>
 
 KelFile::KelFile() : m_pStream(nullptr) {}
 
@@ -33,7 +34,9 @@ const char* KelFile::modeFor(unsigned char flags)
 }
 
 // A stream still open from an earlier call is closed first, so its buffered
-// data reaches the file and its descriptor is not lost.
+// data reaches the file and its descriptor is not lost. The descriptor is
+// closed on exec ("e"): a shell command started meanwhile must not inherit
+// a parameter file or a log.
 bool KelFile::open(const char* path, unsigned char flags)
 {
     if (!path)
@@ -41,8 +44,10 @@ bool KelFile::open(const char* path, unsigned char flags)
     const char* mode = modeFor(flags);
     if (!mode)
         return false;
+    char modeCloseOnExec[8] = {};
+    snprintf(modeCloseOnExec, sizeof(modeCloseOnExec), "%se", mode);
     close();
-    m_pStream = fopen(path, mode);
+    m_pStream = fopen(path, modeCloseOnExec);
     return m_pStream != nullptr;
 }
 

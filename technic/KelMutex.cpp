@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 #include <stdexcept>
+#include <vector>
 
 #include "IKelMutexChecker.h"
 #include "KelMutexIDAlloc.h"
@@ -27,20 +28,42 @@ constexpr int kBitmapLine = 68;
 constexpr int kKeyedMutexLine = 133;
 constexpr uint32_t kGrowWords = 10;
 
-// Every lock and unlock is told to a checker: the attached one, or the
-// default checker, which comes into being on the first lock and does
-// nothing. When the default exists and none is attached there is nobody to
-// tell: the locked path then reads one flag and does nothing else, and the
-// telling (and the making of the default) stays out of line.
+// Every lock is told to a checker: the attached one, or the default
+// checker, which comes into being on the first lock and does nothing. When
+// the default exists and none is attached there is nobody to tell: the
+// locked path then reads one flag and does nothing else, and the telling
+// (and the making of the default) stays out of line.
+//
+// An unlock is told to the checker that was told of its lock, and to no
+// other: a checker attached while a mutex is held never hears an unlock
+// whose lock it did not see, and one detached meanwhile still hears the
+// unlocks of the locks it saw. Each lock told to an attached checker is
+// written down with it until its unlock; while nothing is written down an
+// unlock reads one counter and tells nobody.
 //
 // An attach and the making of the default update the flag under
 // g_tellMutex. A thread that takes a mutex after its holder attached a
 // checker sees the flag cleared: the update came before the holder's unlock.
 // g_tellMutex is the innermost lock (the first lock takes it under its
-// KelMutex).
-KeyedMutex g_tellMutex = KEYED_MUTEX_INITIALIZER;  // guards the updates of the two flags
+// KelMutex); it also guards the written-down holds.
+KeyedMutex g_tellMutex = KEYED_MUTEX_INITIALIZER;
 std::atomic<bool> g_bDefaultCheckerMade{false};
 std::atomic<bool> g_bNobodyToTell{false};
+
+struct ToldHold {
+    const KelMutex* pMutex;
+    IKelMutexChecker* pChecker;
+};
+
+// A held mutex has one entry at most: only its holder adds and removes it.
+// The count is written under g_tellMutex and read without it: a thread
+// whose own lock was written down sees its own increment.
+std::vector<ToldHold>& toldHolds()
+{
+    static std::vector<ToldHold>* s_pHolds = new std::vector<ToldHold>;  // unlocks run until the very end
+    return *s_pHolds;
+}
+std::atomic<int> g_nToldHolds{0};
 
 void updateNobodyToTell()
 {
@@ -51,30 +74,69 @@ void updateNobodyToTell()
 
 inline bool nobodyToTell() { return g_bNobodyToTell.load(std::memory_order_relaxed); }
 
-IKelMutexChecker* checkerToTell()
+void makeDefaultChecker()
 {
-    if (IKelMutexChecker* checker = g_pMutexChecker.load(std::memory_order_acquire))
-        return checker;
-    IKelMutexChecker* made = NullKelMutexChecker::getInstance();
-    if (!g_bDefaultCheckerMade.load(std::memory_order_relaxed)) {
-        g_tellMutex.lock();
-        g_bDefaultCheckerMade.store(true, std::memory_order_relaxed);
-        updateNobodyToTell();
-        g_tellMutex.unlock();
+    NullKelMutexChecker::getInstance();
+    if (g_bDefaultCheckerMade.load(std::memory_order_relaxed))
+        return;
+    g_tellMutex.lock();
+    g_bDefaultCheckerMade.store(true, std::memory_order_relaxed);
+    updateNobodyToTell();
+    g_tellMutex.unlock();
+}
+
+// False when the hold cannot be written down; its lock is then told to
+// nobody, so that its unlock is not either.
+bool writeDown(const KelMutex* p_pMutex, IKelMutexChecker* p_pChecker)
+{
+    g_tellMutex.lock();
+    bool written = true;
+    try {
+        toldHolds().push_back({p_pMutex, p_pChecker});
+        g_nToldHolds.fetch_add(1, std::memory_order_relaxed);
+    } catch (const std::bad_alloc&) {
+        written = false;
     }
-    return made;
+    g_tellMutex.unlock();
+    return written;
+}
+
+// The checker told of this hold's lock, taken off the list; null if none.
+IKelMutexChecker* takeToldChecker(const KelMutex* p_pMutex)
+{
+    g_tellMutex.lock();
+    IKelMutexChecker* checker = nullptr;
+    std::vector<ToldHold>& holds = toldHolds();
+    for (size_t i = 0; i < holds.size(); ++i) {
+        if (holds[i].pMutex != p_pMutex)
+            continue;
+        checker = holds[i].pChecker;
+        holds[i] = holds.back();
+        holds.pop_back();
+        g_nToldHolds.fetch_sub(1, std::memory_order_relaxed);
+        break;
+    }
+    g_tellMutex.unlock();
+    return checker;
 }
 
 __attribute__((noinline)) int tellLock(KelMutex* p_pMutex, const char* file, int line, int mutexId)
 {
-    checkerToTell()->onLock(p_pMutex, file, line, mutexId);
+    IKelMutexChecker* checker = g_pMutexChecker.load(std::memory_order_acquire);
+    if (!checker) {
+        makeDefaultChecker();
+        return 0;  // the default checker does nothing
+    }
+    if (writeDown(p_pMutex, checker))
+        checker->onLock(p_pMutex, file, line, mutexId);
     return 0;
 }
 
 __attribute__((noinline)) int tellAndUnlock(KelMutex* p_pMutex, KeyedMutex* p_pKeyed, const char* file,
                                             int line, int mutexId)
 {
-    checkerToTell()->onUnlock(p_pMutex, file, line, mutexId);
+    if (IKelMutexChecker* checker = takeToldChecker(p_pMutex))
+        checker->onUnlock(p_pMutex, file, line, mutexId);
     p_pKeyed->unlock();
     return 0;
 }
@@ -203,16 +265,28 @@ int KelMutex::Lock(char* file, int line)
 }
 
 // The checker is told before the unlock, so it still runs under the mutex.
-// With nobody to tell, the unlock is the last step and its 0 is the result
-// (a mutex of default type reports no error on unlock).
+// With no lock written down anywhere, this one's was not either: the unlock
+// is the last step and its 0 is the result (a mutex of default type reports
+// no error on unlock).
 int KelMutex::Unlock(char* file, int line)
 {
     KeyedMutex* mutex = m_pMutex;
     if (!mutex || !mutex->isValid())
         throwNotInitialized(file, line);
-    if (nobodyToTell())
+    if (g_nToldHolds.load(std::memory_order_relaxed) == 0)
         return pthread_mutex_unlock(&mutex->mutex);
     return tellAndUnlock(this, mutex, file, line, m_nMutexID);
+}
+
+void KelMutexLocker::reportFailedUnlock() noexcept
+{
+    try {
+        throw;
+    } catch (const std::exception& error) {
+        fprintf(stderr, "KelMutexLocker: %s(dropped during stack unwinding)\n", error.what());
+    } catch (...) {
+        fprintf(stderr, "KelMutexLocker: unlock failed (dropped during stack unwinding)\n");
+    }
 }
 
 // A mutex used before its constructor ran has no KeyedMutex; it is reported

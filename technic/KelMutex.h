@@ -9,6 +9,7 @@
 // for good. Lock and unlock on the same thread.
 
 #include <cstdint>
+#include <exception>
 
 #include "KeyedMutex.h"
 
@@ -42,33 +43,50 @@ constexpr int kKelMutexLockerUnlockLine = 71;
 //     KelMutexLocker lock(m_mutex, __FILE__, __LINE__);
 //
 // The mutex must outlive the locker. A null mutex pointer locks nothing.
+// The destructor throws what Unlock throws, but never while the stack is
+// unwinding (a locker destroyed by an exception, or inside a destructor).
 class KelMutexLocker {
 public:
-    KelMutexLocker(KelMutex& p_mutex, const char* file, int line) : m_pMutex(&p_mutex)
-    {
-        m_pMutex->Lock(file, line);
-    }
-    KelMutexLocker(KelMutex* p_pMutex, const char* file, int line) : m_pMutex(p_pMutex)
-    {
-        if (m_pMutex)
-            m_pMutex->Lock(file, line);
-    }
+    KelMutexLocker(KelMutex& p_mutex, const char* file, int line) : KelMutexLocker(&p_mutex, file, line) {}
+    KelMutexLocker(KelMutex* p_pMutex, const char* file, int line);
     KelMutexLocker(const KelMutexLocker&) = delete;
     KelMutexLocker& operator=(const KelMutexLocker&) = delete;
-    ~KelMutexLocker() noexcept(false) { unlock(); }
+    ~KelMutexLocker() noexcept(false);
 
 private:
+    void unlock();
+    // Called in the handler of the failed unlock: prints what it threw.
+    static void reportFailedUnlock() noexcept;
+
     KelMutex* m_pMutex;
-
-    // The Unlock call must stay on line kKelMutexLockerUnlockLine, where lock checkers
-    // expect it; the static_assert beside it stops the build when an edit above moves it.
-    // clang-format off
-    void unlock()
-    {
-        if (!m_pMutex)
-            return;
-
-        m_pMutex->Unlock(__FILE__, __LINE__); static_assert(__LINE__ == kKelMutexLockerUnlockLine, "move the Unlock call back to its line");
-    }
-    // clang-format on
 };
+
+// The Unlock call must stay on line kKelMutexLockerUnlockLine, where lock checkers
+// expect it; the static_assert beside it stops the build when an edit above moves it.
+// clang-format off
+inline void KelMutexLocker::unlock()
+{
+    if (!m_pMutex)
+        return;
+    m_pMutex->Unlock(__FILE__, __LINE__); static_assert(__LINE__ == kKelMutexLockerUnlockLine, "move the Unlock call back to its line");
+}
+// clang-format on
+
+inline KelMutexLocker::KelMutexLocker(KelMutex* p_pMutex, const char* file, int line) : m_pMutex(p_pMutex)
+{
+    if (m_pMutex)
+        m_pMutex->Lock(file, line);
+}
+
+// During unwinding a second exception would end the process: then the one
+// in flight goes on and the unlock's failure is printed.
+inline KelMutexLocker::~KelMutexLocker() noexcept(false)
+{
+    try {
+        unlock();
+    } catch (...) {
+        if (std::uncaught_exceptions() == 0)
+            throw;
+        reportFailedUnlock();
+    }
+}

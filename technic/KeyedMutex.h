@@ -22,15 +22,17 @@ struct KeyedMutex {
 };
 
 // Every lock in the framework goes through these two, so they are inline.
-// -2 when the mutex is unusable, also when it became so while we waited.
+// -2 when the mutex is unusable, also when it became so while we waited:
+// then the lock just taken is given back, as a failed lock holds nothing.
 inline int KeyedMutex::lock()
 {
     if (!isValid())
         return -2;
     pthread_mutex_lock(&mutex);
-    if (!isValid())
-        return -2;
-    return 0;
+    if (isValid())
+        return 0;
+    pthread_mutex_unlock(&mutex);
+    return -2;
 }
 
 inline int KeyedMutex::unlock()

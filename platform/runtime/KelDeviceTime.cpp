@@ -36,20 +36,6 @@ long long realSeconds(long* p_pNanoseconds)
     return stNow.tv_sec;
 }
 
-LocalTimeRecord toRecord(const tm& p_stLocal, long p_nNanoseconds)
-{
-    LocalTimeRecord stRecord{};
-    stRecord.year = static_cast<uint16_t>(p_stLocal.tm_year + 1900);
-    stRecord.month = static_cast<uint16_t>(p_stLocal.tm_mon + 1);
-    stRecord.dayOfWeek = static_cast<uint16_t>(p_stLocal.tm_wday);
-    stRecord.day = static_cast<uint16_t>(p_stLocal.tm_mday);
-    stRecord.hour = static_cast<uint16_t>(p_stLocal.tm_hour);
-    stRecord.minute = static_cast<uint16_t>(p_stLocal.tm_min);
-    stRecord.second = static_cast<uint16_t>(p_stLocal.tm_sec);
-    stRecord.milliseconds = static_cast<uint16_t>(p_nNanoseconds / 1000000);
-    return stRecord;
-}
-
 }  // namespace
 
 LocalTimeRecord KelDeviceTime::getCurrentTime()
@@ -67,7 +53,7 @@ LocalTimeRecord KelDeviceTime::getCurrentTime()
     time_t nNow = static_cast<time_t>(realSeconds(&nNanoseconds) + nOffset);
     tm stLocal{};
     localtime_r(&nNow, &stLocal);
-    return toRecord(stLocal, nNanoseconds);
+    return toLocalTimeRecord(stLocal, static_cast<uint16_t>(nNanoseconds / 1000000));
 }
 
 void RuntimeControl::setDeviceTimeFixed(const LocalTimeRecord& p_stTime)
@@ -88,14 +74,7 @@ void RuntimeControl::setDeviceTimeOffset(long long p_nSeconds)
 
 void RuntimeControl::startDeviceTimeAt(const LocalTimeRecord& p_stTime)
 {
-    tm stLocal{};
-    stLocal.tm_year = p_stTime.year - 1900;
-    stLocal.tm_mon = p_stTime.month - 1;
-    stLocal.tm_mday = p_stTime.day;
-    stLocal.tm_hour = p_stTime.hour;
-    stLocal.tm_min = p_stTime.minute;
-    stLocal.tm_sec = p_stTime.second;
-    stLocal.tm_isdst = -1;
+    tm stLocal = toTm(p_stTime);
     time_t nStart = mktime(&stLocal);
     if (nStart == static_cast<time_t>(-1)) {
         // Not a time the C library can place: the clock stands at it instead.

@@ -131,27 +131,12 @@ LocalTimeRecord localRecord(long long p_nSeconds)
     time_t nSeconds = static_cast<time_t>(p_nSeconds);
     tm stLocal{};
     localtime_r(&nSeconds, &stLocal);
-    LocalTimeRecord stTime{};
-    stTime.year = static_cast<uint16_t>(stLocal.tm_year + 1900);
-    stTime.month = static_cast<uint16_t>(stLocal.tm_mon + 1);
-    stTime.dayOfWeek = static_cast<uint16_t>(stLocal.tm_wday);
-    stTime.day = static_cast<uint16_t>(stLocal.tm_mday);
-    stTime.hour = static_cast<uint16_t>(stLocal.tm_hour);
-    stTime.minute = static_cast<uint16_t>(stLocal.tm_min);
-    stTime.second = static_cast<uint16_t>(stLocal.tm_sec);
-    return stTime;
+    return toLocalTimeRecord(stLocal);
 }
 
 long long epochSeconds(const LocalTimeRecord& p_stTime)
 {
-    tm stLocal{};
-    stLocal.tm_year = p_stTime.year - 1900;
-    stLocal.tm_mon = p_stTime.month - 1;
-    stLocal.tm_mday = p_stTime.day;
-    stLocal.tm_hour = p_stTime.hour;
-    stLocal.tm_min = p_stTime.minute;
-    stLocal.tm_sec = p_stTime.second;
-    stLocal.tm_isdst = -1;
+    tm stLocal = toTm(p_stTime);
     return static_cast<long long>(mktime(&stLocal));
 }
 

@@ -464,6 +464,41 @@ TEST_F(RX8010SJTest, StuckVlfIsTriedFourTimes)
     EXPECT_GE(elapsed, std::chrono::milliseconds(40));  // 10 ms after each round
 }
 
+// Every step of the restart after a voltage loss is checked, and the flag
+// is cleared only once the time is reset: a restart cut short fails and
+// leaves the flag set, so that the next start restarts the chip again.
+struct RestartFailureCase {
+    const char* pszName;
+    long nFailWriteAfter;  // the flag's read takes 2 transfers, the time's reset 71 more
+    std::string strOutput;
+    const char* pszTimeAfter;
+};
+
+const RestartFailureCase kRestartFailures[] = {
+    {"TimeResetFails", 2, "write i2c error 5! \n" + kGreen + "checkVLF:: reset the time failed! \n",
+     "2024-02-29 13:05:09 4"},
+    {"FlagClearFails", 73, "write i2c error 5! \n" + kGreen + "checkVLF:: clear VLF failed! \n",
+     "2000-01-01 00:00:00 0"},
+};
+
+class RX8010SJRestartTest : public RX8010SJTest, public testing::WithParamInterface<RestartFailureCase> {};
+
+TEST_P(RX8010SJRestartTest, FailsAndLeavesTheFlagSet)
+{
+    i2csim::Config config = at("2024-02-29 13:05:09 4");
+    config.strVlf = "set";
+    config.nFailWriteAfter = GetParam().nFailWriteAfter;
+    start(config);
+    EXPECT_EQ(captureStdout([&] { EXPECT_FALSE(m_chip.checkVLF()); }), GetParam().strOutput);
+    EXPECT_EQ(i2csim::registers()[0x1E] & 0x02, 0x02);
+    EXPECT_EQ(chipTime(), GetParam().pszTimeAfter);
+}
+
+INSTANTIATE_TEST_SUITE_P(Chip, RX8010SJRestartTest, testing::ValuesIn(kRestartFailures),
+                         [](const testing::TestParamInfo<RestartFailureCase>& info) {
+                             return info.param.pszName;
+                         });
+
 struct InitFailureCase {
     const char* pszName;
     i2csim::Config config;

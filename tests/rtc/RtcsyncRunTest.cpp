@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -93,7 +94,9 @@ std::vector<char*> pointers(std::vector<std::string>& p_strings)
     return result;
 }
 
-RunResult runRtcsync(const std::vector<std::string>& p_sim)
+// With p_bCloseStdin the program starts without standard input, so that
+// the first descriptor it opens is 0.
+RunResult runRtcsync(const std::vector<std::string>& p_sim, bool p_bCloseStdin = false)
 {
     for (const char* path : {kLogPath, kImagePath, kOutPath, kErrPath})
         unlink(path);
@@ -108,6 +111,8 @@ RunResult runRtcsync(const std::vector<std::string>& p_sim)
         int err = open(kErrPath, O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if (out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0)
             _exit(126);
+        if (p_bCloseStdin)
+            close(0);
         execve(argvPtrs[0], argvPtrs.data(), envPtrs.data());
         _exit(127);
     }
@@ -131,6 +136,16 @@ std::vector<std::string> settimeLines(const RunResult& p_run)
             result.push_back(line);
     return result;
 }
+
+// Every run starts on a fresh device, and only once the clock capability is gone.
+class RtcsyncTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(vt::clockCapabilityGone());
+        vt::clearDevice();
+    }
+};
 
 const char* const kBeforeAdjust = "Befor Adjust,LocalTime is :";
 const char* const kClosed = "i2c device has been closeed !";
@@ -207,14 +222,7 @@ const RunCase kRunCases[] = {
      {"clock_settime 0 1709211909 0 errno=1"}},
 };
 
-class RtcsyncRunTest : public testing::TestWithParam<RunCase> {
-protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(vt::clockCapabilityGone());
-        vt::clearDevice();
-    }
-};
+class RtcsyncRunTest : public RtcsyncTest, public testing::WithParamInterface<RunCase> {};
 
 TEST_P(RtcsyncRunTest, PrintsSetsTheClockAndExits)
 {
@@ -236,14 +244,67 @@ TEST_P(RtcsyncRunTest, PrintsSetsTheClockAndExits)
 INSTANTIATE_TEST_SUITE_P(Rtcsync, RtcsyncRunTest, testing::ValuesIn(kRunCases),
                          [](const testing::TestParamInfo<RunCase>& info) { return info.param.pszName; });
 
-class RtcsyncRunDetailTest : public testing::Test {
-protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(vt::clockCapabilityGone());
-        vt::clearDevice();
-    }
+// The chip's time registers are checked before anything is set: each field
+// just inside and just outside its range, BCD digits above 9, and the day
+// against its month, on a chip otherwise at 2024-02-29 13:05:09, weekday 4.
+// A refused time prints one line naming the register and its field's bits.
+struct RegisterCase {
+    const char* pszName;
+    const char* pszRegs;
+    const char* pszLine;  // "RTCTime is :..." when the clock is set
 };
+
+const RegisterCase kRegisterCases[] = {
+    {"SecondsAt59", "10=59", "RTCTime is :2024-2-29 13:5:59 weekday(4) "},
+    {"SecondsAt60", "10=60", "RTC register SEC(0x10) holds 0x60: not a valid time"},
+    {"SecondsUnitsDigitA", "10=0a", "RTC register SEC(0x10) holds 0x0a: not a valid time"},
+    {"SecondsAndMinutesGarbled", "10=7f,11=5a", "RTC register SEC(0x10) holds 0x7f: not a valid time"},
+    {"MinutesAt59", "11=59", "RTCTime is :2024-2-29 13:59:9 weekday(4) "},
+    {"MinutesAt60", "11=60", "RTC register MIN(0x11) holds 0x60: not a valid time"},
+    {"HoursAt23", "12=23", "RTCTime is :2024-2-29 23:5:9 weekday(4) "},
+    {"HoursAt24", "12=24", "RTC register HOUR(0x12) holds 0x24: not a valid time"},
+    {"DayAt1", "14=01", "RTCTime is :2024-2-1 13:5:9 weekday(4) "},
+    {"DayAt0", "14=00", "RTC register DAY(0x14) holds 0x00: not a valid time"},
+    {"JanuaryThe31st", "15=01,14=31", "RTCTime is :2024-1-31 13:5:9 weekday(4) "},
+    {"JanuaryThe32nd", "15=01,14=32", "RTC register DAY(0x14) holds 0x32: not a valid time"},
+    {"AprilThe30th", "15=04,14=30", "RTCTime is :2024-4-30 13:5:9 weekday(4) "},
+    {"AprilThe31st", "15=04,14=31", "RTC register DAY(0x14) holds 0x31: not a valid time"},
+    {"LeapDayOf2000", "16=00", "RTCTime is :2000-2-29 13:5:9 weekday(4) "},
+    {"February29thOf2023", "16=23", "RTC register DAY(0x14) holds 0x29: not a valid time"},
+    {"MonthAt12", "15=12", "RTCTime is :2024-12-29 13:5:9 weekday(4) "},
+    {"MonthAt13", "15=13", "RTC register MONTH(0x15) holds 0x13: not a valid time"},
+    {"MonthAt0", "15=00", "RTC register MONTH(0x15) holds 0x00: not a valid time"},
+    {"YearAt99", "16=99,14=28", "RTCTime is :2099-2-28 13:5:9 weekday(4) "},
+    {"YearTensDigitA", "16=a0", "RTC register YEAR(0x16) holds 0xa0: not a valid time"},
+    // The weekday is only printed, as it always was.
+    {"WeekdayIsNotChecked", "13=07", "RTCTime is :2024-2-29 13:5:9 weekday(7) "},
+};
+
+void PrintTo(const RegisterCase& p_case, std::ostream* p_pOut) { *p_pOut << p_case.pszRegs; }
+
+class RtcsyncRegisterTest : public RtcsyncTest, public testing::WithParamInterface<RegisterCase> {};
+
+TEST_P(RtcsyncRegisterTest, SetsTheClockOnlyFromAValidTime)
+{
+    const RegisterCase& c = GetParam();
+    RunResult run =
+        runRtcsync({"I2C_SIM_TIME=2024-02-29 13:05:09 4", std::string("I2C_SIM_REGS=") + c.pszRegs});
+    const bool valid = std::string(c.pszLine).rfind("RTCTime is :", 0) == 0;
+    std::vector<std::string> lines = {c.pszLine, kClosed};
+    if (valid && run.lines.size() == 3) {
+        EXPECT_EQ(run.lines[2].rfind(kBeforeAdjust, 0), 0u) << run.lines[2];
+        run.lines.pop_back();
+    }
+    EXPECT_EQ(run.lines, lines);
+    EXPECT_EQ(run.nStatus, valid ? 0 : 255);
+    EXPECT_EQ(settimeLines(run).size(), valid ? 1u : 0u);
+    EXPECT_EQ(run.strErr, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Registers, RtcsyncRegisterTest, testing::ValuesIn(kRegisterCases),
+                         [](const testing::TestParamInfo<RegisterCase>& info) { return info.param.pszName; });
+
+using RtcsyncRunDetailTest = RtcsyncTest;
 
 // Both controllers use the plain byte protocol: the slave is selected
 // before each access, a register write is one two-byte transfer and a
@@ -322,6 +383,19 @@ TEST_F(RtcsyncRunDetailTest, BeforeAdjustShowsTheTimeAtProgramStart)
     EXPECT_GE(start, before);
     EXPECT_LE(start, after);
     EXPECT_EQ(weekday, shown.tm_wday);
+}
+
+// Started without standard input, the program gets descriptor 0 for its
+// own controller's bus, which is as good as any other.
+TEST_F(RtcsyncRunDetailTest, RunsWithStandardInputClosed)
+{
+    RunResult run = runRtcsync({"I2C_SIM_TIME=2024-02-29 13:05:09 4"}, true);
+    EXPECT_EQ(run.nStatus, 0);
+    ASSERT_EQ(run.lines.size(), 3u) << testing::PrintToString(run.lines);
+    EXPECT_EQ(run.lines[0], "RTCTime is :2024-2-29 13:5:9 weekday(4) ");
+    EXPECT_EQ(settimeLines(run), std::vector<std::string>{"clock_settime 0 1709211909 0"});
+    EXPECT_NE(std::find(run.log.begin(), run.log.end(), "open 0"), run.log.end())
+        << testing::PrintToString(run.log);
 }
 
 }  // namespace

@@ -1,8 +1,10 @@
 #include "KelFile.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "DeviceSandbox.h"
@@ -233,5 +235,31 @@ INSTANTIATE_TEST_SUITE_P(Cases, ReadOneLineTest,
                          [](const testing::TestParamInfo<LineCase>& info) { return info.param.name; });
 
 TEST(KelFileNullStreamTest, ReadOneLineOfNullIsEmpty) { EXPECT_EQ("", KelFile::ReadOneLine(nullptr)); }
+
+// Whether a command started through the shell finds descriptor p_nFd open.
+bool shellSeesDescriptor(int p_nFd)
+{
+    const std::string command = "test -e /proc/self/fd/" + std::to_string(p_nFd);
+    return std::system(command.c_str()) == 0;
+}
+
+// No descriptor of an open KelFile reaches a child started through the
+// shell, whichever flags opened it; one opened plainly does, which shows
+// that the probe would see a leak.
+TEST_F(KelFileTest, DescriptorIsNotInheritedByAShellCommand)
+{
+    ASSERT_TRUE(vt::writeFile(kPath, "old!"));
+    const int plain = ::open(kPath.c_str(), O_RDONLY);
+    ASSERT_GE(plain, 0);
+    EXPECT_TRUE(shellSeesDescriptor(plain));
+    ::close(plain);
+
+    for (unsigned char flags : {0x01, 0x42, 0x22, 0x24, 0x04}) {
+        SCOPED_TRACE(testing::Message() << "flags 0x" << std::hex << int(flags));
+        KelFile file;
+        ASSERT_TRUE(file.open(kPath.c_str(), flags));
+        EXPECT_FALSE(shellSeesDescriptor(fileno(file.getFileHandle())));
+    }
+}
 
 }  // namespace

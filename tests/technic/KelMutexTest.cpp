@@ -10,6 +10,7 @@
 #include <fstream>
 #include <memory>
 #include <mutex>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -293,6 +294,78 @@ TEST(KelMutexTest, LockerWithNullMutexDoesNothing)
     KelMutexLocker lock(static_cast<KelMutex*>(nullptr), "Caller.cpp", 1);
 }
 
+// A locker whose mutex goes bad while it is held: the unlock throws, as
+// Unlock does, but never while the stack is unwinding (a second exception
+// would end the process): the exception in flight arrives unchanged and
+// the failed unlock is reported on standard error. That holds for a locker
+// in a destructor that an exception runs, too.
+enum class LockerScope { EndsNormally, LeftByAnException, InADestructorDuringUnwinding };
+
+struct UnwindCase {
+    const char* name;
+    LockerScope scope;
+    const char* caughtStart;
+    const char* reported;
+};
+
+// Holds the locker in its destructor, where the mutex goes bad.
+struct LockingInDestructor {
+    KelMutex* pMutex;
+    KeyedMutex* pKeyed;
+    ~LockingInDestructor()
+    {
+        KelMutexLocker lock(*pMutex, "Caller.cpp", 8);
+        pKeyed->m_nKey = 0;
+    }
+};
+
+class KelMutexLockerUnwindTest : public testing::TestWithParam<UnwindCase> {};
+
+TEST_P(KelMutexLockerUnwindTest, DestructorNeverThrowsDuringUnwinding)
+{
+    const UnwindCase& c = GetParam();
+    KeyedMutex keyed;
+    keyed.init();
+    alignas(KelMutex) unsigned char storage[sizeof(KelMutex)];
+    const KelMutexImage image = {&keyed, 0};
+    memcpy(storage, &image, sizeof(image));
+    KelMutex* mutex = reinterpret_cast<KelMutex*>(storage);
+
+    std::string caught;
+    testing::internal::CaptureStderr();
+    try {
+        if (c.scope == LockerScope::InADestructorDuringUnwinding) {
+            LockingInDestructor holder{mutex, &keyed};
+            throw std::logic_error("thrown in the scope");
+        }
+        KelMutexLocker lock(*mutex, "Caller.cpp", 7);
+        keyed.m_nKey = 0;
+        if (c.scope == LockerScope::LeftByAnException)
+            throw std::logic_error("thrown in the scope");
+    } catch (const std::exception& error) {
+        caught = error.what();
+    }
+    const std::string err = testing::internal::GetCapturedStderr();
+    keyed.m_nKey = KeyedMutex::kValidKey;  // give the lock back by hand
+    EXPECT_EQ(0, keyed.unlock());
+    keyed.destroy();
+
+    EXPECT_EQ(0u, caught.rfind(c.caughtStart, 0)) << caught;
+    if (c.reported[0])
+        EXPECT_NE(std::string::npos, err.find(c.reported)) << err;
+    else
+        EXPECT_EQ("", err);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, KelMutexLockerUnwindTest,
+    testing::Values(UnwindCase{"ScopeEndsNormally", LockerScope::EndsNormally, "Mutex(0x", ""},
+                    UnwindCase{"ExceptionLeavesTheScope", LockerScope::LeftByAnException,
+                               "thrown in the scope", "not initialized(Key=0)"},
+                    UnwindCase{"InADestructorDuringUnwinding", LockerScope::InADestructorDuringUnwinding,
+                               "thrown in the scope", "not initialized(Key=0)"}),
+    [](const testing::TestParamInfo<UnwindCase>& info) { return info.param.name; });
+
 TEST(KelMutexTest, DefaultCheckerIsTheNullChecker)
 {
     g_pMutexChecker = nullptr;
@@ -303,8 +376,9 @@ TEST(KelMutexTest, DefaultCheckerIsTheNullChecker)
 }
 
 // The checker is taken after the lock: a thread that waited for the mutex
-// while its holder attached a checker reports its lock to that checker, not
-// only its unlock. Once detached, the checker hears nothing more.
+// while its holder attached a checker reports its lock and its unlock to
+// that checker; the holder's unlock, whose lock the checker never saw, is
+// not reported. Once detached, the checker hears nothing more.
 TEST(KelMutexTest, CheckerAttachedWhileAThreadWaitsSeesItsLock)
 {
     KelMutex m;
@@ -323,14 +397,82 @@ TEST(KelMutexTest, CheckerAttachedWhileAThreadWaitsSeesItsLock)
     m.Unlock("Detached.cpp", 6);
 
     const std::vector<Event> events = checker.events();
-    ASSERT_EQ(3u, events.size());
-    EXPECT_EQ("Holder.cpp", events[0].file);
-    EXPECT_EQ('U', events[0].kind);
+    ASSERT_EQ(2u, events.size());
+    EXPECT_EQ("Waiter.cpp", events[0].file);
+    EXPECT_EQ('L', events[0].kind);
     EXPECT_EQ("Waiter.cpp", events[1].file);
-    EXPECT_EQ('L', events[1].kind);
-    EXPECT_EQ("Waiter.cpp", events[2].file);
-    EXPECT_EQ('U', events[2].kind);
+    EXPECT_EQ('U', events[1].kind);
 }
+
+// Records "L1", "U2", ... for the locks and unlocks of two watched mutexes.
+class TallyChecker : public IKelMutexChecker {
+public:
+    TallyChecker(KelMutex* p_pFirst, KelMutex* p_pSecond) : m_watched{p_pFirst, p_pSecond} {}
+    void onLock(KelMutex* m, const char*, int, int) override { add('L', m); }
+    void onUnlock(KelMutex* m, const char*, int, int) override { add('U', m); }
+    std::string heard() const { return m_heard; }
+
+private:
+    void add(char kind, KelMutex* m)
+    {
+        for (int i = 0; i < 2; ++i)
+            if (m == m_watched[i])
+                m_heard += std::string(m_heard.empty() ? "" : " ") + kind + char('1' + i);
+    }
+
+    KelMutex* m_watched[2];
+    std::string m_heard;
+};
+
+// Steps: L1/U1 and L2/U2 lock and unlock the two mutexes, +A and +B attach
+// a checker, - detaches. Each checker hears an unlock exactly when it heard
+// the lock, whatever is attached or detached in between.
+struct HoldCase {
+    const char* name;
+    const char* steps;
+    const char* heardByA;
+    const char* heardByB;
+};
+
+const HoldCase kHoldCases[] = {
+    {"HeardThroughout", "+A L1 U1 L2 U2 -", "L1 U1 L2 U2", ""},
+    {"AttachedDuringAHold", "L1 +A U1 L1 U1 -", "L1 U1", ""},
+    {"DetachedDuringAHold", "+A L1 - U1 L1 U1", "L1 U1", ""},
+    {"ReplacedDuringAHold", "+A L1 +B U1 L1 U1 -", "L1 U1", "L1 U1"},
+    {"NestedHoldsAcrossAnAttach", "L1 +A L2 U1 U2 -", "L2 U2", ""},
+    {"NestedHoldsAcrossADetach", "+A L1 L2 - U2 L2 U2 U1", "L1 L2 U2 U1", ""},
+};
+
+class KelMutexHoldTest : public testing::TestWithParam<HoldCase> {};
+
+TEST_P(KelMutexHoldTest, UnlockIsToldToTheCheckerToldOfItsLock)
+{
+    KelMutex first;
+    KelMutex second;
+    KelMutex* mutexes[2] = {&first, &second};
+    TallyChecker a(&first, &second);
+    TallyChecker b(&first, &second);
+    std::istringstream steps(GetParam().steps);
+    std::string step;
+    while (steps >> step) {
+        if (step == "+A")
+            g_pMutexChecker = &a;
+        else if (step == "+B")
+            g_pMutexChecker = &b;
+        else if (step == "-")
+            g_pMutexChecker = nullptr;
+        else if (step[0] == 'L')
+            mutexes[step[1] - '1']->Lock("Step.cpp", 1);
+        else
+            mutexes[step[1] - '1']->Unlock("Step.cpp", 2);
+    }
+    g_pMutexChecker = nullptr;
+    EXPECT_EQ(GetParam().heardByA, a.heard());
+    EXPECT_EQ(GetParam().heardByB, b.heard());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, KelMutexHoldTest, testing::ValuesIn(kHoldCases),
+                         [](const testing::TestParamInfo<HoldCase>& info) { return info.param.name; });
 
 // With notifications inside the critical section, the events of contending
 // threads alternate strictly: each lock is followed by the same thread's

@@ -60,7 +60,8 @@ TEST(KeyedMutexTest, AnyOtherKeyIsUnusable)
 }
 
 // A waiter that gets the lock of a mutex whose key went bad while it waited
-// is told -2. The key is a plain field, so the change is a deliberate race.
+// is told -2 and does not keep the lock. The key is a plain field, so the
+// change is a deliberate race.
 TEST(KeyedMutexTest, KeyLostWhileWaitingGivesMinusTwo)
 {
 #if defined(__SANITIZE_THREAD__)
@@ -76,7 +77,7 @@ TEST(KeyedMutexTest, KeyLostWhileWaitingGivesMinusTwo)
     pthread_mutex_unlock(&m.mutex);  // the key no longer lets unlock through
     waiter.join();
     EXPECT_EQ(-2, result.load());
-    pthread_mutex_trylock(&m.mutex);  // held by the waiter, or now by us
+    EXPECT_EQ(0, pthread_mutex_trylock(&m.mutex));  // the waiter gave it back
     pthread_mutex_unlock(&m.mutex);
     pthread_mutex_destroy(&m.mutex);
 }

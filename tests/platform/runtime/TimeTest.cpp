@@ -16,14 +16,7 @@ namespace {
 
 long long secondsSinceEpoch(const LocalTimeRecord& p_stTime)
 {
-    tm stLocal{};
-    stLocal.tm_year = p_stTime.year - 1900;
-    stLocal.tm_mon = p_stTime.month - 1;
-    stLocal.tm_mday = p_stTime.day;
-    stLocal.tm_hour = p_stTime.hour;
-    stLocal.tm_min = p_stTime.minute;
-    stLocal.tm_sec = p_stTime.second;
-    stLocal.tm_isdst = -1;
+    tm stLocal = toTm(p_stTime);
     return static_cast<long long>(mktime(&stLocal));
 }
 
