@@ -179,7 +179,7 @@ bool ISensorController::resetParameters()
     // after this line, by a crash or a power cut, ends as a whole one at
     // the next start, never as a mix of factory and saved schemes.
     bool bReset = SNS_SUCCESS == removeVersion();
-    SNS_ASSERT(bReset);
+    SNS_ASSERT_TEXT("SNS_SUCCESS == removeVersion()", bReset, "file_name(%s)\n", SNS_VERSION_FILE);
     removeSavedSchemes();
     // Without the scheme table lock: stopping the thread waits for its pass.
     uinit();

@@ -298,7 +298,8 @@ TEST_F(FailedResetTest, ReadOnlyFlashKeepsTheSavedSchemes)
     std::string strOut = vt::captureStdout([&] { EXPECT_FALSE(m_objController.resetParameters()); });
     std::vector<std::string> vecConds = vt::assertConds(strOut);
     ASSERT_FALSE(vecConds.empty());
-    EXPECT_EQ("bReset", vecConds.front()) << "the version file stays";
+    EXPECT_EQ("SNS_SUCCESS == removeVersion()", vecConds.front()) << "the version file stays";
+    EXPECT_NE(std::string::npos, strOut.find("file_name(/mnt/mtd/code/config_file/snsversion.cfg)\n"));
     EXPECT_EQ(strScheme1, vt::readFile(vt::schemeFile(1)));
     EXPECT_EQ(std::string("\x08\x00\x00\x00", 4), vt::readFile(vt::kVersionFile));
     EXPECT_TRUE(m_objController.getSensorStatus());
