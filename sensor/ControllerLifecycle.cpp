@@ -17,13 +17,11 @@
 #include "SensorDnaStyle.h"
 #include "SensorFile.h"
 #include "SensorKeys.h"
-#include "SySystem.h"
 #include "sensor.h"
 
 namespace {
 
 constexpr u32 kParameterSetVersion = 8;
-constexpr size_t kFileNameSize = 256;
 
 }  // namespace
 
@@ -72,15 +70,19 @@ bool ISensorController::allocSchemeTable()
 /*
  * Every user scheme from its file; a missing file is first written from the
  * factory values, scheme 0 enabled and the others disabled. Records a file
- * does not supply (short or unreadable) keep the factory values.
+ * does not supply (short, unreadable, or not a scheme file of this library)
+ * keep the factory values. The temporary file of a save cut short is
+ * removed first.
  */
 void ISensorController::loadUserSchemes()
 {
     u32 nSchemeSum = g_stSysConf.nSchemeSum;
     KeyVal* pDefault = m_ppUserKeyVal[nSchemeSum];
-    char szFileName[kFileNameSize] = {0};
+    char szFileName[SNS_FILE_NAME_SIZE] = {0};
+    removeLeftoverSave(SNS_VERSION_FILE);
     for (u32 i = 0; i < nSchemeSum; ++i) {
         snprintf(szFileName, sizeof(szFileName), SNS_PARAM_FILE_FORMAT, static_cast<int>(i));
+        removeLeftoverSave(szFileName);
         if (access(szFileName, F_OK) != 0) {
             if (i == 0) {
                 setKeyValToCache(nSchemeSum, KEY_SCHEME_ENABLE, 1, true);
@@ -91,7 +93,7 @@ void ISensorController::loadUserSchemes()
             }
         }
         memcpy(static_cast<void*>(m_ppUserKeyVal[i]), pDefault, sizeof(KeyVal) * m_nKeyValSum);
-        keyValFromFile(szFileName, m_ppUserKeyVal[i], m_nKeyValSum);
+        schemeFromFile(szFileName, m_ppUserKeyVal[i], pDefault, m_nKeyValSum);
     }
 }
 
@@ -149,7 +151,7 @@ bool ISensorController::init(const ModuleConfigure& p_objModuleConfigure)
         SNS_WARN("check the sensor version,   local(%u) --> libvistune.so(%u), source the cmd: rm -rf "
                  "/mnt/mtd/code/config*/sensor*\n",
                  nLocalVersion, m_nVersion);
-        sy_system("rm -rf /mnt/mtd/code/config*/sensor*", 30);
+        removeSavedSchemes();
     }
 
     if (bTable)

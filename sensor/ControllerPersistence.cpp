@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <list>
+#include <vector>
 
 #include "ControllerLock.h"
 #include "ISensorController.h"
@@ -13,21 +14,45 @@
 #include "SensorDebug.h"
 #include "SensorFile.h"
 #include "SensorKeys.h"
-#include "SySystem.h"
 #include "SystemInfoParser.h"
 #include "sensor.h"
 
 namespace {
 
-constexpr size_t kFileNameSize = 256;
+/*
+ * What a factory reset leaves on the flash: every user scheme's file holds
+ * the factory records (scheme 0 enabled, the others disabled) and the
+ * version file vouches for them.
+ */
+bool factorySetSaved(const KeyVal* p_pFactory, u32 p_nKeyValSum, u32 p_nSchemeSum, u32 p_nVersion)
+{
+    u32 nVersion = 0;
+    if (getVersion(&nVersion) != 0 || nVersion != p_nVersion)
+        return false;
+    std::vector<KeyVal> vecExpected(p_pFactory, p_pFactory + p_nKeyValSum);
+    std::vector<KeyVal> vecSaved(p_nKeyValSum);
+    INT64 nBytes = static_cast<INT64>(sizeof(KeyVal)) * p_nKeyValSum;
+    char szFileName[SNS_FILE_NAME_SIZE] = {0};
+    for (u32 i = 0; i < p_nSchemeSum; ++i) {
+        for (KeyVal& kv : vecExpected)
+            if (kv.key == KEY_SCHEME_ENABLE)
+                kv.value = i == 0 ? 1 : 0;
+        snprintf(szFileName, sizeof(szFileName), SNS_PARAM_FILE_FORMAT, static_cast<int>(i));
+        if (loadFromFile(szFileName, reinterpret_cast<char*>(vecSaved.data()), nBytes) != nBytes)
+            return false;
+        if (memcmp(vecSaved.data(), vecExpected.data(), static_cast<size_t>(nBytes)) != 0)
+            return false;
+    }
+    return true;
+}
 
 }  // namespace
 
 /*
  * Saves the current user scheme to its file after checking its window:
- * 0, the window's refusal (505, 506, 507; nothing written), or the save's
- * result. The default scheme has no file, and before init there is nothing
- * to save: 0.
+ * 0, the window's refusal (505, 506, 507; nothing written), or -1 when the
+ * save failed (the file keeps its old contents). The default scheme has no
+ * file, and before init there is nothing to save: 0.
  */
 int ISensorController::flush()
 {
@@ -37,7 +62,7 @@ int ISensorController::flush()
     int nCheck = paramCheck();
     if (nCheck != 0)
         return nCheck;
-    char szFileName[kFileNameSize] = {0};
+    char szFileName[SNS_FILE_NAME_SIZE] = {0};
     snprintf(szFileName, sizeof(szFileName), SNS_PARAM_FILE_FORMAT, m_nCurScheme);
     return keyValToFile(szFileName, m_ppUserKeyVal[m_nCurScheme], m_nKeyValSum);
 }
@@ -75,8 +100,9 @@ bool ISensorController::restoreAeMode()
 /*
  * Drops the unsaved changes of the current user scheme: its file is read
  * and the values that differ are applied and stored. True when they all
- * applied; the default scheme, and a controller before init, have nothing
- * to revert.
+ * applied; false, with nothing reverted, when the file is missing or is
+ * not a whole scheme file of this library. The default scheme, and a
+ * controller before init, have nothing to revert.
  */
 bool ISensorController::resetToLastParameters()
 {
@@ -86,14 +112,18 @@ bool ISensorController::resetToLastParameters()
     OperationLock lock(*this, __FILE__, __LINE__);
     if (static_cast<u32>(m_nCurScheme) >= g_stSysConf.nSchemeSum || !isRunning() || m_pstKeyValTmp == nullptr)
         return true;
-    char szTmp[kFileNameSize] = {0};
+    char szTmp[SNS_FILE_NAME_SIZE] = {0};
     snprintf(szTmp, sizeof(szTmp), SNS_PARAM_FILE_FORMAT, m_nCurScheme);
+    // A file that cannot be read whole reverts nothing: part of a file, or
+    // stale bytes, would leave a scheme that neither the file nor the user
+    // ever held.
+    bool bRead =
+        schemeFromFile(szTmp, m_pstKeyValTmp, m_pFctKeyVal, m_nKeyValSum) == static_cast<int>(m_nKeyValSum);
+    SNS_ASSERT_TEXT("SNS_SUCCESS == keyValFromFile(szTmp, m_pstKeyValTmp, m_nKeyValSum)", bRead,
+                    "szTmp(%s), m_nKeyValSum(%d)\n", szTmp, m_nKeyValSum);
+    if (!bRead)
+        return false;
     raiseFlag(reverting_flag);
-    // What the file does not supply keeps the values in force, so a file
-    // that cannot be read reverts nothing instead of applying stale bytes.
-    memcpy(static_cast<void*>(m_pstKeyValTmp), m_ppUserKeyVal[m_nCurScheme], sizeof(KeyVal) * m_nKeyValSum);
-    SNS_ASSERT(SNS_SUCCESS == keyValFromFile(szTmp, m_pstKeyValTmp, m_nKeyValSum), "szTmp(%s), m_nKeyValSum(%d)\n",
-               szTmp, m_nKeyValSum);
     int nRet = setParameters(m_pstKeyValTmp, m_nKeyValSum, true);
     lowerFlag(reverting_flag);
     return nRet == 0;
@@ -129,7 +159,9 @@ ModuleConfigure ISensorController::restartConfigure()
  * scheme is deleted, and the controller is released and brought up again,
  * which writes every scheme file afresh. Scheme 0 is current afterwards and
  * the mode automatic. The whole reset holds the controller lock. False
- * only before init, when there is nothing to reset.
+ * before init, when there is nothing to reset, and when the factory set
+ * did not reach the flash; a start after that, or after a reset cut short,
+ * still rebuilds every scheme from the factory values.
  */
 bool ISensorController::resetParameters()
 {
@@ -142,15 +174,22 @@ bool ISensorController::resetParameters()
         std::lock_guard<std::mutex> schemeLock(m_schemeMutex);
         switch_to(static_cast<int>(g_stSysConf.nSchemeSum));
     }
-    sy_system("rm -rf /mnt/mtd/code/config*/sensor*", 30);
+    // The version file goes first, for good: a start that finds none
+    // rebuilds every scheme from the factory values, so a reset cut short
+    // after this line, by a crash or a power cut, ends as a whole one at
+    // the next start, never as a mix of factory and saved schemes.
+    bool bReset = SNS_SUCCESS == removeVersion();
+    SNS_ASSERT_TEXT("SNS_SUCCESS == removeVersion()", bReset, "file_name(%s)\n", SNS_VERSION_FILE);
+    removeSavedSchemes();
     // Without the scheme table lock: stopping the thread waits for its pass.
     uinit();
     ModuleConfigure objModuleConfigure = restartConfigure();
     SNS_ASSERT(init(objModuleConfigure));
+    bReset = bReset && factorySetSaved(m_pFctKeyVal, m_nKeyValSum, g_stSysConf.nSchemeSum, m_nVersion);
     {
         std::lock_guard<std::mutex> schemeLock(m_schemeMutex);
         m_nCurScheme = 0;
     }
     lowerFlag(resetting_flag);
-    return true;
+    return bReset;
 }

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "KelFile.h"
+#include "SensorFile.h"
 #include "SensorNumber.h"
 #include "SystemLogger.h"
 
@@ -124,8 +125,10 @@ void updateDebugLevel()
         setSwitches(1, false);
         return;
     }
+    // A sign file that is no regular file (a pipe would hold every report)
+    // counts as one that cannot be opened.
     KelFile file;
-    if (!file.open(SNS_DEBUG_SIGN_FILE, KelFile::modeRead))
+    if (!openRegularFile(file, SNS_DEBUG_SIGN_FILE))
         return;
     std::string line = KelFile::ReadOneLine(file.getFileHandle());
     int32_t level = isEmptyLine(line) ? 1 : decimal32(line.c_str());

@@ -1,23 +1,30 @@
 // The sensor library's file helpers.
 //
-// Saves never empty the file they replace: the new content goes to
-// "<file>.tmp" in the same folder, is flushed to the flash, is renamed
-// over the old file, and the folder is flushed too, so a power cut leaves
-// either the old or the new file, and the new one once a save succeeded.
+// Only regular files are read: a pipe or a device in a file's place must
+// not hold up a start. Saves never empty the file they replace: the new
+// content goes to "<file>.tmp" in the same folder, is flushed to the
+// flash, is renamed over the old file, and the folder is flushed too, so a
+// power cut leaves either the old or the new file, and the new one once a
+// save succeeded.
 
 #include "SensorFile.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <mutex>
+#include <new>
 #include <string>
 
 #include "KelFile.h"
 #include "SensorDebug.h"
+#include "SySystem.h"
 
 namespace {
 
@@ -79,6 +86,33 @@ int replaceFile(const char* file_name, const char* data, INT64 len, bool& opened
     return syncFolderOf(file_name) ? nSize : -1;
 }
 
+// Reads up to p_nKeyValNum records into p_pKeyVal, reporting a failed open
+// and a short read; the bytes read, or -1. Records beyond those read keep
+// their contents.
+int readRecords(char* file_name, KeyVal* p_pKeyVal, u32 p_nKeyValNum)
+{
+    KelFile file;
+    SNS_ASSERT_TEXT("file.open(file_name)", openRegularFile(file, file_name), "file_name(%s)\n", file_name);
+    int nSize = -1;
+    if (p_pKeyVal && recordBytes(p_nKeyValNum) <= INT32_MAX)
+        nSize = file.read(reinterpret_cast<char*>(p_pKeyVal), static_cast<u32>(recordBytes(p_nKeyValNum)));
+    SNS_ASSERT_TEXT("nSize == sizeof(KeyVal)*p_nKeyValNum", nSize == recordBytes(p_nKeyValNum),
+                    "file_name(%s) nSize(%d) sizeof(KeyVal) = %d, p_nKeyValNum(%d)\n", file_name, nSize,
+                    static_cast<int>(sizeof(KeyVal)), static_cast<int>(p_nKeyValNum));
+    file.close();
+    return nSize;
+}
+
+// The first of the records whose key is not the factory key of its place;
+// p_nRecords when they all are.
+u32 firstForeignRecord(const KeyVal* p_pKeyVal, const KeyVal* p_pFactory, u32 p_nRecords)
+{
+    for (u32 i = 0; i < p_nRecords; ++i)
+        if (p_pKeyVal[i].key != p_pFactory[i].key)
+            return i;
+    return p_nRecords;
+}
+
 // The value of the field name in detail: from after the first "=" that
 // follows the first occurrence of name up to the first ")" after that
 // "=", both excluded; false when one of the three is missing.
@@ -105,8 +139,7 @@ bool findDetailField(const char* detail, const char* name, const char*& begin, c
 INT64 getFileLen(const char* file_name)
 {
     KelFile file;
-    SNS_ASSERT_TEXT("file.open(file_name)", file.open(file_name, KelFile::modeRead), "file_name(%s)",
-                    file_name);
+    SNS_ASSERT_TEXT("file.open(file_name)", openRegularFile(file, file_name), "file_name(%s)", file_name);
     return file.getLength();
 }
 
@@ -114,7 +147,7 @@ int loadFromFile(const char* file_name, char* data, INT64 len)
 {
     SNS_DEBUG_C(SNS_COLOR_WHITE, "open file:%s\n", file_name);
     KelFile file;
-    if (!file.open(file_name, KelFile::modeRead))
+    if (!openRegularFile(file, file_name))
         return -1;
     // A negative length (a missing file's) must never become a huge read.
     if (len < 0 || len > INT32_MAX || (!data && len > 0))
@@ -137,21 +170,15 @@ int saveToFile(char* file_name, char* data, INT64 file_len)
     return nSize;
 }
 
+// 0, or -1 when the file could not be opened or held fewer records than
+// asked; both are reported, and the records read are in the array.
 int keyValFromFile(char* file_name, KeyVal* p_pKeyVal, u32 p_nKeyValNum)
 {
-    KelFile file;
-    SNS_ASSERT_TEXT("file.open(file_name)", file.open(file_name, KelFile::modeRead), "file_name(%s)\n",
-                    file_name);
-    int nSize = -1;
-    if (p_pKeyVal && recordBytes(p_nKeyValNum) <= INT32_MAX)
-        nSize = file.read(reinterpret_cast<char*>(p_pKeyVal), static_cast<u32>(recordBytes(p_nKeyValNum)));
-    SNS_ASSERT_TEXT("nSize == sizeof(KeyVal)*p_nKeyValNum", nSize == recordBytes(p_nKeyValNum),
-                    "file_name(%s) nSize(%d) sizeof(KeyVal) = %d, p_nKeyValNum(%d)\n", file_name, nSize,
-                    static_cast<int>(sizeof(KeyVal)), static_cast<int>(p_nKeyValNum));
-    file.close();
-    return 0;
+    return readRecords(file_name, p_pKeyVal, p_nKeyValNum) == recordBytes(p_nKeyValNum) ? 0 : -1;
 }
 
+// 0, or -1 when the records did not reach the flash (reported); the file
+// then keeps its old contents.
 int keyValToFile(char* file_name, KeyVal* p_pKeyVal, u32 p_nKeyValSum)
 {
     bool opened = false;
@@ -162,7 +189,44 @@ int keyValToFile(char* file_name, KeyVal* p_pKeyVal, u32 p_nKeyValSum)
     SNS_ASSERT_TEXT("nSize == sizeof(KeyVal)*p_nKeyValSum", nSize == recordBytes(p_nKeyValSum),
                     "nSize(%d) sizeof(KeyVal) = %d, p_nKeyValNum(%d)\n", nSize,
                     static_cast<int>(sizeof(KeyVal)), static_cast<int>(p_nKeyValSum));
-    return 0;
+    return opened && nSize == recordBytes(p_nKeyValSum) ? 0 : -1;
+}
+
+/*
+ * Reads a scheme file as this library writes it: the records carry the
+ * factory keys in the factory order. Anything else (random bytes, a file of
+ * another program) is unreadable: reported, and p_pKeyVal keeps its values.
+ * A file shorter than the scheme, as one of a library with fewer keys,
+ * gives its whole records over the first entries. Returns the records
+ * taken, p_nKeyValNum for a whole scheme, or -1 when unreadable.
+ */
+int schemeFromFile(char* file_name, KeyVal* p_pKeyVal, const KeyVal* p_pFactory, u32 p_nKeyValNum)
+{
+    if (!p_pKeyVal || !p_pFactory)
+        return -1;
+    std::unique_ptr<KeyVal[]> pRead(new (std::nothrow) KeyVal[p_nKeyValNum > 0 ? p_nKeyValNum : 1]);
+    if (!pRead)
+        return -1;
+    int nSize = readRecords(file_name, pRead.get(), p_nKeyValNum);
+    if (nSize < 0)
+        return -1;
+    u32 nRecords = static_cast<u32>(nSize) / sizeof(KeyVal);
+    u32 nForeign = firstForeignRecord(pRead.get(), p_pFactory, nRecords);
+    SNS_ASSERT(nForeign == nRecords, "file_name(%s) record(%u) key(%u), factory key(%u)\n", file_name,
+               nForeign, pRead[nForeign].key, p_pFactory[nForeign].key);
+    if (nForeign < nRecords)
+        return -1;
+    memcpy(static_cast<void*>(p_pKeyVal), pRead.get(), sizeof(KeyVal) * nRecords);
+    return static_cast<int>(nRecords);
+}
+
+// The temporary file of a save that a cut ended before its rename.
+void removeLeftoverSave(const char* file_name)
+{
+    if (!file_name)
+        return;
+    std::lock_guard<std::mutex> guard(g_saveMutex);
+    unlink(tempNameOf(file_name).c_str());
 }
 
 int getVersion(u32* version)
@@ -175,7 +239,31 @@ int getVersion(u32* version)
 int setVersion(u32 version)
 {
     char file_name[] = SNS_VERSION_FILE;
-    return saveToFile(file_name, reinterpret_cast<char*>(&version), sizeof(u32)) > 0 ? 0 : -1;
+    return saveToFile(file_name, reinterpret_cast<char*>(&version), sizeof(u32)) == sizeof(u32) ? 0 : -1;
+}
+
+// The version file gone for good: unlinked and the folder flushed, so that
+// no power cut brings it back. 0, also when there was none; -1 when it
+// stays or its removal may not have reached the flash.
+int removeVersion()
+{
+    if (unlink(SNS_VERSION_FILE) != 0)
+        return errno == ENOENT ? 0 : -1;
+    return syncFolderOf(SNS_VERSION_FILE) ? 0 : -1;
+}
+
+// Every saved scheme, through the shell: the parameter files of every
+// configuration folder.
+void removeSavedSchemes() { sy_system("rm -rf /mnt/mtd/code/config*/sensor*", 30); }
+
+// Only a regular file is opened for reading: a pipe would hold the open
+// until a writer comes, a device could read without end.
+bool openRegularFile(KelFile& file, const char* file_name)
+{
+    struct stat st;
+    if (!file_name || stat(file_name, &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    return file.open(file_name, KelFile::modeRead);
 }
 
 int getDetailFieldTou32(const char* detail, const char* name, u32* value)

@@ -6,20 +6,30 @@
 // Parameter file "/mnt/mtd/code/config_file/sensor%d.cfg": the scheme's
 // KeyVal array as it lies in memory, 8 bytes per record, little-endian,
 // no header. Version file "/mnt/mtd/code/config_file/snsversion.cfg": one
-// u32, little-endian.
+// u32, little-endian; it vouches for the whole set of parameter files, so a
+// start that finds none rebuilds every scheme from the factory values.
 
 #include "SensorTypes.h"
 
 #define SNS_CONFIG_DIR "/mnt/mtd/code/config_file/"
 #define SNS_PARAM_FILE_FORMAT "/mnt/mtd/code/config_file/sensor%d.cfg"
 #define SNS_VERSION_FILE "/mnt/mtd/code/config_file/snsversion.cfg"
+// Size of the buffers parameter file names are built in.
+#define SNS_FILE_NAME_SIZE 256
+
+class KelFile;
 
 INT64 getFileLen(const char* file_name);
 int loadFromFile(const char* file_name, char* data, INT64 len);
 int saveToFile(char* file_name, char* data, INT64 file_len);
 int keyValFromFile(char* file_name, KeyVal* p_pKeyVal, u32 p_nKeyValNum);
 int keyValToFile(char* file_name, KeyVal* p_pKeyVal, u32 p_nKeyValSum);
+int schemeFromFile(char* file_name, KeyVal* p_pKeyVal, const KeyVal* p_pFactory, u32 p_nKeyValNum);
+void removeLeftoverSave(const char* file_name);
 int getVersion(u32* version);
 int setVersion(u32 version);
+int removeVersion();
+void removeSavedSchemes();
+bool openRegularFile(KelFile& file, const char* file_name);
 int getDetailFieldTou32(const char* detail, const char* name, u32* value);
 int getDetailFieldToStr(const char* detail, const char* name, char* value, u32 value_size);

@@ -1,9 +1,13 @@
 #include "SystemLogger.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <mutex>
 
 namespace {
 
@@ -27,6 +31,20 @@ const char* colourOf(int level)
 
 int32_t clampToInt32(uint32_t value) { return value > INT32_MAX ? INT32_MAX : static_cast<int32_t>(value); }
 
+// Rotations of every logger of the process, whatever their paths: loggers
+// made per record rotate one log in turn, and a rotation must not move a
+// log that another one has just replaced. Taken under a logger's m_mutex,
+// nothing else is taken under it.
+std::mutex g_rotationMutex;
+
+bool stillFull(const std::string& path, int32_t maxSize)
+{
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && st.st_size >= maxSize;
+}
+
+std::string backupName(const std::string& path, int32_t index) { return path + "." + std::to_string(index); }
+
 }  // namespace
 
 // ---- KelLogger ------------------------------------------------------------
@@ -37,8 +55,7 @@ KelLogger::~KelLogger() { m_nInitFlag.store(0, std::memory_order_release); }
 
 // Refuses a null or empty path (the logger stays as it was). A backup
 // count of 0 is taken as 1, so that rotation always has a file to move the
-// log to; sizes beyond the signed range are capped. Starts the rotation
-// from P.1 again.
+// log to; sizes beyond the signed range are capped.
 bool KelLogger::init(const char* path, uint32_t maxSize, uint32_t backupCount)
 {
     if (!path || !*path)
@@ -53,9 +70,11 @@ bool KelLogger::init(const char* path, uint32_t maxSize, uint32_t backupCount)
 }
 
 // Runs with the file open for append and the mutex held. At the limit the
-// log moves to the next backup in turn (the oldest is overwritten, never
-// shifted) and a fresh log is opened. The backup index moves only when
-// that reopen worked. False means the record must be dropped.
+// backups that exist move one place up (P.2 to P.3, P.1 to P.2; the oldest
+// is dropped), the log becomes P.1 and a fresh log is opened. The order
+// lives on disk, not in this object, so loggers made per record keep every
+// backup too. The backup index moves only when that reopen worked. False
+// means the record must be dropped.
 bool KelLogger::rotateIfFull()
 {
     const int64_t length = m_file.getLength();
@@ -64,12 +83,23 @@ bool KelLogger::rotateIfFull()
     if (length < m_nMaxSize)
         return true;
     m_file.close();
-    const std::string backup = m_strFileName + "." + std::to_string(m_nCurBackup + 1);
-    remove(backup.c_str());
-    rename(m_strFileName.c_str(), backup.c_str());
-    if (!m_file.open(m_strFileName.c_str(), kAppendCreate))
-        return false;
-    m_nCurBackup = (m_nCurBackup + 1) % m_nBackupNum;
+    {
+        std::lock_guard<std::mutex> rotation(g_rotationMutex);
+        // Another logger of this path may have rotated it since it was opened.
+        if (stillFull(m_strFileName, m_nMaxSize)) {
+            // The backups up to the first free place move; so a rotation
+            // costs what is on disk, whatever the backup count.
+            int32_t nFree = 1;
+            while (nFree < m_nBackupNum && access(backupName(m_strFileName, nFree).c_str(), F_OK) == 0)
+                ++nFree;
+            for (int32_t i = nFree - 1; i >= 1; --i)
+                rename(backupName(m_strFileName, i).c_str(), backupName(m_strFileName, i + 1).c_str());
+            rename(m_strFileName.c_str(), backupName(m_strFileName, 1).c_str());
+        }
+        if (!m_file.open(m_strFileName.c_str(), kAppendCreate))
+            return false;
+    }
+    m_nCurBackup = 1;
     return true;
 }
 

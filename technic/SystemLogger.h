@@ -11,8 +11,9 @@
 #include "KelMutex.h"
 
 // One record per writeLog: "YYYY-MM-DD hh:mm:ss,[category] text\n". The
-// file is opened per record; at maxSize it moves to the backups P.1 .. P.N
-// in turn. Safe for use from several threads.
+// file is opened per record; at maxSize it becomes the backup P.1, the
+// older backups moving up to P.N, the oldest dropped. Safe for use from
+// several threads, also by several loggers of one path.
 class KelLogger {
 public:
     KelLogger();
@@ -30,7 +31,7 @@ private:
     std::string m_strFileName;
     int32_t m_nBackupNum;
     int32_t m_nMaxSize;
-    int32_t m_nCurBackup;  // last backup written, 0 before the first
+    int32_t m_nCurBackup;  // last backup written (P.1), 0 before the first rotation
     KelMutex m_mutex;  // guards the file work and the fields above
     std::atomic<uint32_t> m_nInitFlag;  // kInitFlag once init has run
 };

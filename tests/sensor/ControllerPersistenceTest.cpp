@@ -5,13 +5,19 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
+#include <filesystem>
+#include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 #include <utility>
 #include <vector>
 
 #include "ControllerTestSupport.h"
+#include "FifoWatch.h"
+#include "FolderFault.h"
 
 namespace {
 
@@ -118,25 +124,104 @@ TEST_F(PersistenceTest, RevertGoesOnWhenTheIspRefusesAThresholdPair)
     EXPECT_EQ(30u, cached(0, KEY_NTD_M));
 }
 
-TEST_F(PersistenceTest, RevertOfTheDefaultSchemeOrOfAnUnreadableFileChangesNothing)
+TEST_F(PersistenceTest, RevertOfTheDefaultSchemeChangesNothing)
 {
     ASSERT_TRUE(m_objController.setParamScheme(2));
     ASSERT_EQ(0, m_objController.setParameter(KEY_BRIGHTNESS, 71, true));
     isp_sim::clearCallLog();
     EXPECT_TRUE(m_objController.resetToLastParameters());
     EXPECT_EQ(Sets{}, vt::sentSets());
+    EXPECT_EQ(71, isp_sim::value(KEY_BRIGHTNESS));
+}
 
+// Only a whole scheme file of this library is reverted to: anything else
+// reverts nothing and says so, and the unsaved change stays in force.
+TEST_F(PersistenceTest, RevertOfAFileThatCannotBeReadWholeRevertsNothing)
+{
+    std::vector<KeyVal> vecSwapped = vt::tinyScheme(0, 0, 0, 24, 0);
+    std::swap(vecSwapped[5], vecSwapped[6]);
+    std::vector<KeyVal> vecShort = vt::tinyScheme(0, 0, 0, 24, 0);
+    vecShort.resize(10);
+    struct Case {
+        const char* name;
+        std::function<void(const std::string&)> lay;  // puts it in the scheme file's place
+        std::string cond;  // the file's own report
+    } cases[] = {
+        {"missing", [](const std::string&) {}, "file.open(file_name)"},
+        {"a folder", [](const std::string& f) { ASSERT_TRUE(vt::makeDirs(f)); }, "file.open(file_name)"},
+        {"short", [&](const std::string& f) { vt::writeScheme(f, vecShort); },
+         "nSize == sizeof(KeyVal)*p_nKeyValNum"},
+        {"keys out of order", [&](const std::string& f) { vt::writeScheme(f, vecSwapped); },
+         "nForeign == nRecords"},
+        {"random bytes",
+         [](const std::string& f) { ASSERT_TRUE(vt::writeFile(f, std::string(192, '\xa7'))); },
+         "nForeign == nRecords"},
+    };
     ASSERT_TRUE(m_objController.setParamScheme(1));
-    ASSERT_EQ(0, m_objController.setParameter(KEY_BRIGHTNESS, 72, true));
-    ASSERT_EQ(0, remove(vt::schemeFile(1).c_str()));
-    isp_sim::clearCallLog();
-    std::string strOut = vt::captureStdout([&] { EXPECT_TRUE(m_objController.resetToLastParameters()); });
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(0, m_objController.setParameter(KEY_BRIGHTNESS, 72, true));
+        std::filesystem::remove_all(vt::schemeFile(1));
+        c.lay(vt::schemeFile(1));
+        isp_sim::clearCallLog();
+        std::string strOut =
+            vt::captureStdout([&] { EXPECT_FALSE(m_objController.resetToLastParameters()); });
+        std::vector<std::string> vecConds = vt::assertConds(strOut);
+        ASSERT_FALSE(vecConds.empty());
+        EXPECT_EQ(c.cond, vecConds.front());
+        EXPECT_EQ("SNS_SUCCESS == keyValFromFile(szTmp, m_pstKeyValTmp, m_nKeyValSum)", vecConds.back());
+        EXPECT_EQ(Sets{}, vt::sentSets());
+        EXPECT_EQ(72u, cached(1, KEY_BRIGHTNESS));
+        EXPECT_EQ(50u, cached(1, KEY_CONTRAST));
+        EXPECT_EQ(72, isp_sim::value(KEY_BRIGHTNESS));
+    }
+    std::filesystem::remove_all(vt::schemeFile(1));
+    vt::FifoWatch objPipe(vt::schemeFile(1));
+    ASSERT_TRUE(objPipe.made());
+    vt::captureStdout([&] { EXPECT_FALSE(m_objController.resetToLastParameters()); });
+    EXPECT_EQ(0, objPipe.opens()) << "a pipe is never opened";
+}
+
+// A save that cannot reach the flash fails flush, and the file keeps what
+// was saved before; a revert then brings exactly that back.
+struct SaveFault {
+    const char* name;
+    int kind;  // a FolderFault kind, or -1: the temporary file is blocked by a folder
+};
+
+class FailedSaveTest : public PersistenceTest, public testing::WithParamInterface<SaveFault> {};
+
+TEST_P(FailedSaveTest, FlushFailsAndTheOldFileStays)
+{
+    const std::string strBefore = vt::readFile(vt::schemeFile(0));
+    ASSERT_EQ(0, m_objController.setParameter(KEY_BRIGHTNESS, 61, true));
+    std::unique_ptr<vt::FolderFault> pFolder;
+    if (GetParam().kind < 0) {
+        ASSERT_TRUE(vt::makeDirs(vt::schemeFile(0) + ".tmp"));
+    } else {
+        pFolder = std::make_unique<vt::FolderFault>("/mnt/mtd/code/config_file",
+                                                    static_cast<vt::FolderFault::Kind>(GetParam().kind));
+        if (!pFolder->active())
+            GTEST_SKIP() << pFolder->error();
+    }
+
+    std::string strOut = vt::captureStdout([&] { EXPECT_EQ(-1, m_objController.flush()); });
+    EXPECT_EQ(strBefore, vt::readFile(vt::schemeFile(0)));
     std::vector<std::string> vecConds = vt::assertConds(strOut);
     ASSERT_FALSE(vecConds.empty());
-    EXPECT_EQ("file.open(file_name)", vecConds[0]);
-    EXPECT_EQ(Sets{}, vt::sentSets()) << "nothing was read, nothing changes";
-    EXPECT_EQ(72u, cached(1, KEY_BRIGHTNESS));
+    EXPECT_EQ("nSize == sizeof(KeyVal)*p_nKeyValSum", vecConds.back());
+
+    isp_sim::clearCallLog();
+    EXPECT_TRUE(m_objController.resetToLastParameters());
+    EXPECT_EQ((Sets{{KEY_BRIGHTNESS, 50}}), vt::sentSets());
+    EXPECT_EQ(50u, cached(0, KEY_BRIGHTNESS));
 }
+
+INSTANTIATE_TEST_SUITE_P(Faults, FailedSaveTest,
+                         testing::Values(SaveFault{"TemporaryFileBlocked", -1},
+                                         SaveFault{"ReadOnlyFolder", vt::FolderFault::ReadOnly},
+                                         SaveFault{"FullFolder", vt::FolderFault::Full}),
+                         [](const testing::TestParamInfo<SaveFault>& info) { return info.param.name; });
 
 TEST_F(PersistenceTest, BeforeInitNothingIsSavedOrReverted)
 {
@@ -187,6 +272,62 @@ TEST_F(ResetTest, FactoryResetRewritesEverySchemeAndHandsBackToTheClock)
     EXPECT_TRUE(m_objController.getSensorStatus());
     // Scheme 0 right after the reset, then the clock's choice.
     EXPECT_TRUE(eventually([&] { return currentScheme() == 2; }));
+}
+
+// Scheme 1 saved with the user's values, as a reset finds a camera.
+class FailedResetTest : public ResetTest {
+protected:
+    void SetUp() override
+    {
+        ResetTest::SetUp();
+        manual();
+        ASSERT_TRUE(m_objController.setParamScheme(1));
+        ASSERT_EQ(0, m_objController.setParameters("(8000,1)(8001,19)(8003,24)(34,90)", true));
+        ASSERT_EQ(0, m_objController.flush());
+    }
+};
+
+// On a read-only flash nothing can be deleted or written: the reset says
+// so, and the saved schemes stay as they were.
+TEST_F(FailedResetTest, ReadOnlyFlashKeepsTheSavedSchemes)
+{
+    const std::string strScheme1 = vt::readFile(vt::schemeFile(1));
+    vt::FolderFault objFolder("/mnt/mtd/code/config_file", vt::FolderFault::ReadOnly);
+    if (!objFolder.active())
+        GTEST_SKIP() << objFolder.error();
+    std::string strOut = vt::captureStdout([&] { EXPECT_FALSE(m_objController.resetParameters()); });
+    std::vector<std::string> vecConds = vt::assertConds(strOut);
+    ASSERT_FALSE(vecConds.empty());
+    EXPECT_EQ("SNS_SUCCESS == removeVersion()", vecConds.front()) << "the version file stays";
+    EXPECT_NE(std::string::npos, strOut.find("file_name(/mnt/mtd/code/config_file/snsversion.cfg)\n"));
+    EXPECT_EQ(strScheme1, vt::readFile(vt::schemeFile(1)));
+    EXPECT_EQ(std::string("\x08\x00\x00\x00", 4), vt::readFile(vt::kVersionFile));
+    EXPECT_TRUE(m_objController.getSensorStatus());
+    EXPECT_EQ(90u, cached(1, KEY_BRIGHTNESS));
+}
+
+// On a full flash the saved schemes go but the fresh ones cannot be
+// written: the reset says so, and having removed the version file first it
+// leaves a flash that the next start rebuilds from the factory values.
+TEST_F(FailedResetTest, FullFlashLeavesASetTheNextStartRebuilds)
+{
+    vt::FolderFault objFolder("/mnt/mtd/code/config_file", vt::FolderFault::Full);
+    if (!objFolder.active())
+        GTEST_SKIP() << objFolder.error();
+    std::string strOut = vt::captureStdout([&] { EXPECT_FALSE(m_objController.resetParameters()); });
+    std::vector<std::string> vecConds = vt::assertConds(strOut);
+    EXPECT_EQ(2u, std::count(vecConds.begin(), vecConds.end(), "nSize == sizeof(KeyVal)*p_nKeyValSum"))
+        << "both scheme files";
+    EXPECT_EQ(1u, std::count(vecConds.begin(), vecConds.end(), "SNS_SUCCESS == setVersion(m_nVersion)"));
+    EXPECT_FALSE(vt::fileExists(vt::kVersionFile));
+
+    objFolder.makeRoom();
+    stop();
+    start();
+    EXPECT_EQ(vt::tinyScheme(1, 8, 0, 18, 0), vt::readScheme(vt::schemeFile(0)));
+    EXPECT_EQ(vt::tinyScheme(0, 8, 0, 18, 0), vt::readScheme(vt::schemeFile(1)));
+    EXPECT_EQ(std::string("\x08\x00\x00\x00", 4), vt::readFile(vt::kVersionFile));
+    EXPECT_EQ(50u, cached(1, KEY_BRIGHTNESS));
 }
 
 TEST_F(ResetTest, AtAHighDebugLevelTheResetRereadsTheModuleConfigurationFile)

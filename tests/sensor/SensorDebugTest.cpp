@@ -6,12 +6,14 @@
 
 #include <unistd.h>
 
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "CaptureStdout.h"
 #include "DeviceSandbox.h"
+#include "FifoWatch.h"
 #include "SensorDebug.h"
 
 namespace {
@@ -231,6 +233,69 @@ TEST_F(SensorDebugTest, ReportsFromSeveralThreadsWhileTheSignFileChanges)
     updateDebugLevel();
     EXPECT_EQ(3, g_nDebugLevel);
     EXPECT_TRUE(g_bEnAssert);
+}
+
+// A sign file that is no regular file counts as one that cannot be opened:
+// the switches stay, and no report waits for a pipe's writer.
+TEST_F(SensorDebugTest, SignFileThatIsNoRegularFileKeepsTheSwitches)
+{
+    for (const char* kind : {"pipe", "folder"}) {
+        SCOPED_TRACE(kind);
+        writeSign("4\n1\n");
+        updateDebugLevel();
+        ASSERT_EQ(0, unlink(kSign));
+        std::unique_ptr<vt::FifoWatch> pipe;
+        if (std::string(kind) == "pipe") {
+            pipe = std::make_unique<vt::FifoWatch>(kSign);
+            ASSERT_TRUE(pipe->made());
+        } else {
+            ASSERT_TRUE(vt::makeDirs(kSign));
+        }
+        std::string out = vt::captureStdout([] { SNS_WARN("still at four\n"); });
+        EXPECT_NE(std::string::npos, out.find("still at four\n"));
+        EXPECT_EQ(4, g_nDebugLevel);
+        EXPECT_TRUE(g_bEnAssert);
+        if (pipe) {
+            EXPECT_EQ(0, pipe->opens());
+        }
+        pipe.reset();
+        vt::clearDevice();
+        ASSERT_TRUE(vt::makeDirs("/mnt/mtd/log"));
+    }
+    updateDebugLevel();
+}
+
+// Every report makes its own logger, and still the error log keeps three
+// backups, the newest in .1: each one holds the reports that came before
+// those of the next younger file.
+TEST_F(SensorDebugTest, ErrorLogKeepsThreeBackupsOverManyReports)
+{
+    vt::captureStdout([] {
+        for (int i = 0; i < 400; ++i)
+            SNS_ASSERT_TEXT("false", false, "report(%d)\n", i);
+    });
+    int last = -1;
+    for (const char* suffix : {".3", ".2", ".1", ""}) {
+        SCOPED_TRACE(suffix);
+        const std::string log = vt::readFile(std::string(kLog) + suffix);
+        if (*suffix) {
+            EXPECT_GE(log.size(), 10240u);
+        }
+        int first = -1;
+        for (size_t at = log.find("report("); at != std::string::npos; at = log.find("report(", at + 1)) {
+            const int n = std::stoi(log.substr(at + 7));
+            if (first < 0) {
+                first = n;
+                EXPECT_GT(n, last) << "older than the backup before it";
+            } else {
+                EXPECT_EQ(last + 1, n);
+            }
+            last = n;
+        }
+        EXPECT_GE(first, 0) << "no report";
+    }
+    EXPECT_EQ(399, last);
+    EXPECT_FALSE(vt::fileExists(std::string(kLog) + ".4"));
 }
 
 using SensorDebugDeathTest = SensorDebugTest;

@@ -16,8 +16,11 @@
 
 #include "CaptureStdout.h"
 #include "DeviceSandbox.h"
+#include "FifoWatch.h"
+#include "FolderFault.h"
 #include "SensorDebug.h"
 #include "SensorFile.h"
+#include "StyleTestSupport.h"
 
 namespace {
 
@@ -109,7 +112,7 @@ TEST_F(SensorFileTest, ShortParameterFileIsReportedAndLoadedOverTheFirstEntries)
     for (auto& r : target.kv)
         r = {1, 2};
     target.guard = {0xaaaa, 0xbbbb};
-    std::string out = vt::captureStdout([&] { EXPECT_EQ(0, keyValFromFile(path(kScheme0), target.kv, 5)); });
+    std::string out = vt::captureStdout([&] { EXPECT_EQ(-1, keyValFromFile(path(kScheme0), target.kv, 5)); });
 
     EXPECT_EQ(0, memcmp(old.data(), target.kv, 24));
     for (int i = 3; i < 5; ++i) {
@@ -161,7 +164,7 @@ TEST_F(SensorFileTest, MissingFilesAndFoldersGiveTwoReports)
          noDir,
          false,
          [&](char* p) { return keyValToFile(p, kv.data(), 3); },
-         0,
+         -1,
          {openFailed, "file_name(/mnt/mtd/none/sensor1.cfg)\n",
           "nSize == sizeof(KeyVal)*p_nKeyValSum" + kFailed,
           "nSize(-1) sizeof(KeyVal) = 8, p_nKeyValNum(3)\n"}},
@@ -176,7 +179,7 @@ TEST_F(SensorFileTest, MissingFilesAndFoldersGiveTwoReports)
          folder,
          true,
          [&](char* p) { return keyValToFile(p, kv.data(), 3); },
-         0,
+         -1,
          {openFailed, "file_name(/mnt/mtd/code/config_file/sensor2.cfg)\n",
           "nSize == sizeof(KeyVal)*p_nKeyValSum" + kFailed,
           "nSize(-1) sizeof(KeyVal) = 8, p_nKeyValNum(3)\n"}},
@@ -191,16 +194,17 @@ TEST_F(SensorFileTest, MissingFilesAndFoldersGiveTwoReports)
          noDir,
          false,
          [&](char* p) { return keyValFromFile(p, kv.data(), 3); },
-         0,
+         -1,
          {"file.open(file_name)" + kFailed, "file_name(/mnt/mtd/none/sensor1.cfg)\n",
           "nSize == sizeof(KeyVal)*p_nKeyValNum" + kFailed,
           "file_name(/mnt/mtd/none/sensor1.cfg) nSize(-1) sizeof(KeyVal) = 8, p_nKeyValNum(3)\n"}},
-        {"keyValFromFile, file unreadable",
+        {"keyValFromFile, a folder in its place",
          folder,
          true,
          [&](char* p) { return keyValFromFile(p, kv.data(), 3); },
-         0,
-         {"nSize == sizeof(KeyVal)*p_nKeyValNum" + kFailed,
+         -1,
+         {"file.open(file_name)" + kFailed, "file_name(/mnt/mtd/code/config_file/sensor2.cfg)\n",
+          "nSize == sizeof(KeyVal)*p_nKeyValNum" + kFailed,
           "file_name(/mnt/mtd/code/config_file/sensor2.cfg) nSize(-1) sizeof(KeyVal) = 8, "
           "p_nKeyValNum(3)\n"}},
         {"getFileLen, file missing",
@@ -233,6 +237,174 @@ TEST_F(SensorFileTest, MissingFilesAndFoldersGiveTwoReports)
         EXPECT_FALSE(vt::fileExists(c.target + ".tmp")) << c.name;
     }
     EXPECT_EQ(0, memcmp(scheme(3, 3).data(), kv.data(), 24)) << "a failed load leaves the array";
+}
+
+// A pipe, whose open would wait for a writer for ever, a folder, and a
+// device, which reads without end, where a file should be: none is read.
+TEST_F(SensorFileTest, OnlyRegularFilesAreRead)
+{
+    vt::FifoWatch pipe(kDir + "/pipe.cfg");
+    ASSERT_TRUE(pipe.made());
+    ASSERT_TRUE(vt::makeDirs(kDir + "/folder.cfg"));
+    ASSERT_EQ(0, symlink("/dev/zero", (kDir + "/device.cfg").c_str()));
+    const auto factory = scheme(3, 0);
+    for (const char* name : {"pipe.cfg", "folder.cfg", "device.cfg"}) {
+        SCOPED_TRACE(name);
+        const std::string file = kDir + "/" + name;
+        auto kv = scheme(3, 9);
+        char buf[4] = {'a', 'b', 'c', 'd'};
+        std::string out = vt::captureStdout([&] {
+            EXPECT_EQ(-1, getFileLen(file.c_str()));
+            EXPECT_EQ(-1, loadFromFile(file.c_str(), buf, 4));
+            EXPECT_EQ(-1, keyValFromFile(path(file), kv.data(), 3));
+            EXPECT_EQ(-1, schemeFromFile(path(file), kv.data(), factory.data(), 3));
+        });
+        EXPECT_EQ(3u, count(out, "file.open(file_name)" + kFailed));
+        EXPECT_EQ(scheme(3, 9), kv);
+        EXPECT_EQ("abcd", std::string(buf, 4));
+    }
+    EXPECT_EQ(0, pipe.opens());
+}
+
+// A scheme file is read as this library writes it: the factory keys in the
+// factory order. Whole records of a short file are taken; anything else
+// leaves the array as it was.
+TEST_F(SensorFileTest, SchemeFileMustCarryTheFactoryKeysInOrder)
+{
+    const auto factory = scheme(6, 0);
+    auto swapped = scheme(6, 5);
+    std::swap(swapped[2], swapped[3]);
+    std::vector<KeyVal> foreign(6);
+    for (u32 i = 0; i < 6; ++i)
+        foreign[i] = {i + 1, i};
+    const std::string shortRead = "nSize == sizeof(KeyVal)*p_nKeyValNum";
+    const std::string outOfPlace = "nForeign == nRecords";
+    struct Case {
+        const char* name;
+        std::string bytes;
+        int result;
+        size_t taken;  // records of the file in the array afterwards
+        std::vector<std::string> conds;
+        std::string detail;  // of the last report
+    } cases[] = {
+        {"whole", littleEndian(scheme(6, 5)), 6, 6, {}, ""},
+        {"longer", littleEndian(scheme(8, 5)), 6, 6, {}, ""},
+        {"short",
+         littleEndian(scheme(4, 5)),
+         4,
+         4,
+         {shortRead},
+         "nSize(32) sizeof(KeyVal) = 8, p_nKeyValNum(6)\n"},
+        {"part of a record", littleEndian(scheme(3, 5)).substr(0, 20), 2, 2, {shortRead}, "nSize(20)"},
+        {"empty", "", 0, 0, {shortRead}, "nSize(0)"},
+        {"a record out of place",
+         littleEndian(swapped),
+         -1,
+         0,
+         {outOfPlace},
+         "file_name(/mnt/mtd/code/config_file/sensor0.cfg) record(2) key(8003), factory key(8002)\n"},
+        {"another program's keys",
+         littleEndian(foreign),
+         -1,
+         0,
+         {outOfPlace},
+         "record(0) key(1), factory key(8000)"},
+        {"random bytes",
+         std::string("\x93\x11\xfe\x07\x00\x42\x9a\x9a\x13\x37\xc0\xde\xca\xfe\xba\xbe", 16) +
+             std::string(32, 'Z'),
+         -1,
+         0,
+         {outOfPlace},
+         "record(0)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(vt::writeFile(kScheme0, c.bytes));
+        auto kv = scheme(6, 9);
+        int result = 0;
+        std::string out =
+            vt::captureStdout([&] { result = schemeFromFile(path(kScheme0), kv.data(), factory.data(), 6); });
+        EXPECT_EQ(c.result, result);
+        std::vector<KeyVal> expected = scheme(6, 9);
+        const std::vector<KeyVal> file = scheme(8, 5);
+        std::copy(file.begin(), file.begin() + c.taken, expected.begin());
+        EXPECT_EQ(expected, kv);
+        EXPECT_EQ(c.conds, vt::assertConds(out));
+        EXPECT_NE(std::string::npos, out.find(c.detail)) << out;
+    }
+}
+
+// A save that cannot reach the flash says so, and the file keeps its old
+// bytes: a temporary file that cannot be made, a read-only folder, a full
+// one. The reports are those of any failed open or write.
+TEST_F(SensorFileTest, FailedSavesSayFailureAndKeepTheOldFile)
+{
+    const std::string version = kDir + "/snsversion.cfg";
+    const std::string openFailed = "file.open(file_name, KelFile::modeWrite | KelFile::modeTruncate)";
+    const std::string keyValShort = "nSize == sizeof(KeyVal)*p_nKeyValSum";
+    const std::string saveShort = "file_len == (nSize=file.write(data, file_len))";
+    auto kv = scheme(3, 4);
+    struct Helper {
+        const char* name;
+        std::string file;
+        std::function<int(char*)> save;
+        std::string shortCond;
+    } helpers[] = {
+        {"keyValToFile", kScheme0, [&](char* p) { return keyValToFile(p, kv.data(), 3); }, keyValShort},
+        {"saveToFile", kScheme0,
+         [&](char* p) { return saveToFile(p, reinterpret_cast<char*>(kv.data()), 24) == 24 ? 0 : -1; },
+         saveShort},
+        {"setVersion", version, [](char*) { return setVersion(9); }, saveShort},
+    };
+    enum Fault { kBlockedTemporary, kReadOnly, kFull };
+    for (Fault fault : {kBlockedTemporary, kReadOnly, kFull}) {
+        for (const Helper& h : helpers) {
+            SCOPED_TRACE(std::string(h.name) + ", fault " + std::to_string(fault));
+            vt::clearDevice();
+            ASSERT_TRUE(vt::makeDirs(kDir));
+            ASSERT_TRUE(vt::makeDirs("/mnt/mtd/log"));
+            const std::string old = "old bytes";
+            ASSERT_TRUE(vt::writeFile(h.file, old));
+            if (fault == kBlockedTemporary) {
+                ASSERT_TRUE(vt::makeDirs(h.file + ".tmp"));
+            }
+            std::unique_ptr<vt::FolderFault> folder;
+            if (fault != kBlockedTemporary) {
+                folder = std::make_unique<vt::FolderFault>(
+                    kDir, fault == kReadOnly ? vt::FolderFault::ReadOnly : vt::FolderFault::Full);
+                if (!folder->active())
+                    GTEST_SKIP() << folder->error();
+            }
+            int result = 0;
+            std::string out = vt::captureStdout([&] { result = h.save(path(h.file)); });
+            EXPECT_EQ(-1, result);
+            EXPECT_EQ(old, vt::readFile(h.file));
+            std::vector<std::string> conds = {h.shortCond};
+            if (fault != kFull)
+                conds.insert(conds.begin(), openFailed);
+            EXPECT_EQ(conds, vt::assertConds(out));
+            if (fault != kBlockedTemporary) {
+                EXPECT_FALSE(vt::fileExists(h.file + ".tmp"));
+            }
+        }
+    }
+}
+
+// The version file goes for good, or says why it stays.
+TEST_F(SensorFileTest, RemovingTheVersionFile)
+{
+    const std::string version = kDir + "/snsversion.cfg";
+    ASSERT_EQ(0, setVersion(8));
+    EXPECT_EQ(0, removeVersion());
+    EXPECT_FALSE(vt::fileExists(version));
+    EXPECT_EQ(0, removeVersion()) << "none is no fault";
+
+    ASSERT_EQ(0, setVersion(8));
+    vt::FolderFault folder(kDir, vt::FolderFault::ReadOnly);
+    if (!folder.active())
+        GTEST_SKIP() << folder.error();
+    EXPECT_EQ(-1, removeVersion());
+    EXPECT_TRUE(vt::fileExists(version));
 }
 
 TEST_F(SensorFileTest, WholeFileLoadAndSave)

@@ -218,7 +218,7 @@ TEST_F(LoggerTest, FileBelowTheLimitTakesOneMoreRecord)
 }
 
 // Each record is longer than the limit, so every write after the first
-// rotates. Backups are used in turn; the fourth rotation overwrites P.1.
+// rotates. The backups move up one place each time; the oldest is dropped.
 struct RotationCase {
     const char* name;
     uint32_t backups;
@@ -228,7 +228,7 @@ struct RotationCase {
 
 class RotationTest : public LoggerTest, public testing::WithParamInterface<RotationCase> {};
 
-TEST_P(RotationTest, BackupsAreUsedRoundRobin)
+TEST_P(RotationTest, BackupsMoveUpAndTheOldestIsDropped)
 {
     const RotationCase& c = GetParam();
     KelLogger logger;
@@ -248,25 +248,52 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(RotationCase{"ThreeRotations",
                                  3,
                                  4,
-                                 {{"", "record3"}, {".1", "record0"}, {".2", "record1"}, {".3", "record2"}}},
-                    RotationCase{"FourthRotationWritesFirstBackupAgain",
+                                 {{"", "record3"}, {".1", "record2"}, {".2", "record1"}, {".3", "record0"}}},
+                    RotationCase{"FourthRotationDropsTheOldest",
                                  3,
                                  5,
-                                 {{"", "record4"}, {".1", "record3"}, {".2", "record1"}, {".3", "record2"}}},
+                                 {{"", "record4"}, {".1", "record3"}, {".2", "record2"}, {".3", "record1"}}},
                     RotationCase{"OneBackup", 1, 3, {{"", "record2"}, {".1", "record1"}}},
                     RotationCase{"ZeroBackupsActAsOne", 0, 3, {{"", "record2"}, {".1", "record1"}}}),
     [](const testing::TestParamInfo<RotationCase>& info) { return info.param.name; });
 
-TEST_F(LoggerTest, ReinitStartsTheRotationAgain)
+// The order of the backups is the one on disk: a logger that has never
+// rotated before (as the per-record loggers of the sensor library) moves
+// the backups it finds. A missing backup is a free place: only those below
+// it move.
+TEST_F(LoggerTest, ANewLoggerMovesTheBackupsItFinds)
 {
-    KelLogger logger;
-    ASSERT_TRUE(logger.init(kLog.c_str(), 10, 3));
-    logger.writeLog("r", "a");
-    logger.writeLog("r", "b");  // a -> P.1
-    ASSERT_TRUE(logger.init(kLog.c_str(), 10, 3));
-    logger.writeLog("r", "c");  // b -> P.1 again
-    EXPECT_EQ(",[r] b\n", withoutStamp(vt::readFile(kLog + ".1")));
-    EXPECT_FALSE(vt::fileExists(kLog + ".2"));
+    struct Case {
+        const char* name;
+        std::vector<std::pair<std::string, std::string>> before;  // suffix, contents; the log is full
+        std::vector<std::pair<std::string, std::string>> after;  // every file afterwards
+    } cases[] = {
+        {"no backups", {}, {{".1", "log"}}},
+        {"one backup", {{".1", "a"}}, {{".1", "log"}, {".2", "a"}}},
+        {"all three", {{".1", "a"}, {".2", "b"}, {".3", "c"}}, {{".1", "log"}, {".2", "a"}, {".3", "b"}}},
+        {"a gap at .1", {{".2", "b"}, {".3", "c"}}, {{".1", "log"}, {".2", "b"}, {".3", "c"}}},
+        {"a gap at .2", {{".1", "a"}, {".3", "c"}}, {{".1", "log"}, {".2", "a"}, {".3", "c"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        vt::clearDevice();
+        ASSERT_TRUE(vt::makeDirs(kDir));
+        ASSERT_TRUE(vt::writeFile(kLog, "log"));
+        for (const auto& [suffix, text] : c.before)
+            ASSERT_TRUE(vt::writeFile(kLog + suffix, text));
+        KelLogger logger;
+        ASSERT_TRUE(logger.init(kLog.c_str(), 3, 3));
+        logger.writeLog("r", "new");
+        EXPECT_EQ(",[r] new\n", withoutStamp(vt::readFile(kLog)));
+        for (const char* suffix : {".1", ".2", ".3", ".4"}) {
+            std::string expected = "(none)";
+            for (const auto& [name, text] : c.after)
+                if (name == suffix)
+                    expected = text;
+            EXPECT_EQ(expected, vt::fileExists(kLog + suffix) ? vt::readFile(kLog + suffix) : "(none)")
+                << suffix;
+        }
+    }
 }
 
 // ---- Failures drop the record, the logger stays usable ---------------------
@@ -295,8 +322,8 @@ TEST_F(LoggerTest, UnwritableFolderDropsTheRecord)
 }
 
 // The log moved to P.1 but no fresh log could be opened: the record is
-// dropped and the backup index stays, so the next rotation uses P.1 again.
-TEST_F(LoggerTest, FailedReopenAfterRotationKeepsTheBackupIndex)
+// dropped, and the next rotation moves what is on disk.
+TEST_F(LoggerTest, FailedReopenAfterRotationDropsOnlyThatRecord)
 {
     KelLogger logger;
     ASSERT_TRUE(logger.init(kLog.c_str(), 10, 3));
@@ -309,10 +336,11 @@ TEST_F(LoggerTest, FailedReopenAfterRotationKeepsTheBackupIndex)
     EXPECT_EQ(",[r] a\n", withoutStamp(vt::readFile(kLog + ".1")));
 
     logger.writeLog("r", "c");  // a fresh log
-    logger.writeLog("r", "d");  // c moves to P.1 again
+    logger.writeLog("r", "d");  // c moves to P.1, a up to P.2
     EXPECT_EQ(",[r] d\n", withoutStamp(vt::readFile(kLog)));
     EXPECT_EQ(",[r] c\n", withoutStamp(vt::readFile(kLog + ".1")));
-    EXPECT_FALSE(vt::fileExists(kLog + ".2"));
+    EXPECT_EQ(",[r] a\n", withoutStamp(vt::readFile(kLog + ".2")));
+    EXPECT_FALSE(vt::fileExists(kLog + ".3"));
 }
 
 TEST_F(LoggerTest, OpenFailureDropsTheRecordAndLeavesTheLog)
@@ -392,6 +420,54 @@ TEST_F(LoggerTest, ConcurrentWritersKeepRecordsWhole)
     EXPECT_GT(seen, 0);
     for (const char* suffix : {".1", ".2", ".3"})
         EXPECT_GE(vt::readFile(kLog + suffix).size(), 2000u) << suffix;
+}
+
+// Loggers made per record, as the sensor library's reports make them, on
+// four threads, with room for every backup: a log is rotated once however
+// many of them find it full, so every backup was a full log, no record is
+// lost, and each thread's records run from the oldest backup to the log in
+// the order they were written.
+TEST_F(LoggerTest, ConcurrentLoggersOfOnePathRotateEachLogOnce)
+{
+    constexpr int kThreads = 4;
+    constexpr int kRecords = 400;
+    constexpr uint32_t kLimit = 300;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([t] {
+            for (int i = 0; i < kRecords; ++i) {
+                KelLogger logger;
+                logger.init(kLog.c_str(), kLimit, 1000);
+                logger.writeLog("t", (std::to_string(t) + " " + std::to_string(i)).c_str());
+            }
+        });
+    for (std::thread& t : threads)
+        t.join();
+
+    int backups = 0;
+    while (vt::fileExists(kLog + "." + std::to_string(backups + 1)))
+        ++backups;
+    ASSERT_GT(backups, 10);
+    int last[kThreads] = {-1, -1, -1, -1};
+    int records = 0;
+    for (int b = backups; b >= 0; --b) {
+        const std::string suffix = b > 0 ? "." + std::to_string(b) : "";
+        SCOPED_TRACE(suffix);
+        const std::string file = vt::readFile(kLog + suffix);
+        if (b > 0) {
+            EXPECT_GE(file.size(), kLimit);
+        }
+        for (const std::string& line : linesOf(file)) {
+            int t = -1;
+            int i = -1;
+            ASSERT_EQ(2, sscanf(withoutStamp(line).c_str(), ",[t] %d %d", &t, &i)) << line;
+            ASSERT_TRUE(t >= 0 && t < kThreads) << line;
+            EXPECT_EQ(last[t] + 1, i) << line;
+            last[t] = i;
+            ++records;
+        }
+    }
+    EXPECT_EQ(kThreads * kRecords, records);
 }
 
 // ---- System logger ---------------------------------------------------------------
