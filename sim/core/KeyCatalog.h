@@ -42,7 +42,7 @@ public:
     bool loadStyle(const std::string& p_strStyle);
 
     const KeyInfo* byKey(u32 p_nKey) const;
-    // The key that ISP command p_nCmd carries (KEY_IRIS_UP for 83).
+    // The key that ISP command p_nCmd carries (KEY_IRIS_UP for IA_CMD_IRIS_UP).
     const KeyInfo* byIspCmd(u32 p_nCmd) const;
     // "KEY_BRIGHTNESS", "key_brightness" and "BRIGHTNESS" all name key 34.
     const KeyInfo* byName(const std::string& p_strName) const;

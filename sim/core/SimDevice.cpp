@@ -13,14 +13,12 @@
 #include "RuntimeControl.h"
 #include "SensorKeyVal.h"
 #include "SystemInfoParser.h"
+#include "ia_ioctrl.h"
 #include "sensor.h"
 
 namespace vtsim {
 
 namespace {
-
-// ISP commands outside the key-command table that the simulator shows.
-constexpr u32 kCmdDayNightMode = 153;
 
 // Why flush refused a window, by its code.
 std::string windowRefusal(int p_nCode)
@@ -382,7 +380,8 @@ std::vector<IspValue> SimDevice::ispValues()
     for (const KeyInfo& stKey : m_objKeys.all())
         if (stKey.nIspCmd != 0)
             vecValues.push_back({stKey.nIspCmd, isp_sim::value(static_cast<int32_t>(stKey.nIspCmd))});
-    vecValues.push_back({kCmdDayNightMode, isp_sim::value(kCmdDayNightMode)});
+    // The one value the ISP changes by itself that no key reads.
+    vecValues.push_back({IA_CMD_DN_STATE, isp_sim::value(IA_CMD_DN_STATE)});
     return vecValues;
 }
 
