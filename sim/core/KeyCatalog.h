@@ -8,16 +8,11 @@
 #include <vector>
 
 #include "SensorTypes.h"
+#include "StylePage.h"
 
 struct keycmd;
 
 namespace vtsim {
-
-// One choice of a parameter: the value it stands for and its UI name.
-struct StyleItem {
-    int32_t nIndex;
-    std::string strName;  // e.g. IDS_ON
-};
 
 struct KeyInfo {
     u32 nKey = 0;

@@ -214,11 +214,11 @@ ApiReply WebApi::call(const std::string& p_strMethod, const std::string& p_strPa
 
 std::string WebApi::style(Input&)
 {
-    std::vector<PageTab> vecTabs;
-    if (!parseStylePage(m_objDevice.uiStyle(), vecTabs))
+    StylePage stPage;
+    if (!parseStylePage(m_objDevice.uiStyle(), stPage))
         throw SimError("the adapted UI style does not parse");
     json objTabs = json::array();
-    for (const PageTab& stTab : vecTabs) {
+    for (const PageTab& stTab : stPage.tabs) {
         json objControls = json::array();
         for (const PageControl& stControl : stTab.controls)
             objControls.push_back(controlJson(m_objDevice.keys(), stControl));
