@@ -186,28 +186,6 @@ int32_t KeyCatalog::parseValue(const KeyInfo& p_stKey, const std::string& p_strV
     throw SimError("value '" + p_strValue + "' is neither a number nor a choice of " + p_stKey.strName);
 }
 
-std::string KeyCatalog::rangeError(u32 p_nKey, int32_t p_nValue) const
-{
-    const KeyInfo* pKey = byKey(p_nKey);
-    if (pKey == nullptr)
-        return std::string();
-    if (!pKey->items.empty()) {
-        std::string strChoices;
-        for (const StyleItem& stItem : pKey->items) {
-            if (stItem.nIndex == p_nValue)
-                return std::string();
-            strChoices +=
-                (strChoices.empty() ? "" : ", ") + std::to_string(stItem.nIndex) + " " + stItem.strName;
-        }
-        return "value " + std::to_string(p_nValue) + " is not a choice of " + pKey->strName + " (" +
-               strChoices + ")";
-    }
-    if (pKey->bRange && (p_nValue < pKey->nMin || p_nValue > pKey->nMax))
-        return "value " + std::to_string(p_nValue) + " is outside the range of " + pKey->strName + ": " +
-               std::to_string(pKey->nMin) + ".." + std::to_string(pKey->nMax);
-    return std::string();
-}
-
 std::string KeyCatalog::label(u32 p_nKey) const
 {
     const KeyInfo* pKey = byKey(p_nKey);

@@ -53,10 +53,9 @@ public:
 
     // "1 (IDS_ON)" where the style names the value, else "60".
     std::string formatValue(u32 p_nKey, int32_t p_nValue) const;
-    // A number or one of the key's item names; throws SimError.
+    // A number or one of the key's item names; throws SimError. Whether the
+    // key may take it is for ValueRules.h to say.
     int32_t parseValue(const KeyInfo& p_stKey, const std::string& p_strValue) const;
-    // Empty when the adapted style allows the value, else why not.
-    std::string rangeError(u32 p_nKey, int32_t p_nValue) const;
 
     // "KEY_BRIGHTNESS (34)", or "key 9999" for a key the table lacks.
     std::string label(u32 p_nKey) const;

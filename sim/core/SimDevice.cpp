@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstring>
 #include <list>
+#include <map>
 
 #include <unistd.h>
 
@@ -13,6 +14,7 @@
 #include "RuntimeControl.h"
 #include "SensorKeyVal.h"
 #include "SystemInfoParser.h"
+#include "ValueRules.h"
 #include "ia_ioctrl.h"
 #include "sensor.h"
 
@@ -144,13 +146,15 @@ DeviceStatus SimDevice::status()
     return stStatus;
 }
 
-void SimDevice::checkValue(u32 p_nKey, int32_t p_nValue) const
+void SimDevice::checkValue(u32 p_nKey, int32_t p_nValue, const std::map<u32, int32_t>& p_mapEarlier)
 {
-    if (m_objKeys.byKey(p_nKey) == nullptr)
-        throw SimError("unknown key " + std::to_string(p_nKey) + ": the key-command table has no such key");
-    std::string strError = m_objKeys.rangeError(p_nKey, p_nValue);
-    if (!strError.empty())
-        throw SimError(strError);
+    auto fnPresent = [&](u32 p_nOther) {
+        auto it = p_mapEarlier.find(p_nOther);
+        return it != p_mapEarlier.end() ? it->second : get(p_nOther).nValue;
+    };
+    std::string strProblem = valueProblem(m_objKeys, fnPresent, p_nKey, p_nValue);
+    if (!strProblem.empty())
+        throw ValueRefused(strProblem);
 }
 
 Reading SimDevice::get(u32 p_nKey)
@@ -176,7 +180,7 @@ int32_t SimDevice::readIsp(u32 p_nKey)
 
 void SimDevice::set(u32 p_nKey, int32_t p_nValue, bool p_bCache)
 {
-    checkValue(p_nKey, p_nValue);
+    checkValue(p_nKey, p_nValue, {});
     int nResult = m_pController->setParameter(static_cast<int>(p_nKey), p_nValue, p_bCache);
     if (nResult != SNS_SUCCESS)
         throw SimError("the ISP refused " + m_objKeys.label(p_nKey) + " = " + std::to_string(p_nValue) +
@@ -194,7 +198,8 @@ std::string SimDevice::getText(const std::string& p_strIds)
 void SimDevice::setText(const std::string& p_strText, bool p_bCache)
 {
     // The library scans the text the same way: what it would apply is
-    // checked item by item before anything is applied.
+    // checked item by item before anything is applied, each item against
+    // the values the items before it will have set.
     u32 nCount = 0;
     keyval_str2st(p_strText, nullptr, &nCount, 0);
     std::vector<KeyVal> vecItems(nCount);
@@ -204,8 +209,11 @@ void SimDevice::setText(const std::string& p_strText, bool p_bCache)
     if (vecItems.size() > m_objKeys.factoryOrder().size())
         throw SimError("'" + p_strText + "' holds " + std::to_string(vecItems.size()) + " items; at most " +
                        std::to_string(m_objKeys.factoryOrder().size()) + " fit");
-    for (const KeyVal& stItem : vecItems)
-        checkValue(stItem.key, static_cast<int32_t>(stItem.value));
+    std::map<u32, int32_t> mapEarlier;
+    for (const KeyVal& stItem : vecItems) {
+        checkValue(stItem.key, static_cast<int32_t>(stItem.value), mapEarlier);
+        mapEarlier[stItem.key] = static_cast<int32_t>(stItem.value);
+    }
     int nResult = m_pController->setParameters(p_strText, p_bCache);
     if (nResult != SNS_SUCCESS)
         throw SimError("the ISP refused " + m_objKeys.label(static_cast<u32>(-nResult)) + " (result " +

@@ -5,17 +5,11 @@
 
 #include <tinyxml.h>
 
-#include "SensorKeys.h"
 #include "TextParse.h"
 
 namespace vtsim {
 
 namespace {
-
-const OffsetLimits kOffsets[] = {
-    {KEY_CAP_OFF_ADJ_H_CUR, KEY_CAP_OFF_ADJ_H_MIN, KEY_CAP_OFF_ADJ_H_MAX, KEY_CAP_OFF_ADJ_STEP},
-    {KEY_CAP_OFF_ADJ_V_CUR, KEY_CAP_OFF_ADJ_V_MIN, KEY_CAP_OFF_ADJ_V_MAX, KEY_CAP_OFF_ADJ_STEP},
-};
 
 // The attributes a control is made of; the rest are passed on as written.
 const char* const kControlAttributes[] = {"id", "value", "name", "type", "unit", "min", "max"};
@@ -110,14 +104,6 @@ bool parseStylePage(const std::string& p_strStyle, StylePage& p_stPage)
         p_stPage.tabs.push_back(std::move(stTab));
     }
     return true;
-}
-
-const OffsetLimits* offsetLimits(u32 p_nKey)
-{
-    for (const OffsetLimits& stOffset : kOffsets)
-        if (stOffset.nKey == p_nKey)
-            return &stOffset;
-    return nullptr;
 }
 
 }  // namespace vtsim

@@ -55,15 +55,4 @@ struct StylePage {
 // False when the text does not parse or has no root.
 bool parseStylePage(const std::string& p_strStyle, StylePage& p_stPage);
 
-// An offset moves between the present values of two other parameters in
-// steps of a third (the image offset's MIN, MAX and STEP keys).
-struct OffsetLimits {
-    u32 nKey;
-    u32 nMinKey;
-    u32 nMaxKey;
-    u32 nStepKey;
-};
-// The limits of an offset parameter; null for any other key.
-const OffsetLimits* offsetLimits(u32 p_nKey);
-
 }  // namespace vtsim
