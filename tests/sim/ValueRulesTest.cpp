@@ -15,6 +15,7 @@
 #include "SensorKeys.h"
 #include "Shell.h"
 #include "SimDevice.h"
+#include "TestDevice.h"
 #include "WebApi.h"
 
 namespace {
@@ -64,17 +65,7 @@ const ValueCase kCases[] = {
 
 class ValueRulesTest : public testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
-        vt::clearDevice();
-        vtsim::SimOptions stOptions;
-        stOptions.strFactoryDir = vt::sourcePath("data/device");
-        stOptions.strProfile = vt::sourcePath("data/device/IMX327.profile");
-        stOptions.dWaitScale = 0.01;
-        stOptions.bCaptureConsole = false;
-        s_pDevice = new vtsim::SimDevice(stOptions);
-    }
-
+    static void SetUpTestSuite() { s_pDevice = simtest::startDevice().release(); }
     static void TearDownTestSuite() { delete s_pDevice; }
 
     void SetUp() override
