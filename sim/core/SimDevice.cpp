@@ -180,6 +180,7 @@ int32_t SimDevice::readIsp(u32 p_nKey)
 
 void SimDevice::set(u32 p_nKey, int32_t p_nValue, bool p_bCache)
 {
+    std::lock_guard<std::mutex> guard(m_valueMutex);
     checkValue(p_nKey, p_nValue, {});
     int nResult = m_pController->setParameter(static_cast<int>(p_nKey), p_nValue, p_bCache);
     if (nResult != SNS_SUCCESS)
@@ -209,6 +210,7 @@ void SimDevice::setText(const std::string& p_strText, bool p_bCache)
     if (vecItems.size() > m_objKeys.factoryOrder().size())
         throw SimError("'" + p_strText + "' holds " + std::to_string(vecItems.size()) + " items; at most " +
                        std::to_string(m_objKeys.factoryOrder().size()) + " fit");
+    std::lock_guard<std::mutex> guard(m_valueMutex);
     std::map<u32, int32_t> mapEarlier;
     for (const KeyVal& stItem : vecItems) {
         checkValue(stItem.key, static_cast<int32_t>(stItem.value), mapEarlier);

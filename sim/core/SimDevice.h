@@ -211,6 +211,11 @@ private:
     std::unique_ptr<ISensorController> m_pController;
     bool m_bInited = false;
 
+    // Makes a value's check and its setting one step, so that two front ends
+    // setting an offset and its limit at once cannot both pass the check;
+    // taken by set and setText around both, before the controller lock.
+    std::mutex m_valueMutex;
+
     // Guards m_nSeenScheme; taken by the watcher around each look and by
     // the operations that switch, around their call (before the controller
     // lock, never after).
