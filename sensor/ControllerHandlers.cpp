@@ -8,8 +8,6 @@
 
 namespace {
 
-constexpr u32 kCmdDayNightMode = 153;
-
 // With the corridor mode on, the picture is turned a quarter, so the
 // horizontal and vertical mirrors change places; other values stay.
 u32 combinedMirror(u32 p_nMirror, u32 p_nBeaway)
@@ -114,4 +112,4 @@ int ISensorController::doDNTime(u32 p_nKey, u32 p_nDir, void* p_pVal)
 }
 
 // The day/night state the ISP is in now.
-bool ISensorController::getDNMode(int& p_nMode) { return SNS_SUCCESS == doIaCmd(kCmdDayNightMode, IA_CMD_OPT_GET, &p_nMode); }
+bool ISensorController::getDNMode(int& p_nMode) { return SNS_SUCCESS == doIaCmd(IA_CMD_DN_STATE, IA_CMD_OPT_GET, &p_nMode); }

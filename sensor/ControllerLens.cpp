@@ -10,7 +10,6 @@
 
 namespace {
 
-constexpr u32 kCmdPtzRunState = 1632;
 constexpr int kFocusModeForNudge = 1;
 constexpr int kExposeModeForNudge = 3;
 
@@ -47,8 +46,8 @@ bool ISensorController::sendTwo(u32 p_nModeCmd, int p_nMode, u32 p_nStepCmd)
 
 bool ISensorController::focusFar() { return sendTwo(KEY_AUTO_FOCUS_MODE, kFocusModeForNudge, KEY_FOCUS_FAR); }
 bool ISensorController::focusNear() { return sendTwo(KEY_AUTO_FOCUS_MODE, kFocusModeForNudge, KEY_FOCUS_NEAR); }
-bool ISensorController::irisUp() { return sendTwo(KEY_EXPOSE_MODE, kExposeModeForNudge, 83); }
-bool ISensorController::irisDown() { return sendTwo(KEY_EXPOSE_MODE, kExposeModeForNudge, 84); }
+bool ISensorController::irisUp() { return sendTwo(KEY_EXPOSE_MODE, kExposeModeForNudge, IA_CMD_IRIS_UP); }
+bool ISensorController::irisDown() { return sendTwo(KEY_EXPOSE_MODE, kExposeModeForNudge, IA_CMD_IRIS_DOWN); }
 
 bool ISensorController::zoomIn()
 {
@@ -98,7 +97,7 @@ bool ISensorController::getFocusMode(int& p_nMode)
 
 bool ISensorController::setPTZRunState(int p_nState)
 {
-    return SNS_SUCCESS == doIaCmd(kCmdPtzRunState, IA_CMD_OPT_SET, &p_nState);
+    return SNS_SUCCESS == doIaCmd(IA_CMD_PTZ_RUN_STATE, IA_CMD_OPT_SET, &p_nState);
 }
 
 // Whether the ISP has finished command p_nCmd (a lens move, say).

@@ -12,8 +12,6 @@
 
 namespace {
 
-constexpr u32 kCmdVersionText = 2496;
-
 // The chosen entry of the language table: the one of p_nLanguageId, else
 // the first; null when the table is empty.
 const LanguageEntry* languageEntry(int p_nLanguageId)
@@ -72,7 +70,7 @@ bool ISensorController::getCameraVerInf(std::string& p_strVersion)
 {
     char szVersion[IA_VERSION_TEXT_SIZE];
     memset(szVersion, 0, sizeof(szVersion));
-    if (SNS_SUCCESS != doIaCmd(kCmdVersionText, IA_CMD_OPT_GET, szVersion))
+    if (SNS_SUCCESS != doIaCmd(IA_CMD_VERSION_INFO, IA_CMD_OPT_GET, szVersion))
         return false;
     p_strVersion.assign(szVersion, strnlen(szVersion, sizeof(szVersion)));
     return true;

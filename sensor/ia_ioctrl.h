@@ -9,9 +9,15 @@
 #include <cstdint>
 
 // ISP command ids. Most ids come straight from the key-command table and
-// are passed as (ia_cmd_e)key, so the type holds any 32-bit id.
+// are passed as (ia_cmd_e)key, so the type holds any 32-bit id; the ids
+// that code uses by themselves, outside a key's row, are named here.
 enum ia_cmd_e : int32_t {
+    IA_CMD_IRIS_UP = 83,  // one step of the iris, the command of KEY_IRIS_UP
+    IA_CMD_IRIS_DOWN = 84,  // the command of KEY_IRIS_DOWN
+    IA_CMD_DN_STATE = 153,  // the day/night mode the ISP is in now, as getDNMode reads it
+    IA_CMD_PTZ_RUN_STATE = 1632,
     IA_CMD_UI_MIRROR = 2384,
+    IA_CMD_VERSION_INFO = 2496,  // GET: the version text, in IA_VERSION_TEXT_SIZE bytes
     IA_CMD_DYNAMIC_PARAMS_CMDS_GET = 4112,
 };
 

@@ -12,7 +12,7 @@
 #include <memory>
 
 #include "CmdWeb.h"
-#include "SandboxCheck.h"
+#include "SandboxGuard.h"
 #include "Shell.h"
 #include "SimDevice.h"
 #include "TextParse.h"
@@ -217,9 +217,11 @@ int run(const Options& p_stOptions)
 int main(int argc, char** argv)
 {
     Options stOptions = parseOptions(argc, argv);
-    std::string strProblem = vtsim::sandboxProblem();
+    // The simulator writes the camera's fixed paths and the library runs
+    // "rm -rf" on some of them.
+    std::string strProblem = vt::sandboxProblem();
     if (!strProblem.empty()) {
-        fprintf(stderr, "vtsim: %s\n", strProblem.c_str());
+        fprintf(stderr, "vtsim: %s: start it with tools/vtsim\n", strProblem.c_str());
         return vtsim::kExitUsage;
     }
     // The launcher names the folder it was started in: relative paths are

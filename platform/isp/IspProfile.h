@@ -19,11 +19,11 @@ struct DynamicRange {
 };
 
 struct Profile {
-    std::string version;  // text of command 2496
+    std::string version;  // the text of IA_CMD_VERSION_INFO
     std::map<int32_t, int32_t> initial;  // value lines and dynamic defaults
     std::vector<DynamicRange> dynamic;  // in profile order
     std::map<int32_t, int32_t> status;  // option 4 results
-    bool versionUnterminated = false;  // 2496 fills its whole buffer, no NUL
+    bool versionUnterminated = false;  // the version fills its whole buffer, no NUL
     bool hasReportedCmdCount = false;
     int32_t reportedCmdCount = 0;  // cmd_cnt as reported, when it lies
 };

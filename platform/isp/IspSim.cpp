@@ -27,7 +27,6 @@ namespace {
 
 constexpr int kSuccess = 0;
 constexpr int kFailure = -1;
-constexpr int32_t kCmdVersion = 2496;
 
 struct Fault {
     int32_t cmd;
@@ -229,7 +228,7 @@ int doGet(const Model& m, Call& call)
         getCmdList(m, call.out);
         return kSuccess;
     }
-    if (call.cmd == kCmdVersion) {
+    if (call.cmd == IA_CMD_VERSION_INFO) {
         getVersionText(m, call.out);
         return kSuccess;
     }

@@ -66,7 +66,7 @@ void failAlways(int32_t cmd, uint32_t option, int result);
 void clearFaults();
 
 // The device side of the model: a value the ISP changes by itself (the
-// day/night mode of command 153, say) and the status of option 4. Neither
+// day/night mode of IA_CMD_DN_STATE, say) and the status of option 4. Neither
 // call is logged.
 void setValue(int32_t cmd, int32_t value);
 int32_t value(int32_t cmd);

@@ -2,7 +2,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -11,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "Folders.h"
 #include "SimError.h"
 
 namespace vtsim {
@@ -46,12 +46,6 @@ const char* const kSeedFolders[] = {
 const char* const kDeviceFolders[] = {"/mnt/mtd", "/mnt/mtd/code", "/mnt/mtd/code/config_file",
                                       "/hd1/moduleConfig"};
 
-bool isFolder(const std::string& p_strPath)
-{
-    struct stat stInfo;
-    return stat(p_strPath.c_str(), &stInfo) == 0 && S_ISDIR(stInfo.st_mode);
-}
-
 std::vector<std::string> entriesOf(const char* p_pszFolder)
 {
     std::vector<std::string> vecEntries;
@@ -67,18 +61,9 @@ std::vector<std::string> entriesOf(const char* p_pszFolder)
 
 void makeFolders(const std::string& p_strPath)
 {
-    std::string strPartial;
-    std::stringstream objIn(p_strPath);
-    std::string strPart;
-    while (std::getline(objIn, strPart, '/')) {
-        if (strPart.empty())
-            continue;
-        strPartial += "/" + strPart;
-        if (mkdir(strPartial.c_str(), 0755) != 0 && errno != EEXIST)
-            throw SimError("cannot create " + strPartial + ": " + strerror(errno));
-    }
-    if (!isFolder(p_strPath))
-        throw SimError("cannot create " + p_strPath + ": something else is in the way");
+    std::string strError;
+    if (!vt::makeDirs(p_strPath, &strError))
+        throw SimError(strError);
 }
 
 std::string readWholeFile(const std::string& p_strPath)
@@ -98,16 +83,14 @@ std::string schemeFile(int p_nScheme)
     return std::string(devicepath::kConfigDir) + "/sensor" + std::to_string(p_nScheme) + ".cfg";
 }
 
-bool fileExists(const std::string& p_strPath) { return access(p_strPath.c_str(), F_OK) == 0; }
-
 bool prepareDevice(const std::string& p_strFactoryDir)
 {
     for (const char* pszRoot : {"/mnt", "/hd1"})
-        if (!isFolder(pszRoot))
+        if (!vt::isFolder(pszRoot))
             throw SimError(std::string("not a device: ") + pszRoot + " is not a folder");
-    if (fileExists(devicepath::kSeedMarker)) {
+    if (vt::fileExists(devicepath::kSeedMarker)) {
         for (const char* pszFolder : kDeviceFolders)
-            if (fileExists(pszFolder) && !isFolder(pszFolder))
+            if (vt::fileExists(pszFolder) && !vt::isFolder(pszFolder))
                 throw SimError(std::string("not a state folder: ") + pszFolder + " is not a folder");
         return false;
     }
@@ -130,7 +113,7 @@ bool prepareDevice(const std::string& p_strFactoryDir)
 
 std::vector<KeyVal> readSchemeFile(const std::string& p_strPath)
 {
-    if (!fileExists(p_strPath))
+    if (!vt::fileExists(p_strPath))
         throw SimError("no saved scheme: " + p_strPath + " does not exist");
     std::string strBytes = readWholeFile(p_strPath);
     if (strBytes.size() % sizeof(KeyVal) != 0)
@@ -144,7 +127,7 @@ std::vector<KeyVal> readSchemeFile(const std::string& p_strPath)
 
 bool readVersion(u32& p_nVersion)
 {
-    if (!fileExists(devicepath::kVersionFile))
+    if (!vt::fileExists(devicepath::kVersionFile))
         return false;
     std::string strBytes = readWholeFile(devicepath::kVersionFile);
     if (strBytes.size() < sizeof(u32))

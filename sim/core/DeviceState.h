@@ -34,7 +34,6 @@ bool prepareDevice(const std::string& p_strFactoryDir);
 // A scheme file's records; throws SimError when it cannot be read or its
 // size is not a whole number of records.
 std::vector<KeyVal> readSchemeFile(const std::string& p_strPath);
-bool fileExists(const std::string& p_strPath);
 // The stored parameter-set version; false when there is no version file.
 bool readVersion(u32& p_nVersion);
 

@@ -2,18 +2,18 @@
 
 #include <utility>
 
+#include "ia_ioctrl.h"
+
 namespace vtsim {
 
 namespace {
 
-constexpr int32_t kCmdVersion = 2496;
-
-// ISP commands outside the key-command table, by their number.
+// ISP commands outside the key-command table.
 const std::pair<int32_t, const char*> kOtherCommands[] = {
-    {153, "day/night mode"},
-    {1632, "PTZ run state"},
-    {kCmdVersion, "version text"},
-    {4112, "dynamic commands"},
+    {IA_CMD_DN_STATE, "day/night mode"},
+    {IA_CMD_PTZ_RUN_STATE, "PTZ run state"},
+    {IA_CMD_VERSION_INFO, "version text"},
+    {IA_CMD_DYNAMIC_PARAMS_CMDS_GET, "dynamic commands"},
 };
 
 const char* const kOptionNames[] = {"SET", "GET", "RANGE", "CORRECT", "STATUS"};
@@ -55,6 +55,6 @@ std::string ispBytesText(const std::vector<uint8_t>& p_vecBytes, bool p_bText)
     return strWords;
 }
 
-bool ispAnswersText(int32_t p_nCmd) { return p_nCmd == kCmdVersion; }
+bool ispAnswersText(int32_t p_nCmd) { return p_nCmd == IA_CMD_VERSION_INFO; }
 
 }  // namespace vtsim

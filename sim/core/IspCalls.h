@@ -11,8 +11,8 @@
 
 namespace vtsim {
 
-// "KEY_BRIGHTNESS" for command 34, "dynamic commands" for 4112; empty for
-// a command nobody names.
+// "KEY_BRIGHTNESS" for command 34, "dynamic commands" for
+// IA_CMD_DYNAMIC_PARAMS_CMDS_GET; empty for a command nobody names.
 std::string ispCommandName(const KeyCatalog& p_objKeys, int32_t p_nCmd);
 // "SET", "GET", "RANGE", "CORRECT", "STATUS"; "?" for anything else.
 const char* ispOptionName(uint32_t p_nOption);

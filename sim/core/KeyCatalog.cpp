@@ -5,8 +5,6 @@
 #include <climits>
 #include <cstdlib>
 
-#include <tinyxml.h>
-
 #include "ISensorController.h"
 #include "SimError.h"
 #include "TextParse.h"
@@ -21,18 +19,6 @@ std::string upper(const std::string& p_strText)
     for (char& c : strResult)
         c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
     return strResult;
-}
-
-bool attributeNumber(const TiXmlElement* p_pElement, const char* p_pszName, int64_t& p_nValue)
-{
-    const char* pszText = p_pElement->Attribute(p_pszName);
-    return pszText != nullptr && parseInteger(pszText, INT32_MIN, UINT32_MAX, p_nValue);
-}
-
-std::string attributeText(const TiXmlElement* p_pElement, const char* p_pszName)
-{
-    const char* pszText = p_pElement->Attribute(p_pszName);
-    return pszText != nullptr ? pszText : "";
 }
 
 }  // namespace
@@ -86,9 +72,8 @@ void KeyCatalog::loadTable(const keycmd* p_pRows, int p_nRows)
 
 bool KeyCatalog::loadStyle(const std::string& p_strStyle)
 {
-    TiXmlDocument objDoc;
-    objDoc.Parse(p_strStyle.c_str(), nullptr, TIXML_ENCODING_UTF8);
-    if (objDoc.Error() || objDoc.RootElement() == nullptr)
+    StylePage stPage;
+    if (!parseStylePage(p_strStyle, stPage))
         return false;
     m_vecFactoryOrder.clear();
     for (KeyInfo& stKey : m_vecKeys) {
@@ -96,34 +81,20 @@ bool KeyCatalog::loadStyle(const std::string& p_strStyle)
         stKey.items.clear();
         stKey.bRange = false;
     }
-    // Depth first, an element before its children: the factory order.
-    std::vector<const TiXmlElement*> vecStack = {objDoc.RootElement()};
-    while (!vecStack.empty()) {
-        const TiXmlElement* pElement = vecStack.back();
-        vecStack.pop_back();
-        std::vector<const TiXmlElement*> vecChildren;
-        for (const TiXmlElement* pChild = pElement->FirstChildElement(); pChild;
-             pChild = pChild->NextSiblingElement())
-            vecChildren.push_back(pChild);
-        vecStack.insert(vecStack.end(), vecChildren.rbegin(), vecChildren.rend());
-        int64_t nId = 0, nValue = 0;
-        if (!attributeNumber(pElement, "id", nId) || !attributeNumber(pElement, "value", nValue))
-            continue;
-        m_vecFactoryOrder.push_back(static_cast<u32>(nId));
-        KeyInfo* pKey = find(static_cast<u32>(nId));
+    // A key the style has twice is described by its first place.
+    for (const PageControl& stParameter : stPage.parameters) {
+        m_vecFactoryOrder.push_back(stParameter.nKey);
+        KeyInfo* pKey = find(stParameter.nKey);
         if (pKey == nullptr || pKey->bInStyle)
             continue;
         pKey->bInStyle = true;
-        pKey->nFactory = static_cast<int32_t>(nValue);
-        pKey->strUiName = attributeText(pElement, "name");
-        pKey->strType = attributeText(pElement, "type");
-        pKey->bRange =
-            attributeNumber(pElement, "min", pKey->nMin) && attributeNumber(pElement, "max", pKey->nMax);
-        for (const TiXmlElement* pItem : vecChildren) {
-            int64_t nIndex = 0;
-            if (attributeNumber(pItem, "index", nIndex))
-                pKey->items.push_back({static_cast<int32_t>(nIndex), attributeText(pItem, "name")});
-        }
+        pKey->nFactory = stParameter.nFactory;
+        pKey->strUiName = stParameter.strName;
+        pKey->strType = stParameter.strType;
+        pKey->items = stParameter.items;
+        pKey->bRange = stParameter.bRange;
+        pKey->nMin = stParameter.nMin;
+        pKey->nMax = stParameter.nMax;
     }
     return true;
 }
@@ -213,28 +184,6 @@ int32_t KeyCatalog::parseValue(const KeyInfo& p_stKey, const std::string& p_strV
         if (upper(stItem.strName) == upper(p_strValue))
             return stItem.nIndex;
     throw SimError("value '" + p_strValue + "' is neither a number nor a choice of " + p_stKey.strName);
-}
-
-std::string KeyCatalog::rangeError(u32 p_nKey, int32_t p_nValue) const
-{
-    const KeyInfo* pKey = byKey(p_nKey);
-    if (pKey == nullptr)
-        return std::string();
-    if (!pKey->items.empty()) {
-        std::string strChoices;
-        for (const StyleItem& stItem : pKey->items) {
-            if (stItem.nIndex == p_nValue)
-                return std::string();
-            strChoices +=
-                (strChoices.empty() ? "" : ", ") + std::to_string(stItem.nIndex) + " " + stItem.strName;
-        }
-        return "value " + std::to_string(p_nValue) + " is not a choice of " + pKey->strName + " (" +
-               strChoices + ")";
-    }
-    if (pKey->bRange && (p_nValue < pKey->nMin || p_nValue > pKey->nMax))
-        return "value " + std::to_string(p_nValue) + " is outside the range of " + pKey->strName + ": " +
-               std::to_string(pKey->nMin) + ".." + std::to_string(pKey->nMax);
-    return std::string();
 }
 
 std::string KeyCatalog::label(u32 p_nKey) const

@@ -8,16 +8,11 @@
 #include <vector>
 
 #include "SensorTypes.h"
+#include "StylePage.h"
 
 struct keycmd;
 
 namespace vtsim {
-
-// One choice of a parameter: the value it stands for and its UI name.
-struct StyleItem {
-    int32_t nIndex;
-    std::string strName;  // e.g. IDS_ON
-};
 
 struct KeyInfo {
     u32 nKey = 0;
@@ -42,7 +37,7 @@ public:
     bool loadStyle(const std::string& p_strStyle);
 
     const KeyInfo* byKey(u32 p_nKey) const;
-    // The key that ISP command p_nCmd carries (KEY_IRIS_UP for 83).
+    // The key that ISP command p_nCmd carries (KEY_IRIS_UP for IA_CMD_IRIS_UP).
     const KeyInfo* byIspCmd(u32 p_nCmd) const;
     // "KEY_BRIGHTNESS", "key_brightness" and "BRIGHTNESS" all name key 34.
     const KeyInfo* byName(const std::string& p_strName) const;
@@ -58,10 +53,9 @@ public:
 
     // "1 (IDS_ON)" where the style names the value, else "60".
     std::string formatValue(u32 p_nKey, int32_t p_nValue) const;
-    // A number or one of the key's item names; throws SimError.
+    // A number or one of the key's item names; throws SimError. Whether the
+    // key may take it is for ValueRules.h to say.
     int32_t parseValue(const KeyInfo& p_stKey, const std::string& p_strValue) const;
-    // Empty when the adapted style allows the value, else why not.
-    std::string rangeError(u32 p_nKey, int32_t p_nValue) const;
 
     // "KEY_BRIGHTNESS (34)", or "key 9999" for a key the table lacks.
     std::string label(u32 p_nKey) const;

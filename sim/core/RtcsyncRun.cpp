@@ -6,14 +6,12 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
 
+#include "ChildProgram.h"
 #include "SimError.h"
-
-extern char** environ;
 
 namespace vtsim {
 
@@ -42,54 +40,18 @@ std::string wholeFile(const std::string& p_strPath)
     return objAll.str();
 }
 
-// Dropping the right to set the clock once more, for the program alone, so
-// that a call the bus does not know could not set this machine's clock.
-std::vector<std::string> commandLine(const RtcsyncSetup& p_stSetup)
+// The bus's settings for the chip of the run.
+std::vector<std::string> busSettings(RtcChip p_eChip, const std::string& p_strChipTime)
 {
-    std::vector<std::string> vecArgs = {"/usr/bin/setpriv", "--inh-caps=-sys_time",
-                                        "--bounding-set=-sys_time"};
-    std::string strPreload = "LD_PRELOAD=" + p_stSetup.strPreload;
-    if (p_stSetup.strEmulator.empty()) {
-        vecArgs.push_back("/usr/bin/env");
-        vecArgs.push_back(strPreload);
-    } else {
-        // The library must reach the emulated program, not the emulator.
-        vecArgs.push_back(p_stSetup.strEmulator);
-        vecArgs.push_back("-E");
-        vecArgs.push_back(strPreload);
-    }
-    vecArgs.push_back(p_stSetup.strProgram);
-    return vecArgs;
-}
-
-std::vector<std::string> environment(RtcChip p_eChip, const std::string& p_strChipTime)
-{
-    std::vector<std::string> vecEnv;
-    for (char** ppEntry = environ; *ppEntry != nullptr; ++ppEntry)
-        if (strncmp(*ppEntry, "I2C_SIM_", 8) != 0 && strncmp(*ppEntry, "LD_PRELOAD=", 11) != 0 &&
-            strncmp(*ppEntry, "ASAN_OPTIONS=", 13) != 0)
-            vecEnv.push_back(*ppEntry);
-    vecEnv.push_back("I2C_SIM_TIME=" + p_strChipTime);
-    vecEnv.push_back(std::string("I2C_SIM_LOG=") + kBusLog);
+    std::vector<std::string> vecSettings = {"I2C_SIM_TIME=" + p_strChipTime,
+                                            std::string("I2C_SIM_LOG=") + kBusLog};
     if (p_eChip == RtcChip::VlfSet)
-        vecEnv.push_back("I2C_SIM_VLF=set");
+        vecSettings.push_back("I2C_SIM_VLF=set");
     if (p_eChip == RtcChip::VlfStuck)
-        vecEnv.push_back("I2C_SIM_VLF=stuck");
+        vecSettings.push_back("I2C_SIM_VLF=stuck");
     if (p_eChip == RtcChip::Missing)
-        vecEnv.push_back("I2C_SIM_MISSING=1");
-    // The preloaded library comes before a sanitizer's runtime.
-    const char* pszAsan = getenv("ASAN_OPTIONS");
-    vecEnv.push_back(std::string("ASAN_OPTIONS=") + (pszAsan ? pszAsan : "") + ":verify_asan_link_order=0");
-    return vecEnv;
-}
-
-std::vector<char*> pointers(std::vector<std::string>& p_vecTexts)
-{
-    std::vector<char*> vecPointers;
-    for (std::string& strText : p_vecTexts)
-        vecPointers.push_back(&strText[0]);
-    vecPointers.push_back(nullptr);
-    return vecPointers;
+        vecSettings.push_back("I2C_SIM_MISSING=1");
+    return vecSettings;
 }
 
 void readBusLog(RtcsyncRun& p_stRun)
@@ -124,10 +86,8 @@ RtcsyncRun runRtcsync(const RtcsyncSetup& p_stSetup, RtcChip p_eChip, const std:
         throw SimError("the simulated bus is not built: " + p_stSetup.strPreload);
     for (const char* pszPath : {kOutPath, kErrPath, kBusLog})
         unlink(pszPath);
-    std::vector<std::string> vecArgs = commandLine(p_stSetup);
-    std::vector<std::string> vecEnv = environment(p_eChip, p_strChipTime);
-    std::vector<char*> vecArgPointers = pointers(vecArgs);
-    std::vector<char*> vecEnvPointers = pointers(vecEnv);
+    vt::CStrings objArgs(vt::preloadedCommand(p_stSetup.strProgram, p_stSetup.strPreload, p_stSetup.strEmulator));
+    vt::CStrings objEnv(vt::preloadedEnvironment(busSettings(p_eChip, p_strChipTime)));
 
     posix_spawn_file_actions_t stActions;
     posix_spawn_file_actions_init(&stActions);
@@ -135,8 +95,7 @@ RtcsyncRun runRtcsync(const RtcsyncSetup& p_stSetup, RtcChip p_eChip, const std:
     posix_spawn_file_actions_addopen(&stActions, STDOUT_FILENO, kOutPath, O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addopen(&stActions, STDERR_FILENO, kErrPath, O_WRONLY | O_CREAT | O_TRUNC, 0644);
     pid_t nChild = -1;
-    int nSpawn = posix_spawn(&nChild, vecArgPointers[0], &stActions, nullptr, vecArgPointers.data(),
-                             vecEnvPointers.data());
+    int nSpawn = posix_spawn(&nChild, objArgs.get()[0], &stActions, nullptr, objArgs.get(), objEnv.get());
     posix_spawn_file_actions_destroy(&stActions);
     if (nSpawn != 0)
         throw SimError(std::string("cannot start rtcsync: ") + strerror(nSpawn));

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstring>
 #include <list>
+#include <map>
 
 #include <unistd.h>
 
@@ -13,14 +14,13 @@
 #include "RuntimeControl.h"
 #include "SensorKeyVal.h"
 #include "SystemInfoParser.h"
+#include "ValueRules.h"
+#include "ia_ioctrl.h"
 #include "sensor.h"
 
 namespace vtsim {
 
 namespace {
-
-// ISP commands outside the key-command table that the simulator shows.
-constexpr u32 kCmdDayNightMode = 153;
 
 // Why flush refused a window, by its code.
 std::string windowRefusal(int p_nCode)
@@ -146,13 +146,15 @@ DeviceStatus SimDevice::status()
     return stStatus;
 }
 
-void SimDevice::checkValue(u32 p_nKey, int32_t p_nValue) const
+void SimDevice::checkValue(u32 p_nKey, int32_t p_nValue, const std::map<u32, int32_t>& p_mapEarlier)
 {
-    if (m_objKeys.byKey(p_nKey) == nullptr)
-        throw SimError("unknown key " + std::to_string(p_nKey) + ": the key-command table has no such key");
-    std::string strError = m_objKeys.rangeError(p_nKey, p_nValue);
-    if (!strError.empty())
-        throw SimError(strError);
+    auto fnPresent = [&](u32 p_nOther) {
+        auto it = p_mapEarlier.find(p_nOther);
+        return it != p_mapEarlier.end() ? it->second : get(p_nOther).nValue;
+    };
+    std::string strProblem = valueProblem(m_objKeys, fnPresent, p_nKey, p_nValue);
+    if (!strProblem.empty())
+        throw ValueRefused(strProblem);
 }
 
 Reading SimDevice::get(u32 p_nKey)
@@ -178,7 +180,8 @@ int32_t SimDevice::readIsp(u32 p_nKey)
 
 void SimDevice::set(u32 p_nKey, int32_t p_nValue, bool p_bCache)
 {
-    checkValue(p_nKey, p_nValue);
+    std::lock_guard<std::mutex> guard(m_valueMutex);
+    checkValue(p_nKey, p_nValue, {});
     int nResult = m_pController->setParameter(static_cast<int>(p_nKey), p_nValue, p_bCache);
     if (nResult != SNS_SUCCESS)
         throw SimError("the ISP refused " + m_objKeys.label(p_nKey) + " = " + std::to_string(p_nValue) +
@@ -196,7 +199,8 @@ std::string SimDevice::getText(const std::string& p_strIds)
 void SimDevice::setText(const std::string& p_strText, bool p_bCache)
 {
     // The library scans the text the same way: what it would apply is
-    // checked item by item before anything is applied.
+    // checked item by item before anything is applied, each item against
+    // the values the items before it will have set.
     u32 nCount = 0;
     keyval_str2st(p_strText, nullptr, &nCount, 0);
     std::vector<KeyVal> vecItems(nCount);
@@ -206,8 +210,12 @@ void SimDevice::setText(const std::string& p_strText, bool p_bCache)
     if (vecItems.size() > m_objKeys.factoryOrder().size())
         throw SimError("'" + p_strText + "' holds " + std::to_string(vecItems.size()) + " items; at most " +
                        std::to_string(m_objKeys.factoryOrder().size()) + " fit");
-    for (const KeyVal& stItem : vecItems)
-        checkValue(stItem.key, static_cast<int32_t>(stItem.value));
+    std::lock_guard<std::mutex> guard(m_valueMutex);
+    std::map<u32, int32_t> mapEarlier;
+    for (const KeyVal& stItem : vecItems) {
+        checkValue(stItem.key, static_cast<int32_t>(stItem.value), mapEarlier);
+        mapEarlier[stItem.key] = static_cast<int32_t>(stItem.value);
+    }
     int nResult = m_pController->setParameters(p_strText, p_bCache);
     if (nResult != SNS_SUCCESS)
         throw SimError("the ISP refused " + m_objKeys.label(static_cast<u32>(-nResult)) + " (result " +
@@ -382,7 +390,8 @@ std::vector<IspValue> SimDevice::ispValues()
     for (const KeyInfo& stKey : m_objKeys.all())
         if (stKey.nIspCmd != 0)
             vecValues.push_back({stKey.nIspCmd, isp_sim::value(static_cast<int32_t>(stKey.nIspCmd))});
-    vecValues.push_back({kCmdDayNightMode, isp_sim::value(kCmdDayNightMode)});
+    // The one value the ISP changes by itself that no key reads.
+    vecValues.push_back({IA_CMD_DN_STATE, isp_sim::value(IA_CMD_DN_STATE)});
     return vecValues;
 }
 

@@ -9,11 +9,13 @@
 // Construction runs the whole start of the camera (the seeding of a fresh
 // device, the module configuration, the ISP profile, init); destruction
 // runs uinit. One per process: the library's globals are process-wide.
-// Requests that are wrong (an unknown key, a value the style does not
-// allow, a refused operation) throw SimError with a one-line message.
+// Requests that are wrong (an unknown key, a refused operation) throw
+// SimError with a one-line message, a value the key may not take its kind
+// ValueRefused.
 // Operations may be called from any thread.
 
 #include <atomic>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -189,7 +191,10 @@ public:
 
 private:
     void start(const SimOptions& p_stOptions);
-    void checkValue(u32 p_nKey, int32_t p_nValue) const;
+    // Throws ValueRefused unless a front end may set the key to the value
+    // (ValueRules.h); p_mapEarlier: the values of the same request before
+    // it.
+    void checkValue(u32 p_nKey, int32_t p_nValue, const std::map<u32, int32_t>& p_mapEarlier);
     void watchSchemes();
     // Held by the operations that switch schemes themselves, so that the
     // watcher reports only the switches the sensor thread makes.
@@ -205,6 +210,11 @@ private:
     u32 m_nSchemeSum = 0;
     std::unique_ptr<ISensorController> m_pController;
     bool m_bInited = false;
+
+    // Makes a value's check and its setting one step, so that two front ends
+    // setting an offset and its limit at once cannot both pass the check;
+    // taken by set and setText around both, before the controller lock.
+    std::mutex m_valueMutex;
 
     // Guards m_nSeenScheme; taken by the watcher around each look and by
     // the operations that switch, around their call (before the controller

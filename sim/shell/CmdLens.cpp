@@ -4,6 +4,7 @@
 #include "Commands.h"
 #include "SensorKeys.h"
 #include "TextParse.h"
+#include "ia_ioctrl.h"
 
 namespace vtsim {
 
@@ -122,7 +123,8 @@ void dayNight(Session& p_objSession, Args& p_objArgs)
 {
     p_objArgs.atMost(0);
     int nMode = p_objSession.device().dayNightMode();
-    p_objSession.line("day/night mode " + std::to_string(nMode) + " (ISP command 153)");
+    p_objSession.line("day/night mode " + std::to_string(nMode) + " (ISP command " +
+                      std::to_string(IA_CMD_DN_STATE) + ")");
 }
 
 }  // namespace cmd

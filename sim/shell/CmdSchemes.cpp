@@ -2,6 +2,7 @@
 // mode, the windows, flush, revert, reset, saved files and differences.
 
 #include "Commands.h"
+#include "Folders.h"
 #include "SensorKeys.h"
 #include "TextParse.h"
 
@@ -107,7 +108,7 @@ void schemes(Session& p_objSession, Args& p_objArgs)
     for (u32 i = 0; i < objDevice.schemeSum(); ++i) {
         int nScheme = static_cast<int>(i);
         std::string strFile = schemeFile(nScheme);
-        if (!fileExists(strFile)) {
+        if (!vt::fileExists(strFile)) {
             objTable.add({std::to_string(i), "(none)", "", "", nScheme == nCurrent ? "current" : ""});
             continue;
         }

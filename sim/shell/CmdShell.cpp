@@ -25,7 +25,8 @@ void echo(Session& p_objSession, Args& p_objArgs)
     p_objSession.line(strLine);
 }
 
-void sleep(Session& p_objSession, Args& p_objArgs)
+// sleep and watch: a script's pause and a person's look are the same wait.
+void showEventsFor(Session& p_objSession, Args& p_objArgs)
 {
     double dSeconds = requireDecimal(p_objArgs.at(0, "SECONDS"), kLongestWait, "SECONDS");
     p_objArgs.atMost(1);
@@ -42,13 +43,6 @@ void wait(Session& p_objSession, Args& p_objArgs)
     if (!bSwitched)
         p_objArgs.fail("no scheme switch within " + (p_objArgs.has(0) ? p_objArgs.at(0, "SECONDS") : "10") +
                        " s");
-}
-
-void watch(Session& p_objSession, Args& p_objArgs)
-{
-    double dSeconds = requireDecimal(p_objArgs.at(0, "SECONDS"), kLongestWait, "SECONDS");
-    p_objArgs.atMost(1);
-    p_objSession.pump(dSeconds);
 }
 
 void help(Session& p_objSession, Args& p_objArgs)

@@ -20,15 +20,17 @@ const std::vector<Command> kCommands = {
     {"set", "parameters", "set [-n] KEY VALUE", "set one parameter",
      "Applies VALUE (a number or a choice name such as IDS_ON) to KEY and stores it in\n"
      "the current scheme (setParameter with cache). -n only sends it to the ISP.\n"
-     "The value must be one the adapted UI style allows: a choice of a choice\n"
-     "parameter, within min..max of a ranged one.",
+     "The value must be one the settings page allows too: a choice of a choice\n"
+     "parameter, within min..max of a ranged one; an image offset within its\n"
+     "present MIN and MAX keys, which in turn must keep the offset within them.",
      Complete::Keys, "", cmd::set},
     {"get-text", "parameters", "get-text (KEY,KEY,...)", "parameters by a key list text",
      "getParameters: the text of key numbers in parentheses, answered as (key,value) items.",
      Complete::Nothing, "", cmd::getText},
     {"set-text", "parameters", "set-text [-n] (KEY,VALUE)...", "set parameters from a (key,value) text",
      "setParameters with a text of (key,value) items, key numbers; every item is checked\n"
-     "against the adapted style first. -n only sends them to the ISP.",
+     "as set checks its value, in order, before any is applied. -n only sends them to\n"
+     "the ISP.",
      Complete::Nothing, "", cmd::setText},
     {"all", "parameters", "all [FILTER...]", "every parameter of the current scheme",
      "getAllParameters as a table. FILTER words keep the keys whose name contains one\n"
@@ -143,13 +145,13 @@ const std::vector<Command> kCommands = {
     {"echo", "shell", "echo TEXT...", "print a line", "Prints its words; for scripts.", Complete::Nothing, "",
      cmd::echo},
     {"sleep", "shell", "sleep SECONDS", "wait, showing what happens",
-     "Waits SECONDS (fractions allowed), showing the device's events.", Complete::Nothing, "", cmd::sleep},
+     "Waits SECONDS (fractions allowed), showing the device's events.", Complete::Nothing, "", cmd::showEventsFor},
     {"wait", "shell", "wait [SECONDS]", "wait for the next scheme switch",
      "Waits until the sensor thread switches the scheme, at most SECONDS (default 10);\n"
      "fails when none comes. A switch during the command before counts.",
      Complete::Nothing, "", cmd::wait},
     {"watch", "shell", "watch SECONDS", "show the device's events for a while",
-     "Shows scheme switches and video notifications as they happen.", Complete::Nothing, "", cmd::watch},
+     "Shows scheme switches and video notifications as they happen.", Complete::Nothing, "", cmd::showEventsFor},
     {"help", "shell", "help [COMMAND]", "the commands, or one of them", "", Complete::Commands, "",
      cmd::help},
     {"quit", "shell", "quit", "end the simulator (also exit, Ctrl-D)",

@@ -167,9 +167,8 @@ void isp(Session&, Args&);
 void rtcsync(Session&, Args&);
 void console(Session&, Args&);
 void echo(Session&, Args&);
-void sleep(Session&, Args&);
+void showEventsFor(Session&, Args&);  // sleep and watch
 void wait(Session&, Args&);
-void watch(Session&, Args&);
 void help(Session&, Args&);
 void quit(Session&, Args&);
 }  // namespace cmd

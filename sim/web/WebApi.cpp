@@ -9,6 +9,7 @@
 #include "IspCalls.h"
 #include "StylePage.h"
 #include "TextParse.h"
+#include "ValueRules.h"
 
 namespace vtsim {
 
@@ -207,6 +208,8 @@ ApiReply WebApi::call(const std::string& p_strMethod, const std::string& p_strPa
         return {200, (this->*pRoute->pfnRun)(objInput)};
     } catch (const ApiError& e) {
         return {e.nStatus, errorBody(e.strMessage)};
+    } catch (const ValueRefused& e) {
+        return {400, errorBody(e.what())};
     } catch (const SimError& e) {
         return {409, errorBody(e.what())};
     }
@@ -214,11 +217,11 @@ ApiReply WebApi::call(const std::string& p_strMethod, const std::string& p_strPa
 
 std::string WebApi::style(Input&)
 {
-    std::vector<PageTab> vecTabs;
-    if (!parseStylePage(m_objDevice.uiStyle(), vecTabs))
+    StylePage stPage;
+    if (!parseStylePage(m_objDevice.uiStyle(), stPage))
         throw SimError("the adapted UI style does not parse");
     json objTabs = json::array();
-    for (const PageTab& stTab : vecTabs) {
+    for (const PageTab& stTab : stPage.tabs) {
         json objControls = json::array();
         for (const PageControl& stControl : stTab.controls)
             objControls.push_back(controlJson(m_objDevice.keys(), stControl));
@@ -246,23 +249,6 @@ std::string WebApi::parameter(Input& p_objInput)
     return text({{"key", nKey}, {"value", stReading.nValue}, {"stored", stReading.bStored}});
 }
 
-void WebApi::checkValue(const KeyInfo& p_stKey, int32_t p_nValue)
-{
-    std::string strError = m_objDevice.keys().rangeError(p_stKey.nKey, p_nValue);
-    if (!strError.empty())
-        badRequest(strError);
-    const OffsetLimits* pOffset = offsetLimits(p_stKey.nKey);
-    if (pOffset == nullptr)
-        return;
-    int32_t nMin = m_objDevice.get(pOffset->nMinKey).nValue;
-    int32_t nMax = m_objDevice.get(pOffset->nMaxKey).nValue;
-    if (p_nValue < nMin || p_nValue > nMax)
-        badRequest("value " + std::to_string(p_nValue) + " is outside the range of " + p_stKey.strName +
-                   ": " + std::to_string(nMin) + ".." + std::to_string(nMax) + " (the present " +
-                   m_objDevice.keys().label(pOffset->nMinKey) + " and " +
-                   m_objDevice.keys().label(pOffset->nMaxKey) + ")");
-}
-
 std::string WebApi::setParameter(Input& p_objInput)
 {
     u32 nKey = static_cast<u32>(p_objInput.integer("key", 0, UINT32_MAX, "0..4294967295"));
@@ -270,7 +256,6 @@ std::string WebApi::setParameter(Input& p_objInput)
     if (pKey == nullptr || !pKey->bInStyle)
         badRequest("key " + std::to_string(nKey) + " is not a parameter of the settings page");
     int32_t nValue = static_cast<int32_t>(p_objInput.integer("value", INT32_MIN, INT32_MAX, "32 bits"));
-    checkValue(*pKey, nValue);
     m_objDevice.set(nKey, nValue, true);
     int nScheme = m_objDevice.scheme();
     return text({{"key", nKey},

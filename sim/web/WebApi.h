@@ -3,10 +3,11 @@
 // sensor library that the page needs (and the simulated ISP's call log),
 // each done through the simulator's device, never a controller of its own.
 // Every field of a request is checked before the device is asked: a field
-// that is unknown, missing, not a whole number or out of range is answered
-// 400 with a one-line JSON error {"error":"..."}; a request the device
-// refuses (the ISP says no, flush refuses a window) 409. No route takes a
-// file name.
+// that is unknown, missing, not a whole number or out of range, or a value
+// the key may not take (the device's own check, the shell's too), is
+// answered 400 with a one-line JSON error {"error":"..."}; a request the
+// device refuses (the ISP says no, flush refuses a window) 409. No route
+// takes a file name.
 
 #include <string>
 #include <utility>
@@ -62,9 +63,6 @@ private:
         std::string (WebApi::*pfnRun)(Input&);
     };
     static const Route kRoutes[];
-
-    // 400 unless the value suits the key where the page shows it.
-    void checkValue(const KeyInfo& p_stKey, int32_t p_nValue);
 
     SimDevice& m_objDevice;
 };

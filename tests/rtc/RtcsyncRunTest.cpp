@@ -19,9 +19,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "ChildProgram.h"
 #include "DeviceSandbox.h"
-
-extern char** environ;
 
 namespace {
 
@@ -50,60 +49,17 @@ std::vector<std::string> splitLines(const std::string& p_text)
 
 // The sandbox has dropped the right to set the clock, from the effective
 // and the bounding set; no run starts unless that is so.
-
-std::vector<std::string> commandLine()
-{
-    std::vector<std::string> argv = {"/usr/bin/setpriv", "--inh-caps=-sys_time", "--bounding-set=-sys_time"};
-    std::string preload = std::string("LD_PRELOAD=") + I2C_SIM_LIB;
-    std::string emulator = VT_EMULATOR;
-    if (emulator.empty()) {
-        argv.push_back("/usr/bin/env");
-        argv.push_back(preload);
-    } else {
-        argv.push_back(emulator);
-        argv.push_back("-E");
-        argv.push_back(preload);
-    }
-    argv.push_back(RTCSYNC_PATH);
-    return argv;
-}
-
-std::vector<std::string> environment(const std::vector<std::string>& p_sim)
-{
-    std::vector<std::string> env;
-    for (char** entry = environ; *entry; ++entry)
-        if (strncmp(*entry, "I2C_SIM_", 8) != 0 && strncmp(*entry, "TZ=", 3) != 0 &&
-            strncmp(*entry, "ASAN_OPTIONS=", 13) != 0)
-            env.push_back(*entry);
-    env.push_back("TZ=UTC0");
-    env.push_back(std::string("I2C_SIM_LOG=") + kLogPath);
-    env.push_back(std::string("I2C_SIM_IMAGE=") + kImagePath);
-    // The preloaded library comes before the sanitizer's runtime.
-    const char* asan = getenv("ASAN_OPTIONS");
-    env.push_back(std::string("ASAN_OPTIONS=") + (asan ? asan : "") + ":verify_asan_link_order=0");
-    env.insert(env.end(), p_sim.begin(), p_sim.end());
-    return env;
-}
-
-std::vector<char*> pointers(std::vector<std::string>& p_strings)
-{
-    std::vector<char*> result;
-    for (std::string& s : p_strings)
-        result.push_back(&s[0]);
-    result.push_back(nullptr);
-    return result;
-}
-
 // With p_bCloseStdin the program starts without standard input, so that
 // the first descriptor it opens is 0.
 RunResult runRtcsync(const std::vector<std::string>& p_sim, bool p_bCloseStdin = false)
 {
     for (const char* path : {kLogPath, kImagePath, kOutPath, kErrPath})
         unlink(path);
-    std::vector<std::string> argv = commandLine();
-    std::vector<std::string> env = environment(p_sim);
-    std::vector<char*> argvPtrs = pointers(argv);
-    std::vector<char*> envPtrs = pointers(env);
+    std::vector<std::string> settings = {"TZ=UTC0", std::string("I2C_SIM_LOG=") + kLogPath,
+                                         std::string("I2C_SIM_IMAGE=") + kImagePath};
+    settings.insert(settings.end(), p_sim.begin(), p_sim.end());
+    vt::CStrings argv(vt::preloadedCommand(RTCSYNC_PATH, I2C_SIM_LIB, VT_EMULATOR));
+    vt::CStrings env(vt::preloadedEnvironment(settings));
     fflush(nullptr);
     pid_t child = fork();
     if (child == 0) {
@@ -113,7 +69,7 @@ RunResult runRtcsync(const std::vector<std::string>& p_sim, bool p_bCloseStdin =
             _exit(126);
         if (p_bCloseStdin)
             close(0);
-        execve(argvPtrs[0], argvPtrs.data(), envPtrs.data());
+        execve(argv.get()[0], argv.get(), env.get());
         _exit(127);
     }
     RunResult run;

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <sstream>
 
+#include "ChildProgram.h"
 #include "DeviceSandbox.h"
 
 extern char** environ;
@@ -29,15 +30,6 @@ std::vector<std::string> splitLines(const std::string& p_strText)
     return vecLines;
 }
 
-std::vector<char*> pointers(std::vector<std::string>& p_vecTexts)
-{
-    std::vector<char*> vecPointers;
-    for (std::string& strText : p_vecTexts)
-        vecPointers.push_back(&strText[0]);
-    vecPointers.push_back(nullptr);
-    return vecPointers;
-}
-
 }  // namespace
 
 std::vector<std::string> Run::outLines() const { return splitLines(strOut); }
@@ -50,13 +42,12 @@ Run runProgram(const std::vector<std::string>& p_vecArgv, const std::string& p_s
     const char* const kOut = "/tmp/simtest.out";
     const char* const kErr = "/tmp/simtest.err";
     vt::writeFile(kIn, p_strInput);
-    std::vector<std::string> vecArgv = p_vecArgv;
     std::vector<std::string> vecEnv;
     for (char** ppEntry = environ; *ppEntry != nullptr; ++ppEntry)
         vecEnv.push_back(*ppEntry);
     vecEnv.insert(vecEnv.end(), p_vecEnv.begin(), p_vecEnv.end());
-    std::vector<char*> vecArgvPointers = pointers(vecArgv);
-    std::vector<char*> vecEnvPointers = pointers(vecEnv);
+    vt::CStrings objArgv(p_vecArgv);
+    vt::CStrings objEnv(vecEnv);
     posix_spawn_file_actions_t stActions;
     posix_spawn_file_actions_init(&stActions);
     posix_spawn_file_actions_addopen(&stActions, 0, kIn, O_RDONLY, 0);
@@ -64,11 +55,10 @@ Run runProgram(const std::vector<std::string>& p_vecArgv, const std::string& p_s
     posix_spawn_file_actions_addopen(&stActions, 2, kErr, O_WRONLY | O_CREAT | O_TRUNC, 0644);
     Run stRun;
     pid_t nChild = -1;
-    int nSpawn = posix_spawnp(&nChild, vecArgvPointers[0], &stActions, nullptr, vecArgvPointers.data(),
-                              vecEnvPointers.data());
+    int nSpawn = posix_spawnp(&nChild, objArgv.get()[0], &stActions, nullptr, objArgv.get(), objEnv.get());
     posix_spawn_file_actions_destroy(&stActions);
     if (nSpawn != 0) {
-        stRun.strErr = std::string("cannot start ") + vecArgv[0] + ": " + strerror(nSpawn);
+        stRun.strErr = "cannot start " + p_vecArgv[0] + ": " + strerror(nSpawn);
         return stRun;
     }
     int nStatus = 0;

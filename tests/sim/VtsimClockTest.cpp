@@ -4,13 +4,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
 
 #include "DeviceSandbox.h"
 #include "SimRun.h"
 
 namespace {
 
-TEST(VtsimClock, FastClockShowsTheSwitchesOfAnEvening)
+// A script's sleep and a person's watch both show what happens meanwhile.
+class VtsimClock : public testing::TestWithParam<const char*> {};
+
+TEST_P(VtsimClock, FastClockShowsTheSwitchesOfAnEvening)
 {
     vt::clearDevice();
     // Day scheme 0 until 18:00, evening scheme 1 until midnight; from 17:50
@@ -18,7 +22,8 @@ TEST(VtsimClock, FastClockShowsTheSwitchesOfAnEvening)
     simtest::Run stRun =
         simtest::runVtsim({"-c", "mode manual; set KEY_SCHEME_END_HOUR 18; flush; scheme 1; "
                                  "set-text (8000,1)(8001,18)(8003,24); flush; scheme 0; mode auto; "
-                                 "clock fast 240 17:50; watch 4; clock real"});
+                                 "clock fast 240 17:50; " +
+                                     std::string(GetParam()) + " 4; clock real"});
     ASSERT_EQ(0, stRun.nStatus) << stRun.strErr;
     std::vector<std::string> vecSwitches;
     for (const std::string& strLine : stRun.outLines())
@@ -36,5 +41,10 @@ TEST(VtsimClock, FastClockShowsTheSwitchesOfAnEvening)
                       p_strLine);
               }));
 }
+
+INSTANTIATE_TEST_SUITE_P(Vtsim, VtsimClock, testing::Values("watch", "sleep"),
+                         [](const testing::TestParamInfo<const char*>& info) {
+                             return std::string(info.param);
+                         });
 
 }  // namespace

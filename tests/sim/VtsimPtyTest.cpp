@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "ChildProgram.h"
 #include "DeviceSandbox.h"
 #include "SimRun.h"
 
@@ -25,14 +26,11 @@ public:
     {
         std::vector<std::string> vecArgv = simtest::vtsimCommand();
         vecArgv.insert(vecArgv.end(), {"--wait-scale", "0.01"});
-        std::vector<char*> vecPointers;
-        for (std::string& strArg : vecArgv)
-            vecPointers.push_back(&strArg[0]);
-        vecPointers.push_back(nullptr);
+        vt::CStrings objArgv(vecArgv);
         m_nChild = forkpty(&m_nMaster, nullptr, nullptr, nullptr);
         if (m_nChild == 0) {
             setenv("TERM", "dumb", 1);
-            execvp(vecPointers[0], vecPointers.data());
+            execvp(objArgv.get()[0], objArgv.get());
             _exit(127);
         }
     }

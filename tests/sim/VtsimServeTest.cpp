@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <thread>
 
+#include "ChildProgram.h"
 #include "DeviceSandbox.h"
 #include "HttpClient.h"
 #include "SimRun.h"
@@ -51,16 +52,13 @@ TEST(VtsimServe, ThePrintedAddressAnswersUntilCtrlC)
     vt::clearDevice();
     std::vector<std::string> vecArgv = simtest::vtsimCommand();
     vecArgv.insert(vecArgv.end(), {"--wait-scale", "0.01", "-q", "serve"});
+    vt::CStrings objArgv(vecArgv);
     pid_t nChild = fork();
     ASSERT_LE(0, nChild);
     if (nChild == 0) {
         if (freopen(kOut, "w", stdout) == nullptr)
             _exit(126);
-        std::vector<char*> vecPointers;
-        for (std::string& strArg : vecArgv)
-            vecPointers.push_back(&strArg[0]);
-        vecPointers.push_back(nullptr);
-        execvp(vecPointers[0], vecPointers.data());
+        execvp(objArgv.get()[0], objArgv.get());
         _exit(127);
     }
     const std::string strAnnounce = "vtsim: settings page at http://127.0.0.1:";

@@ -3,22 +3,13 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <cstdlib>
 #include <vector>
 
 namespace fs = std::filesystem;
 
 namespace vt {
-
-bool inDeviceSandbox()
-{
-    const char* env = getenv("VISTUNE_SANDBOX");
-    return env && access("/.vistune-sandbox", F_OK) == 0;
-}
 
 namespace {
 
@@ -73,22 +64,6 @@ void clearDevice()
         clearBelow(dir, keep);
 }
 
-bool makeDirs(const std::string& path)
-{
-    std::string partial;
-    std::stringstream in(path);
-    std::string part;
-    while (std::getline(in, part, '/')) {
-        if (part.empty())
-            continue;
-        partial += "/" + part;
-        if (mkdir(partial.c_str(), 0755) != 0 && errno != EEXIST)
-            return false;
-    }
-    struct stat st;
-    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
 bool writeFile(const std::string& path, const std::string& bytes)
 {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -102,27 +77,6 @@ std::string readFile(const std::string& path)
     std::stringstream all;
     all << in.rdbuf();
     return all.str();
-}
-
-bool fileExists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
-
-bool capabilitySetHasSysTime(const std::string& set)
-{
-    const int kCapSysTime = 25;  // CAP_SYS_TIME
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind(set + ":", 0) != 0)
-            continue;
-        unsigned long long caps = std::stoull(line.substr(set.size() + 1), nullptr, 16);
-        return (caps >> kCapSysTime) & 1;
-    }
-    return true;
-}
-
-bool clockCapabilityGone()
-{
-    return !capabilitySetHasSysTime("CapEff") && !capabilitySetHasSysTime("CapBnd");
 }
 
 std::string sourcePath(const std::string& relative) { return std::string(VT_SOURCE_DIR) + "/" + relative; }

@@ -5,16 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <string>
 
 #include "DeviceSandbox.h"
 
 int main(int argc, char** argv)
 {
-    if (!vt::inDeviceSandbox()) {
-        fprintf(stderr,
-                "%s: refusing to run outside the device sandbox; "
-                "start it through tools/sandbox or ctest\n",
-                argv[0]);
+    const std::string strProblem = vt::sandboxProblem();
+    if (!strProblem.empty()) {
+        fprintf(stderr, "%s: %s; start it through tools/sandbox or ctest\n", argv[0], strProblem.c_str());
         return 2;
     }
     testing::InitGoogleTest(&argc, argv);

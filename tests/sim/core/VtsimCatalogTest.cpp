@@ -10,6 +10,7 @@
 #include "KeyCatalog.h"
 #include "SimError.h"
 #include "TextParse.h"
+#include "ValueRules.h"
 
 namespace {
 
@@ -108,9 +109,16 @@ TEST_F(KeyCatalogTest, ValuesAndRangesOfTheAdaptedStyle)
         {2369, 101, "value 101 is outside the range of KEY_WDR_STRG: 0..100"},
         {17, 123456, ""},  // a button takes anything
         {8000, 7, ""},  // not on this page
+        {9999, 0, "unknown key 9999: the key-command table has no such key"},
+    };
+    // None of these keys depends on another's value.
+    auto fnPresent = [](u32 p_nKey) {
+        ADD_FAILURE() << "asked for the value of " << p_nKey;
+        return 0;
     };
     for (const auto& c : kCases)
-        EXPECT_EQ(c.pszError, m_objKeys.rangeError(c.nKey, c.nValue)) << c.nKey << " " << c.nValue;
+        EXPECT_EQ(c.pszError, vtsim::valueProblem(m_objKeys, fnPresent, c.nKey, c.nValue))
+            << c.nKey << " " << c.nValue;
 
     const vtsim::KeyInfo& stWdr = *m_objKeys.byKey(2368);
     EXPECT_EQ(1, m_objKeys.parseValue(stWdr, "ids_wdr_digital"));

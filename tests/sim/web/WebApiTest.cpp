@@ -13,6 +13,7 @@
 #include "DeviceSandbox.h"
 #include "HttpClient.h"
 #include "SimDevice.h"
+#include "TestDevice.h"
 #include "WebServer.h"
 
 namespace {
@@ -25,13 +26,7 @@ class WebApiTest : public testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        vt::clearDevice();
-        vtsim::SimOptions stOptions;
-        stOptions.strFactoryDir = vt::sourcePath("data/device");
-        stOptions.strProfile = vt::sourcePath("data/device/IMX327.profile");
-        stOptions.dWaitScale = 0.01;
-        stOptions.bCaptureConsole = false;
-        s_pDevice = new vtsim::SimDevice(stOptions);
+        s_pDevice = simtest::startDevice().release();
         s_pServer = new vtsim::WebServer(*s_pDevice, 0);
     }
 

@@ -5,17 +5,11 @@
 
 #include <tinyxml.h>
 
-#include "SensorKeys.h"
 #include "TextParse.h"
 
 namespace vtsim {
 
 namespace {
-
-const OffsetLimits kOffsets[] = {
-    {KEY_CAP_OFF_ADJ_H_CUR, KEY_CAP_OFF_ADJ_H_MIN, KEY_CAP_OFF_ADJ_H_MAX, KEY_CAP_OFF_ADJ_STEP},
-    {KEY_CAP_OFF_ADJ_V_CUR, KEY_CAP_OFF_ADJ_V_MIN, KEY_CAP_OFF_ADJ_V_MAX, KEY_CAP_OFF_ADJ_STEP},
-};
 
 // The attributes a control is made of; the rest are passed on as written.
 const char* const kControlAttributes[] = {"id", "value", "name", "type", "unit", "min", "max"};
@@ -65,45 +59,51 @@ PageControl controlOf(const TiXmlElement* p_pElement)
     return stControl;
 }
 
-// Depth first, an element before its children, as the factory list is
-// built; a parameter's choice items are part of it, not controls.
-void collect(const TiXmlElement* p_pParent, std::vector<PageControl>& p_vecControls)
+// The element itself: a parameter of the factory list, if it is one, and
+// a control of the tab whose list p_pShown is (null: shown on no tab).
+void collect(const TiXmlElement* p_pElement, std::vector<PageControl>* p_pShown, StylePage& p_stPage)
+{
+    PageControl stControl = controlOf(p_pElement);
+    if (stControl.bParameter)
+        p_stPage.parameters.push_back(stControl);
+    if (p_pShown != nullptr)
+        p_pShown->push_back(std::move(stControl));
+}
+
+// The elements inside p_pParent, depth first, an element before its
+// children, as the factory list is built. A parameter's choice items are
+// part of it, not controls, and neither is anything inside them.
+void collectInside(const TiXmlElement* p_pParent, std::vector<PageControl>* p_pShown, StylePage& p_stPage)
 {
     for (const TiXmlElement* pElement = p_pParent->FirstChildElement(); pElement;
          pElement = pElement->NextSiblingElement()) {
-        if (pElement->Attribute("index") != nullptr && pElement->Attribute("id") == nullptr)
-            continue;
-        p_vecControls.push_back(controlOf(pElement));
-        collect(pElement, p_vecControls);
+        bool bItem = pElement->Attribute("index") != nullptr && pElement->Attribute("id") == nullptr;
+        std::vector<PageControl>* pShown = bItem ? nullptr : p_pShown;
+        collect(pElement, pShown, p_stPage);
+        collectInside(pElement, pShown, p_stPage);
     }
 }
 
 }  // namespace
 
-bool parseStylePage(const std::string& p_strStyle, std::vector<PageTab>& p_vecTabs)
+bool parseStylePage(const std::string& p_strStyle, StylePage& p_stPage)
 {
     TiXmlDocument objDoc;
     objDoc.Parse(p_strStyle.c_str(), nullptr, TIXML_ENCODING_UTF8);
     if (objDoc.Error() || objDoc.RootElement() == nullptr)
         return false;
-    p_vecTabs.clear();
-    for (const TiXmlElement* pTab = objDoc.RootElement()->FirstChildElement(); pTab;
-         pTab = pTab->NextSiblingElement()) {
+    p_stPage = StylePage();
+    const TiXmlElement* pRoot = objDoc.RootElement();
+    collect(pRoot, nullptr, p_stPage);
+    for (const TiXmlElement* pTab = pRoot->FirstChildElement(); pTab; pTab = pTab->NextSiblingElement()) {
         PageTab stTab;
         stTab.strKey = textOf(pTab, "key");
         stTab.strName = textOf(pTab, "name");
-        collect(pTab, stTab.controls);
-        p_vecTabs.push_back(std::move(stTab));
+        collect(pTab, nullptr, p_stPage);
+        collectInside(pTab, &stTab.controls, p_stPage);
+        p_stPage.tabs.push_back(std::move(stTab));
     }
     return true;
-}
-
-const OffsetLimits* offsetLimits(u32 p_nKey)
-{
-    for (const OffsetLimits& stOffset : kOffsets)
-        if (stOffset.nKey == p_nKey)
-            return &stOffset;
-    return nullptr;
 }
 
 }  // namespace vtsim

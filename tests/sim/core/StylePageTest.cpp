@@ -26,8 +26,9 @@ const char* const kStyle = R"(<S>
 
 TEST(StylePage, TabsAndTheirControlsInDocumentOrder)
 {
-    std::vector<vtsim::PageTab> vecTabs;
-    ASSERT_TRUE(vtsim::parseStylePage(kStyle, vecTabs));
+    vtsim::StylePage stPage;
+    ASSERT_TRUE(vtsim::parseStylePage(kStyle, stPage));
+    const std::vector<vtsim::PageTab>& vecTabs = stPage.tabs;
     ASSERT_EQ(2u, vecTabs.size());
     EXPECT_EQ("image", vecTabs[0].strKey);
     EXPECT_EQ("IDS_TAB_IMAGE", vecTabs[0].strName);
@@ -55,11 +56,29 @@ TEST(StylePage, TabsAndTheirControlsInDocumentOrder)
     EXPECT_EQ("Note", vecMore[2].strElement);
 }
 
+// The factory list counts every element with "id" and "value", shown on a
+// tab or not, as the library builds it.
+TEST(StylePage, ParametersInFactoryOrderWhereverTheyStand)
+{
+    vtsim::StylePage stPage;
+    ASSERT_TRUE(vtsim::parseStylePage(R"(<S id="1" value="1">
+      <Tab id="2" value="2"><Param id="3" value="3"><Item index="0"><Param id="4" value="4"/></Item></Param></Tab>
+      <Tab><Param id="5" value="5"/></Tab></S>)",
+                                      stPage));
+    std::vector<u32> vecKeys;
+    for (const vtsim::PageControl& stParameter : stPage.parameters)
+        vecKeys.push_back(stParameter.nKey);
+    EXPECT_EQ((std::vector<u32>{1, 2, 3, 4, 5}), vecKeys);
+    ASSERT_EQ(2u, stPage.tabs.size());
+    ASSERT_EQ(1u, stPage.tabs[0].controls.size()) << "a parameter inside a choice item is no control";
+    EXPECT_EQ(3u, stPage.tabs[0].controls[0].nKey);
+}
+
 TEST(StylePage, TextsThatAreNoStyle)
 {
-    std::vector<vtsim::PageTab> vecTabs;
+    vtsim::StylePage stPage;
     for (const char* pszText : {"", "<S><Tab>", "no xml"})
-        EXPECT_FALSE(vtsim::parseStylePage(pszText, vecTabs)) << pszText;
+        EXPECT_FALSE(vtsim::parseStylePage(pszText, stPage)) << pszText;
 }
 
 }  // namespace

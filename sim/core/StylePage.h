@@ -4,17 +4,23 @@
 // order, and on each tab what it shows, in document order: parameters
 // (elements with "id" and "value"), each drawn as the control its "type"
 // names, with its choices ("index" children) and limits ("min"/"max");
-// and the elements that only show something (a link, a note).
+// and the elements that only show something (a link, a note). The one
+// reader of the adapted style: the key catalogue takes its parameters.
 
 #include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "KeyCatalog.h"
 #include "SensorTypes.h"
 
 namespace vtsim {
+
+// One choice of a parameter: the value it stands for and its UI name.
+struct StyleItem {
+    int32_t nIndex;
+    std::string strName;  // e.g. IDS_ON
+};
 
 struct PageControl {
     std::string strElement;  // Param, Link, Note, ...
@@ -38,18 +44,15 @@ struct PageTab {
     std::vector<PageControl> controls;
 };
 
-// False when the text does not parse or has no root.
-bool parseStylePage(const std::string& p_strStyle, std::vector<PageTab>& p_vecTabs);
-
-// An offset moves between the present values of two other parameters in
-// steps of a third (the image offset's MIN, MAX and STEP keys).
-struct OffsetLimits {
-    u32 nKey;
-    u32 nMinKey;
-    u32 nMaxKey;
-    u32 nStepKey;
+struct StylePage {
+    std::vector<PageTab> tabs;
+    // Every parameter of the document wherever it stands (the root, a tab,
+    // inside a choice), depth first, an element before its children: the
+    // order of the factory list and so of every scheme.
+    std::vector<PageControl> parameters;
 };
-// The limits of an offset parameter; null for any other key.
-const OffsetLimits* offsetLimits(u32 p_nKey);
+
+// False when the text does not parse or has no root.
+bool parseStylePage(const std::string& p_strStyle, StylePage& p_stPage);
 
 }  // namespace vtsim

@@ -1,0 +1,42 @@
+#include "Folders.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <sstream>
+
+namespace vt {
+
+bool makeDirs(const std::string& p_strPath, std::string* p_pstrError)
+{
+    std::string strPartial;
+    std::stringstream objIn(p_strPath);
+    std::string strPart;
+    while (std::getline(objIn, strPart, '/')) {
+        if (strPart.empty())
+            continue;
+        strPartial += "/" + strPart;
+        if (mkdir(strPartial.c_str(), 0755) == 0 || errno == EEXIST)
+            continue;
+        if (p_pstrError != nullptr)
+            *p_pstrError = "cannot create " + strPartial + ": " + strerror(errno);
+        return false;
+    }
+    if (isFolder(p_strPath))
+        return true;
+    if (p_pstrError != nullptr)
+        *p_pstrError = "cannot create " + p_strPath + ": something else is in the way";
+    return false;
+}
+
+bool isFolder(const std::string& p_strPath)
+{
+    struct stat stInfo;
+    return stat(p_strPath.c_str(), &stInfo) == 0 && S_ISDIR(stInfo.st_mode);
+}
+
+bool fileExists(const std::string& p_strPath) { return access(p_strPath.c_str(), F_OK) == 0; }
+
+}  // namespace vt

@@ -1,0 +1,16 @@
+#pragma once
+// Folders and files of the device by path, as the seeding of a simulated
+// camera and the tests' fixtures make and look at them.
+
+#include <string>
+
+namespace vt {
+
+// Creates the folder and its parents; true when it is a folder afterwards.
+// Otherwise *p_pstrError (when given) says why, in one line naming the
+// path that could not be made.
+bool makeDirs(const std::string& p_strPath, std::string* p_pstrError = nullptr);
+bool isFolder(const std::string& p_strPath);
+bool fileExists(const std::string& p_strPath);
+
+}  // namespace vt
