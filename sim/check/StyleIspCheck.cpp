@@ -28,24 +28,25 @@ struct Adapted {
     std::vector<Choice> vecChoices;
 };
 
-// The elements doDnaStyle adapts for p_nCmd: every element with that id,
-// not looking inside one that has it.
+// The elements doDnaStyle adapts for p_nCmd below p_pElement: every
+// element with that id, not looking inside one that has it.
 void collect(TiXmlElement* p_pElement, int32_t p_nCmd, std::vector<Adapted>& p_vecFound)
 {
-    for (; p_pElement != nullptr; p_pElement = p_pElement->NextSiblingElement()) {
-        if (p_pElement->Attribute("id") == nullptr || libraryNumber(p_pElement, "id") != p_nCmd) {
-            collect(p_pElement->FirstChildElement(), p_nCmd, p_vecFound);
-            continue;
-        }
-        Adapted stFound{
-            p_pElement, p_pElement->Attribute("value") != nullptr, libraryNumber(p_pElement, "value"), {}};
-        for (const TiXmlElement* pItem : choiceItems(p_pElement)) {
-            const char* pszName = pItem->Attribute("name");
-            stFound.vecChoices.push_back(
-                {whereOf(pItem), libraryNumber(pItem, "index"), pszName ? pszName : ""});
-        }
-        p_vecFound.push_back(stFound);
+    if (p_pElement == nullptr)
+        return;
+    if (p_pElement->Attribute("id") == nullptr || libraryNumber(p_pElement, "id") != p_nCmd) {
+        for (TiXmlElement* pChild = p_pElement->FirstChildElement(); pChild != nullptr;
+             pChild = pChild->NextSiblingElement())
+            collect(pChild, p_nCmd, p_vecFound);
+        return;
     }
+    Adapted stFound{
+        p_pElement, p_pElement->Attribute("value") != nullptr, libraryNumber(p_pElement, "value"), {}};
+    for (const TiXmlElement* pItem : choiceItems(p_pElement)) {
+        const char* pszName = pItem->Attribute("name");
+        stFound.vecChoices.push_back({whereOf(pItem), libraryNumber(pItem, "index"), pszName ? pszName : ""});
+    }
+    p_vecFound.push_back(stFound);
 }
 
 bool sameWhere(const Where& a, const Where& b)
