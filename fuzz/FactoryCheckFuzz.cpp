@@ -5,28 +5,11 @@
 #include <vector>
 
 #include "CheckReport.h"
+#include "FactoryCheck.h"
 #include "FuzzSupport.h"
-#include "ISensorController.h"
 #include "IspSim.h"
-#include "KeyCatalog.h"
 #include "StylePairCheck.h"
 #include "sensor.h"
-
-namespace {
-
-const vtsim::KeyCatalog& keyTable()
-{
-    static const vtsim::KeyCatalog s_objKeys = [] {
-        std::vector<keycmd> vecRows(static_cast<size_t>(copyKeyCmdRows(nullptr, 0)));
-        copyKeyCmdRows(vecRows.data(), static_cast<int32_t>(vecRows.size()));
-        vtsim::KeyCatalog objKeys;
-        objKeys.loadTable(vecRows.data(), static_cast<int>(vecRows.size()));
-        return objKeys;
-    }();
-    return s_objKeys;
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* p_pData, size_t p_nSize)
 {
@@ -41,7 +24,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* p_pData, size_t p_nSize)
     stUnit.bMachine = stUnit.bModule = true;
     stUnit.strDetail = vecParts[2].substr(0, SNS_MODULE_DETAIL_SIZE - 1);
     vtsim::CheckReport objReport;
-    vtsim::checkStylePair(s_stPair, stUnit, vtsim::ispRanges(), keyTable(), objReport);
+    static const vtsim::KeyCatalog s_objKeys = vtsim::keyTable();
+    vtsim::checkStylePair(s_stPair, stUnit, vtsim::ispRanges(), s_objKeys, objReport);
     if (objReport.lines().size() != objReport.errors() + objReport.warnings())
         vtfuzz::fail("the report lists another number of findings than it counts");
     return 0;

@@ -16,15 +16,6 @@ namespace vtsim {
 
 namespace {
 
-KeyCatalog keyTable()
-{
-    std::vector<keycmd> vecRows(static_cast<size_t>(copyKeyCmdRows(nullptr, 0)));
-    copyKeyCmdRows(vecRows.data(), static_cast<int32_t>(vecRows.size()));
-    KeyCatalog objKeys;
-    objKeys.loadTable(vecRows.data(), static_cast<int>(vecRows.size()));
-    return objKeys;
-}
-
 std::string unitLine(const Unit& p_stUnit, const FactoryFiles& p_stFiles)
 {
     if (!p_stUnit.bMachine)
@@ -63,6 +54,15 @@ std::string countText(size_t p_nCount, const char* p_pszWhat)
 }
 
 }  // namespace
+
+KeyCatalog keyTable()
+{
+    std::vector<keycmd> vecRows(static_cast<size_t>(copyKeyCmdRows(nullptr, 0)));
+    copyKeyCmdRows(vecRows.data(), static_cast<int32_t>(vecRows.size()));
+    KeyCatalog objKeys;
+    objKeys.loadTable(vecRows.data(), static_cast<int>(vecRows.size()));
+    return objKeys;
+}
 
 int runFactoryCheck(const FactoryFiles& p_stFiles, FILE* p_pOut,
                     const std::function<std::string()>& p_takeOutput)

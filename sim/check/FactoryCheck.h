@@ -8,8 +8,12 @@
 #include <string>
 
 #include "FactoryFiles.h"
+#include "KeyCatalog.h"
 
 namespace vtsim {
+
+// The library's key-command table, without a running controller.
+KeyCatalog keyTable();
 
 // Prints what the files give the unit, then the findings, then a count, on
 // p_pOut; p_takeOutput returns what the library and the runtime printed on
