@@ -148,6 +148,24 @@ int ISensorController::findFromKeyCmdMap(const keycmd* p_pKeyCmdMap, u32 p_nKey,
 }
 
 /*
+ * The rows of the table as init writes them, into p_pRows (room for
+ * p_nRows); the number of rows of the table, also when fewer fit.
+ */
+int32_t copyKeyCmdRows(keycmd* p_pRows, int32_t p_nRows)
+{
+    for (int32_t i = 0; p_pRows != nullptr && i < kKeyCmdRowCount && i < p_nRows; ++i) {
+        const KeyCmdRow& row = kKeyCmdRows[i];
+        keycmd& out = p_pRows[i];
+        out.key = row.key;
+        out.ia_cmd = row.ia_cmd;
+        out.func = row.func;
+        copyName(out.key_name, sizeof(out.key_name), row.key_name);
+        copyName(out.func_name, sizeof(out.func_name), row.func_name);
+    }
+    return kKeyCmdRowCount;
+}
+
+/*
  * A fresh, zero-filled table of g_nKeyCmdNum rows (the capacity of the first
  * build, the row count after it), the rows written into it, shared with the
  * host through g_pKeyCmdMap. Without memory there is no table and every
@@ -162,14 +180,6 @@ void ISensorController::buildKeyCmdMap()
     if (m_pKeyCmdMap == nullptr)
         return;
     memset(static_cast<void*>(m_pKeyCmdMap), 0, sizeof(keycmd) * nCapacity);
-    for (int32_t i = 0; i < kKeyCmdRowCount; ++i) {
-        const KeyCmdRow& row = kKeyCmdRows[i];
-        keycmd& out = m_pKeyCmdMap[i];
-        out.key = row.key;
-        out.ia_cmd = row.ia_cmd;
-        out.func = row.func;
-        copyName(out.key_name, sizeof(out.key_name), row.key_name);
-        copyName(out.func_name, sizeof(out.func_name), row.func_name);
-    }
+    copyKeyCmdRows(m_pKeyCmdMap, nCapacity);
     g_nKeyCmdNum = kKeyCmdRowCount;
 }

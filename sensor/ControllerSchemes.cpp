@@ -128,25 +128,18 @@ int ISensorController::judgeCurScheme(int& nScheme)
 }
 
 /*
- * The window of the current scheme before it is saved: 505 for a start
- * after 24:00, 506 for an end after 24:00, 507 for a start not before its
- * end, else 0. A scheme without a window (no table, no current scheme, too
- * few entries) cannot be checked and is refused with 507.
+ * The window of a scheme before it is saved, from its first five entries:
+ * 505 for a start after 24:00, 506 for an end after 24:00, 507 for a start
+ * not before its end, else 0. The enable flag is not looked at.
  */
-int ISensorController::paramCheck()
+int checkSchemeWindow(const KeyVal* p_pWindow)
 {
-    if (m_nCurScheme < 0 || !hasWindow(static_cast<u32>(m_nCurScheme))) {
-        SNS_ASSERT(m_nCurScheme >= 0 && hasWindow(static_cast<u32>(m_nCurScheme)), "m_nCurScheme(%d)\n",
-                   m_nCurScheme);
-        return 507;
-    }
-    const KeyVal* kv = m_ppUserKeyVal[m_nCurScheme];
-    u32 nStart = windowStart(kv);
+    u32 nStart = windowStart(p_pWindow);
     if (nStart > kLatestTime) {
         SNS_DEBUG("failed!!!! nParamSchemeStartTime(%d)\n", nStart);
         return 505;
     }
-    u32 nEnd = windowEnd(kv);
+    u32 nEnd = windowEnd(p_pWindow);
     if (nEnd > kLatestTime) {
         SNS_DEBUG("failed!!!! nParamSchemeEndTime(%d)\n", nEnd);
         return 506;
@@ -156,6 +149,21 @@ int ISensorController::paramCheck()
         return 507;
     }
     return 0;
+}
+
+/*
+ * The window of the current scheme before it is saved (checkSchemeWindow).
+ * A scheme without a window (no table, no current scheme, too few entries)
+ * cannot be checked and is refused with 507.
+ */
+int ISensorController::paramCheck()
+{
+    if (m_nCurScheme < 0 || !hasWindow(static_cast<u32>(m_nCurScheme))) {
+        SNS_ASSERT(m_nCurScheme >= 0 && hasWindow(static_cast<u32>(m_nCurScheme)), "m_nCurScheme(%d)\n",
+                   m_nCurScheme);
+        return 507;
+    }
+    return checkSchemeWindow(m_ppUserKeyVal[m_nCurScheme]);
 }
 
 /*

@@ -11,6 +11,7 @@
 #include <iostream>
 #include <memory>
 
+#include "CheckCommand.h"
 #include "CmdWeb.h"
 #include "SandboxGuard.h"
 #include "Shell.h"
@@ -44,6 +45,9 @@ const char* const kUsage =
     "  --port N              the port of --serve on 127.0.0.1 (default 0: a free one)\n"
     "  -q, --quiet           no start lines (the device, the module, init's notifications)\n"
     "  -h, --help            this text\n"
+    "\n"
+    "vtsim check [--profile FILE] [--state DIR | FILES...] checks the factory files\n"
+    "instead, without starting the device (vtsim check --help).\n"
     "\n"
     "With a COMMAND it runs that one command. Without -c, -f or COMMAND it reads\n"
     "commands from standard input: on a terminal with a prompt, line editing, history\n"
@@ -231,6 +235,9 @@ int main(int argc, char** argv)
         fprintf(stderr, "vtsim: cannot enter %s: %s\n", pszWorkDir, strerror(errno));
         return vtsim::kExitUsage;
     }
+    if (!stOptions.vecWords.empty() && stOptions.vecWords[0] == "check")
+        return vtsim::checkCommand({stOptions.vecWords.begin() + 1, stOptions.vecWords.end()},
+                                   stOptions.stSim.strFactoryDir, stOptions.stSim.strProfile);
     if (!stOptions.strScript.empty() && stOptions.strScript != "-" &&
         access(stOptions.strScript.c_str(), R_OK) != 0) {
         fprintf(stderr, "vtsim: cannot read the script %s: %s\n", stOptions.strScript.c_str(),

@@ -54,7 +54,7 @@ DynamicRange* findRange(Profile& p, int32_t cmd)
 }
 
 // One directive; returns an empty string or what is wrong with it.
-std::string parseLine(const std::string& line, Profile& p)
+std::string parseLine(const std::string& line, int number, Profile& p)
 {
     std::istringstream in(line);
     std::string word;
@@ -91,6 +91,7 @@ std::string parseLine(const std::string& line, Profile& p)
         r.cmd = n[0];
         r.dft = n[1];
         r.items.assign(n.begin() + 2, n.end());
+        r.line = number;
         p.dynamic.push_back(r);
         p.initial.emplace(r.cmd, r.dft);
         return "";
@@ -129,7 +130,7 @@ std::string parseLine(const std::string& line, Profile& p)
 
 }  // namespace
 
-bool parseProfile(const std::string& text, Profile& profile, std::string& error)
+bool parseProfile(const std::string& text, Profile& profile, std::string& error, int* errorLine)
 {
     Profile p;
     std::istringstream in(text);
@@ -138,9 +139,11 @@ bool parseProfile(const std::string& text, Profile& profile, std::string& error)
         std::string body = trimmed(line);
         if (body.empty() || body[0] == '#')
             continue;
-        std::string fault = parseLine(body, p);
+        std::string fault = parseLine(body, number, p);
         if (!fault.empty()) {
             error = "line " + std::to_string(number) + ": " + fault;
+            if (errorLine != nullptr)
+                *errorLine = number;
             return false;
         }
     }

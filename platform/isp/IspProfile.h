@@ -16,6 +16,7 @@ struct DynamicRange {
     std::vector<int32_t> items;
     bool hasReportedCount = false;
     int32_t reportedCount = 0;  // items_cnt as reported, when it lies
+    int line = 0;  // of its dynamic line in the profile text
 };
 
 struct Profile {
@@ -28,7 +29,8 @@ struct Profile {
     int32_t reportedCmdCount = 0;  // cmd_cnt as reported, when it lies
 };
 
-// Parses a profile text; false with *error set on the first bad line.
-bool parseProfile(const std::string& text, Profile& profile, std::string& error);
+// Parses a profile text; false with error set on the first bad line (and
+// *errorLine, when given, to its number).
+bool parseProfile(const std::string& text, Profile& profile, std::string& error, int* errorLine = nullptr);
 
 }  // namespace isp_sim

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 #include "Folders.h"
@@ -17,13 +18,7 @@ namespace vtsim {
 
 namespace {
 
-// The shipped factory files and where the camera keeps them.
-struct SeedFile {
-    const char* pszShipped;
-    const char* pszDevice;
-};
-
-const SeedFile kSeedFiles[] = {
+const FactoryFile kSeedFiles[] = {
     {"Style.xml", "/hd1/moduleConfig/sensorConfig/style/Style.xml"},
     {"Style_dome.xml", "/hd1/moduleConfig/sensorConfig/style/Style_dome.xml"},
     {"StyleDiversity.xml", "/hd1/moduleConfig/sensorConfig/styleDiversity/StyleDiversity.xml"},
@@ -78,6 +73,8 @@ std::string readWholeFile(const std::string& p_strPath)
 
 }  // namespace
 
+std::vector<FactoryFile> factoryFiles() { return {std::begin(kSeedFiles), std::end(kSeedFiles)}; }
+
 std::string schemeFile(int p_nScheme)
 {
     return std::string(devicepath::kConfigDir) + "/sensor" + std::to_string(p_nScheme) + ".cfg";
@@ -100,11 +97,11 @@ bool prepareDevice(const std::string& p_strFactoryDir)
     if (!vecFound.empty())
         throw SimError("not a state folder: " + vecFound.front() + " is there but " +
                        devicepath::kSeedMarker + " is not (start with an empty folder)");
-    for (const SeedFile& stFile : kSeedFiles)
+    for (const FactoryFile& stFile : kSeedFiles)
         readWholeFile(p_strFactoryDir + "/" + stFile.pszShipped);
     for (const char* pszFolder : kSeedFolders)
         makeFolders(pszFolder);
-    for (const SeedFile& stFile : kSeedFiles)
+    for (const FactoryFile& stFile : kSeedFiles)
         writeFileAtomically(stFile.pszDevice, readWholeFile(p_strFactoryDir + "/" + stFile.pszShipped));
     writeFileAtomically(devicepath::kSeedMarker,
                         "device state of vtsim, seeded from " + p_strFactoryDir + "\n");

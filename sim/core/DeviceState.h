@@ -22,6 +22,13 @@ constexpr const char* kDebugSign = "/mnt/mtd/sign/Debug.sign";
 constexpr const char* kSeedMarker = "/mnt/vtsim-state";
 }  // namespace devicepath
 
+// A shipped factory file ("Style.xml") and where the camera keeps it.
+struct FactoryFile {
+    const char* pszShipped;
+    const char* pszDevice;
+};
+std::vector<FactoryFile> factoryFiles();
+
 // "/mnt/mtd/code/config_file/sensor2.cfg".
 std::string schemeFile(int p_nScheme);
 

@@ -1,0 +1,142 @@
+#include "LocatedXml.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstring>
+
+#include "SensorFile.h"
+#include "SensorText.h"
+#include "SensorXml.h"
+
+namespace vtsim {
+
+namespace {
+
+const std::string kNoFile;
+
+void tag(TiXmlElement* p_pElement, const std::string* p_pPath)
+{
+    for (; p_pElement != nullptr; p_pElement = p_pElement->NextSiblingElement()) {
+        p_pElement->SetUserData(const_cast<std::string*>(p_pPath));
+        tag(p_pElement->FirstChildElement(), p_pPath);
+    }
+}
+
+// Line and column of byte p_nOffset.
+Where placeOf(const std::string& p_strPath, const std::string& p_strText, size_t p_nOffset)
+{
+    Where stWhere{p_strPath, 1, 1};
+    for (size_t i = 0; i < p_nOffset && i < p_strText.size(); ++i) {
+        if (p_strText[i] == '\n') {
+            ++stWhere.nLine;
+            stWhere.nColumn = 1;
+        } else {
+            ++stWhere.nColumn;
+        }
+    }
+    return stWhere;
+}
+
+bool fits(const std::string& p_strText) { return xmlTextFits(p_strText.c_str(), TIXML_ENCODING_UTF8); }
+
+// Where the bounds stop reading: the tag that opens the shortest prefix
+// they refuse (every bound but the size is met again by any longer text).
+Where refusedAt(const std::string& p_strPath, const std::string& p_strText)
+{
+    if (p_strText.size() > SNS_XML_TEXT_MAX)
+        return {p_strPath};
+    // The empty prefix fits and the whole text does not.
+    size_t nFits = 0, nRefused = p_strText.size();
+    while (nRefused - nFits > 1) {
+        size_t nMiddle = nFits + (nRefused - nFits) / 2;
+        (fits(p_strText.substr(0, nMiddle)) ? nFits : nRefused) = nMiddle;
+    }
+    size_t nTag = p_strText.rfind('<', nRefused - 1);
+    return placeOf(p_strPath, p_strText, nTag == std::string::npos ? nRefused - 1 : nTag);
+}
+
+}  // namespace
+
+bool readLibraryText(const std::string& p_strPath, std::string& p_strText, CheckReport& p_objReport)
+{
+    // The library reports a file it cannot open; the check says why.
+    if (access(p_strPath.c_str(), R_OK) != 0) {
+        p_objReport.error({p_strPath}, std::string("cannot read it: ") + strerror(errno));
+        return false;
+    }
+    INT64 nLength = getFileLen(p_strPath.c_str());
+    char* pszText = allocTextBuffer(nLength);
+    bool bRead = pszText != nullptr && loadTextBuffer(p_strPath.c_str(), pszText, nLength) > 0;
+    p_strText = pszText != nullptr ? pszText : "";
+    free(pszText);
+    if (!bRead) {
+        p_objReport.error({p_strPath}, nLength == 0 ? "the file is empty" : "cannot read it");
+        return false;
+    }
+    if (static_cast<INT64>(p_strText.size()) < nLength) {
+        Where stWhere = placeOf(p_strPath, p_strText, p_strText.size());
+        p_objReport.error(stWhere, "a NUL byte: the library reads the text no further");
+    }
+    return true;
+}
+
+std::string boundsFault(const std::string& p_strText)
+{
+    if (fits(p_strText))
+        return std::string();
+    if (p_strText.size() > SNS_XML_TEXT_MAX)
+        return "it has " + std::to_string(p_strText.size()) + " bytes, more than the " +
+               std::to_string(SNS_XML_TEXT_MAX) + " the library reads";
+    if (xmlTextFits(p_strText.c_str(), TIXML_ENCODING_UTF8, SNS_XML_TEXT_MAX, INT_MAX))
+        return "its elements nest deeper than the " + std::to_string(SNS_XML_DEPTH_MAX) +
+               " levels the library reads";
+    return "the library's input bounds refuse it";
+}
+
+bool parseLocated(const std::string* p_pPath, const std::string& p_strText, TiXmlDocument& p_objDoc,
+                  CheckReport& p_objReport)
+{
+    // One column per character, tabs too, as editors count them.
+    p_objDoc.SetTabSize(1);
+    if (loadXmlText(p_objDoc, p_strText.c_str(), TIXML_ENCODING_UTF8)) {
+        tag(p_objDoc.RootElement(), p_pPath);
+        return true;
+    }
+    std::string strFault = boundsFault(p_strText);
+    if (!strFault.empty()) {
+        p_objReport.error(refusedAt(*p_pPath, p_strText),
+                          "the library's input bounds refuse the text: " + strFault);
+        return false;
+    }
+    Where stWhere{*p_pPath, p_objDoc.ErrorRow(), p_objDoc.ErrorCol()};
+    p_objReport.error(stWhere, std::string("the XML does not parse: ") + p_objDoc.ErrorDesc());
+    return false;
+}
+
+const std::string& fileOf(const TiXmlElement* p_pElement)
+{
+    const void* pPath = p_pElement != nullptr ? p_pElement->GetUserData() : nullptr;
+    return pPath != nullptr ? *static_cast<const std::string*>(pPath) : kNoFile;
+}
+
+Where whereOf(const TiXmlElement* p_pElement)
+{
+    if (p_pElement == nullptr)
+        return {};
+    return {fileOf(p_pElement), p_pElement->Row(), p_pElement->Column()};
+}
+
+Where whereOf(const TiXmlElement* p_pElement, const char* p_pszName)
+{
+    // A copy made by the merge keeps the place of an element but not those
+    // of its attributes.
+    for (const TiXmlAttribute* pAttribute = p_pElement->FirstAttribute(); pAttribute != nullptr;
+         pAttribute = pAttribute->Next())
+        if (strcmp(pAttribute->Name(), p_pszName) == 0 && pAttribute->Row() > 0)
+            return {fileOf(p_pElement), pAttribute->Row(), pAttribute->Column()};
+    return whereOf(p_pElement);
+}
+
+}  // namespace vtsim

@@ -1,0 +1,39 @@
+#pragma once
+// The style diversity rules: the shape of every rule group and operation,
+// whatever module it is meant for, and the merge of one module's groups,
+// made operation by operation with the library's own updateStyleTab on the
+// located documents, so that an operation that changes nothing and the
+// keys a merge takes off the page are found where they are written.
+
+#include <string>
+
+#include <tinyxml.h>
+
+#include "CheckReport.h"
+
+namespace vtsim {
+
+class KeyCatalog;
+
+// The module a merge is for: its detail text as the library keeps it, and
+// where that text is written.
+struct MergeModule {
+    std::string strDetail;
+    Where stDetail;
+};
+
+// Groups, operations and the parameters of every new tab; tab_keys are
+// looked for among the tabs of p_pStyleRoot (not at all when it is null)
+// and those the rules bring.
+void checkDiversity(const TiXmlDocument& p_objDiversity, const TiXmlElement* p_pStyleRoot,
+                    const KeyCatalog& p_objKeys, CheckReport& p_objReport);
+
+// Applies the groups p_stModule selects to p_objStyle, in place, as the
+// library's merge does. Returns the first operation that brought a tab in
+// (null when none did): the one a merged text too large for the library
+// is reported at.
+const TiXmlElement* mergeLocated(TiXmlDocument& p_objStyle, const TiXmlDocument& p_objDiversity,
+                                 const MergeModule& p_stModule, const KeyCatalog& p_objKeys,
+                                 CheckReport& p_objReport);
+
+}  // namespace vtsim

@@ -1,0 +1,151 @@
+#include "StylePairCheck.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include "FactoryListCheck.h"
+#include "KeyCatalog.h"
+#include "LocatedXml.h"
+#include "SensorDnaStyle.h"
+#include "SensorStyle.h"
+#include "SensorXml.h"
+#include "StyleMergeCheck.h"
+#include "StyleParams.h"
+#include "sensor.h"
+
+namespace vtsim {
+
+namespace {
+
+// mergeStyle on the texts, as initSysConf hands them over (the merge file
+// it goes through lies in the sandbox's private /tmp).
+std::string libraryMerge(const std::string& p_strStyle, const std::string& p_strDiversity,
+                         const Unit& p_stUnit)
+{
+    ModuleConfig stModule{};
+    stModule.moduleId = p_stUnit.nModuleId;
+    strncpy(stModule.detail, p_stUnit.strDetail.c_str(), sizeof(stModule.detail) - 1);
+    char* pszStyle = static_cast<char*>(malloc(p_strStyle.size() + 1));
+    if (pszStyle == nullptr)
+        return std::string();
+    memcpy(pszStyle, p_strStyle.c_str(), p_strStyle.size() + 1);
+    std::vector<char> vecDiversity(p_strDiversity.begin(), p_strDiversity.end());
+    vecDiversity.push_back('\0');
+    mergeStyle(&stModule, &pszStyle, vecDiversity.data());
+    std::string strMerged = pszStyle != nullptr ? pszStyle : "";
+    free(pszStyle);
+    return strMerged;
+}
+
+bool samePrint(const std::string& p_strText, const TiXmlDocument& p_objDoc)
+{
+    TiXmlDocument objLibrary;
+    return loadXmlText(objLibrary, p_strText.c_str(), TIXML_ENCODING_UTF8) &&
+           printXmlText(objLibrary) == printXmlText(p_objDoc);
+}
+
+bool sameFactoryList(const std::string& p_strMerged, TiXmlElement* p_pRoot)
+{
+    std::vector<char> vecMerged(p_strMerged.begin(), p_strMerged.end());
+    vecMerged.push_back('\0');
+    KeyVal stList[SNS_FCT_KEYVAL_MAX];
+    u32 nCount = 0;
+    getFctData(vecMerged.data(), stList, &nCount);
+    std::vector<TiXmlElement*> vecParams = styleParameters(p_pRoot);
+    if (nCount != std::min<size_t>(vecParams.size(), SNS_FCT_KEYVAL_MAX))
+        return false;
+    for (u32 i = 0; i < nCount; ++i)
+        if (stList[i].key != static_cast<u32>(libraryNumber(vecParams[i], "id")) ||
+            stList[i].value != static_cast<u32>(libraryNumber(vecParams[i], "value")))
+            return false;
+    return true;
+}
+
+// The style's root with at least one tab; false with the fault reported.
+bool checkShape(const TiXmlDocument& p_objStyle, const std::string& p_strFile, CheckReport& p_objReport)
+{
+    const TiXmlElement* pRoot = p_objStyle.RootElement();
+    if (pRoot == nullptr) {
+        p_objReport.error({p_strFile}, "the style holds no element");
+        return false;
+    }
+    if (pRoot->FirstChildElement() == nullptr) {
+        p_objReport.error(whereOf(pRoot), "the style holds no tab");
+        return false;
+    }
+    return true;
+}
+
+size_t countTabs(const TiXmlElement* p_pRoot)
+{
+    size_t nTabs = 0;
+    for (const TiXmlElement* pTab = p_pRoot->FirstChildElement(); pTab; pTab = pTab->NextSiblingElement())
+        ++nTabs;
+    return nTabs;
+}
+
+}  // namespace
+
+std::string checkStylePair(const StylePair& p_stPair, const Unit& p_stUnit,
+                           const std::vector<IspRange>& p_vecRanges, const KeyCatalog& p_objKeys,
+                           CheckReport& p_objReport)
+{
+    std::string strStyle, strDiversity;
+    TiXmlDocument objStyle, objDiversity;
+    bool bStyle = readLibraryText(p_stPair.strStyle, strStyle, p_objReport) &&
+                  parseLocated(&p_stPair.strStyle, strStyle, objStyle, p_objReport) &&
+                  checkShape(objStyle, p_stPair.strStyle, p_objReport);
+    bool bDiversity = readLibraryText(p_stPair.strDiversity, strDiversity, p_objReport) &&
+                      parseLocated(&p_stPair.strDiversity, strDiversity, objDiversity, p_objReport);
+    if (bStyle)
+        checkParameters(objStyle.RootElement(), p_objKeys, p_objReport);
+    if (bDiversity && objDiversity.RootElement() == nullptr) {
+        p_objReport.error({p_stPair.strDiversity}, "the file holds no rule group");
+        bDiversity = false;
+    }
+    if (bDiversity)
+        checkDiversity(objDiversity, bStyle ? objStyle.RootElement() : nullptr, p_objKeys, p_objReport);
+    if (!bStyle || !bDiversity)
+        return std::string();
+
+    MergeModule stModule{p_stUnit.strDetail, p_stUnit.stDetail};
+    const TiXmlElement* pFirstTab = mergeLocated(objStyle, objDiversity, stModule, p_objKeys, p_objReport);
+    const std::string strDisagree = "the library's merge and fitting give another style than the check's; "
+                                    "its findings on this style may be wrong";
+    std::string strMerged = libraryMerge(strStyle, strDiversity, p_stUnit);
+    Where stMergeWhere = pFirstTab != nullptr ? whereOf(pFirstTab) : Where{p_stPair.strDiversity};
+    std::string strFault = boundsFault(strMerged);
+    if (!strFault.empty()) {
+        p_objReport.error(stMergeWhere, "the library's input bounds refuse the merged style (" + strFault +
+                                            "): the camera's page and factory values are empty");
+        return std::string();
+    }
+    if (!samePrint(strMerged, objStyle)) {
+        p_objReport.error({p_stPair.strDiversity}, strDisagree);
+        return std::string();
+    }
+    checkDuplicateKeys(objStyle.RootElement(), p_objKeys, p_objReport);
+
+    adaptLocated(objStyle, p_vecRanges, p_objKeys, p_objReport);
+    std::string strAdapted;
+    getDnaStyle(strMerged.c_str(), strAdapted);
+    strFault = boundsFault(strAdapted);
+    if (!strFault.empty()) {
+        p_objReport.error(stMergeWhere, "the library's input bounds refuse the style fitted to the ISP (" +
+                                            strFault + "): the camera's factory values are empty");
+        return std::string();
+    }
+    if (!samePrint(strAdapted, objStyle) || !sameFactoryList(strMerged, objStyle.RootElement())) {
+        p_objReport.error({p_stPair.strDiversity}, strDisagree);
+        return std::string();
+    }
+    checkFactoryList(objStyle.RootElement(), p_objKeys, p_objReport);
+
+    size_t nParams = styleParameters(objStyle.RootElement()).size();
+    return std::string("the ") + p_stPair.pszKind + " page (" + p_stPair.strStyle + " with " +
+           p_stPair.strDiversity + "): " + std::to_string(countTabs(objStyle.RootElement())) + " tabs, " +
+           std::to_string(nParams) + " parameters";
+}
+
+}  // namespace vtsim
