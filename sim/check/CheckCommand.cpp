@@ -6,6 +6,7 @@
 #include <set>
 
 #include "FactoryCheck.h"
+#include "Folders.h"
 #include "LibraryConsole.h"
 #include "SimError.h"
 
@@ -40,12 +41,6 @@ int usageError(const std::string& p_strMessage)
     return kStatusUsage;
 }
 
-bool isFolder(const std::string& p_strPath)
-{
-    struct stat stInfo {};
-    return stat(p_strPath.c_str(), &stInfo) == 0 && S_ISDIR(stInfo.st_mode);
-}
-
 }  // namespace
 
 int checkCommand(const std::vector<std::string>& p_vecArgs, const std::string& p_strFactoryDir,
@@ -71,7 +66,7 @@ int checkCommand(const std::vector<std::string>& p_vecArgs, const std::string& p
     }
     if (!strState.empty() && !vecFiles.empty())
         return usageError("give --state DIR or FILES, not both");
-    if (!strState.empty() && !isFolder(strState))
+    if (!strState.empty() && !vt::isFolder(strState))
         return usageError("--state " + strState + " is not a folder");
 
     FactoryFiles stFiles =

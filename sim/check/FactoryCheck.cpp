@@ -5,6 +5,7 @@
 #include "CheckReport.h"
 #include "DeviceState.h"
 #include "FactoryListCheck.h"
+#include "Folders.h"
 #include "ISensorController.h"
 #include "KeyCatalog.h"
 #include "ProfileCheck.h"
@@ -37,7 +38,7 @@ void checkSavedSchemes(const FactoryFiles& p_stFiles, const Unit& p_stUnit, Chec
         return;
     for (u32 i = 0; i < p_stUnit.nSchemeSum; ++i) {
         std::string strFile = p_stFiles.strState + schemeFile(static_cast<int>(i));
-        if (!fileExists(strFile))
+        if (!vt::fileExists(strFile))
             continue;
         p_objReport.noteFile(strFile);
         try {
