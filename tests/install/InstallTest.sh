@@ -126,9 +126,15 @@ for i in "${!headers[@]}"; do
 done
 
 # --- a host application ------------------------------------------------------
+# When the package hands on no ISP library and runtime, the host links the
+# stand-ins of this build itself, as a camera's host links the camera's.
 host=$VT_SOURCE_DIR/tests/install/host
+read -r -a device_libs <<< "$VT_HOST_DEVICE_LIBS"
+run_path=$lib
+[[ ${#device_libs[@]} -eq 0 ]] || run_path=$lib:$VT_BUILD_DIR/lib
 configure=(-S "$host" -B "$scratch/host-cmake" -G "$VT_GENERATOR" -DCMAKE_PREFIX_PATH="$prefix"
-           "-DCMAKE_CXX_FLAGS=$VT_CXX_FLAGS" "-DCMAKE_EXE_LINKER_FLAGS=$VT_LINK_FLAGS")
+           "-DCMAKE_CXX_FLAGS=$VT_CXX_FLAGS" "-DCMAKE_EXE_LINKER_FLAGS=$VT_LINK_FLAGS"
+           "-DHOST_DEVICE_LIBRARIES=$(IFS=';'; echo "${device_libs[*]}")")
 [[ -z $VT_TOOLCHAIN_FILE ]] || configure+=(-DCMAKE_TOOLCHAIN_FILE="$VT_TOOLCHAIN_FILE")
 if "$VT_CMAKE" "${configure[@]}" > "$scratch/host-cmake.log" 2>&1 &&
     "$VT_CMAKE" --build "$scratch/host-cmake" >> "$scratch/host-cmake.log" 2>&1; then
@@ -138,7 +144,7 @@ else
   hosts=()
 fi
 if "$VT_CXX" "${warnings[@]}" "${cxx_flags[@]}" "${pc_cflags[@]}" "$host/HostApp.cpp" \
-    "${link_flags[@]}" "${pc_libs[@]}" -o "$scratch/HostApp-pc" 2> "$scratch/host-pc.log"; then
+    "${link_flags[@]}" "${pc_libs[@]}" "${device_libs[@]}" -o "$scratch/HostApp-pc" 2> "$scratch/host-pc.log"; then
   hosts+=("$scratch/HostApp-pc")
 else
   fail "host build with pkg-config: $(head -20 "$scratch/host-pc.log")"
@@ -149,9 +155,9 @@ printf '4\n0\n' > /mnt/mtd/sign/Debug.sign
 expected=$'debug level 4\n(49,3)(34,42)\nmodule 6\nscheme -1 version INSTALL-TEST 1.0'
 for exe in "${hosts[@]}"; do
   if [[ -n $VT_EMULATOR ]]; then
-    run=("$VT_EMULATOR" -E "LD_LIBRARY_PATH=$lib" -E "ISP_SIM_PROFILE=$host/isp.profile" "$exe")
+    run=("$VT_EMULATOR" -E "LD_LIBRARY_PATH=$run_path" -E "ISP_SIM_PROFILE=$host/isp.profile" "$exe")
   else
-    run=(env "LD_LIBRARY_PATH=$lib" "ISP_SIM_PROFILE=$host/isp.profile" "$exe")
+    run=(env "LD_LIBRARY_PATH=$run_path" "ISP_SIM_PROFILE=$host/isp.profile" "$exe")
   fi
   if ! output=$("${run[@]}" 2>&1); then
     fail "${exe##*/} failed: $output"
