@@ -12,7 +12,7 @@
 
 #include "KeyedMutex.h"
 
-class KelMutex {
+class VT_EXPORT KelMutex {
 public:
     KelMutex();
     ~KelMutex();
@@ -27,7 +27,7 @@ public:
     int getMutexID() const { return m_nMutexID; }
 
 private:
-    [[noreturn]] void throwNotInitialized(const char* file, int line) const;
+    [[noreturn]] VT_LOCAL void throwNotInitialized(const char* file, int line) const;
 
     KeyedMutex* m_pMutex;  // owned
     int32_t m_nMutexID;

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "VtExport.h"
+
 namespace isp_sim {
 
 // Allowed values of one dynamic command.
@@ -29,6 +31,6 @@ struct Profile {
 };
 
 // Parses a profile text; false with *error set on the first bad line.
-bool parseProfile(const std::string& text, Profile& profile, std::string& error);
+VT_EXPORT bool parseProfile(const std::string& text, Profile& profile, std::string& error);
 
 }  // namespace isp_sim
