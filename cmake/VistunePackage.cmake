@@ -8,11 +8,20 @@
 #   a target of this tree   the workstation stand-in, installed with the package
 #   a library file          the camera's own library (a device build)
 #   empty                   nothing: the host links the camera's library itself
+# A workstation build hands on the stand-ins; a cross build, which is for
+# the camera, hands on nothing unless told.
 include(CMakePackageConfigHelpers)
 
-set(VISTUNE_ISP_LIBRARY isp_sim CACHE STRING
+if(CMAKE_CROSSCOMPILING)
+  set(VT_DEFAULT_ISP_LIBRARY "")
+  set(VT_DEFAULT_RUNTIME_LIBRARY "")
+else()
+  set(VT_DEFAULT_ISP_LIBRARY isp_sim)
+  set(VT_DEFAULT_RUNTIME_LIBRARY technic_runtime)
+endif()
+set(VISTUNE_ISP_LIBRARY "${VT_DEFAULT_ISP_LIBRARY}" CACHE STRING
   "ISP adjustment library of the package: a target of this tree, a library file, or empty")
-set(VISTUNE_RUNTIME_LIBRARY technic_runtime CACHE STRING
+set(VISTUNE_RUNTIME_LIBRARY "${VT_DEFAULT_RUNTIME_LIBRARY}" CACHE STRING
   "Framework runtime library of the package: a target of this tree, a library file, or empty")
 
 set(VT_PACKAGE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/vistune)

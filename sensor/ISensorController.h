@@ -25,12 +25,13 @@
 #include "KelMutex.h"
 #include "SensorTypes.h"
 #include "VideoStreamModule.h"
+#include "VtExport.h"
 #include "ia_ioctrl.h"
 
 class GThread;
 struct keycmd;
 
-class ISensorController {
+class VT_EXPORT ISensorController {
 public:
     // Bits of m_nFlags.
     enum : u32 {
@@ -135,21 +136,21 @@ public:
 private:
     class OperationLock;
 
-    bool isRunning() const;
-    bool running();
-    bool sendTwo(u32 p_nModeCmd, int p_nMode, u32 p_nStepCmd);
-    ModuleConfigure restartConfigure();
-    void buildKeyCmdMap();
-    bool allocSchemeTable();
-    void loadUserSchemes();
-    void releaseSchemeTable();
-    bool hasWindow(u32 p_nScheme) const;
-    bool isSchemeIndex(int p_nScheme) const;
-    void lockSchemeTableWhenIdle(std::unique_lock<std::mutex>& p_lock);
+    VT_LOCAL bool isRunning() const;
+    VT_LOCAL bool running();
+    VT_LOCAL bool sendTwo(u32 p_nModeCmd, int p_nMode, u32 p_nStepCmd);
+    VT_LOCAL ModuleConfigure restartConfigure();
+    VT_LOCAL void buildKeyCmdMap();
+    VT_LOCAL bool allocSchemeTable();
+    VT_LOCAL void loadUserSchemes();
+    VT_LOCAL void releaseSchemeTable();
+    VT_LOCAL bool hasWindow(u32 p_nScheme) const;
+    VT_LOCAL bool isSchemeIndex(int p_nScheme) const;
+    VT_LOCAL void lockSchemeTableWhenIdle(std::unique_lock<std::mutex>& p_lock);
     bool flagSet(u32 p_nFlag) const { return (m_nFlags.load() & p_nFlag) != 0; }
     void raiseFlag(u32 p_nFlag) { m_nFlags.fetch_or(p_nFlag); }
     void lowerFlag(u32 p_nFlag) { m_nFlags.fetch_and(~p_nFlag); }
-    u32 storedValue(u32 p_nKey);
+    VT_LOCAL u32 storedValue(u32 p_nKey);
 
     // Lock order: m_mutex before m_schemeMutex, never the other way round.
     //
@@ -197,15 +198,15 @@ struct keycmd {
 // The key-command table, built by init and shared with the host: null until
 // the first init; 100 rows are allocated at the first build, which then
 // writes and counts the 85 rows of the table.
-extern keycmd* g_pKeyCmdMap;
-extern int32_t g_nKeyCmdNum;
+extern VT_EXPORT keycmd* g_pKeyCmdMap;
+extern VT_EXPORT int32_t g_nKeyCmdNum;
 
 // The rows of the key-command table, copied into p_pRows (room for p_nRows)
 // as init writes them, for readers that need the table without a running
 // controller; returns the number of rows of the table.
-int32_t copyKeyCmdRows(keycmd* p_pRows, int32_t p_nRows);
+VT_EXPORT int32_t copyKeyCmdRows(keycmd* p_pRows, int32_t p_nRows);
 
 // The rule flush applies to a scheme's time window, its first five entries
 // (enable, start hour and minute, end hour and minute): 0, or 505 (start
 // after 24:00), 506 (end after 24:00), 507 (start not before end).
-int checkSchemeWindow(const KeyVal* p_pWindow);
+VT_EXPORT int checkSchemeWindow(const KeyVal* p_pWindow);

@@ -25,12 +25,13 @@
 // function and the line of the call site.
 
 #include "SensorTypes.h"
+#include "VtExport.h"
 
 // Exported switches; the host may read or set them.
-extern int32_t g_nDebugLevel;  // 1 until the sign file says otherwise
-extern bool g_bEnAssert;  // false until the sign file says otherwise
+extern VT_EXPORT int32_t g_nDebugLevel;  // 1 until the sign file says otherwise
+extern VT_EXPORT bool g_bEnAssert;  // false until the sign file says otherwise
 
-void updateDebugLevel();
+VT_EXPORT void updateDebugLevel();
 
 #define SNS_DEBUG_SIGN_FILE "/mnt/mtd/sign/Debug.sign"
 #define SNS_ERROR_LOG_FILE "/mnt/mtd/log/SensorError.log"

@@ -13,16 +13,17 @@
 #include <tinyxml.h>
 
 #include "SensorTypes.h"
+#include "VtExport.h"
 #include "ia_ioctrl.h"
 
 // Capacity of the factory parameter list: init hands getFctData an array of
 // this many records.
 #define SNS_FCT_KEYVAL_MAX 100
 
-int getDnaStyle(const char* szStyle, std::string& out);
-int doDnaStyle(TiXmlElement* element, int cmd, const ia_dynamic_params_attr_st* attr);
-int getDnaValbyCmdId(TiXmlElement* element, int cmd, int& nVal);
-int getFctData(char* p_szStyle, KeyVal* p_pKeyVal, u32* p_pnKeyValNum);
+VT_EXPORT int getDnaStyle(const char* szStyle, std::string& out);
+VT_EXPORT int doDnaStyle(TiXmlElement* element, int cmd, const ia_dynamic_params_attr_st* attr);
+VT_EXPORT int getDnaValbyCmdId(TiXmlElement* element, int cmd, int& nVal);
+VT_EXPORT int getFctData(char* p_szStyle, KeyVal* p_pKeyVal, u32* p_pnKeyValNum);
 // Into an array of SNS_FCT_KEYVAL_MAX records, or of p_nKeyValMax.
-int style2KeyVal(TiXmlElement* element, KeyVal* p_pKeyVal, u32* p_pnKeyValNum);
-int style2KeyVal(TiXmlElement* element, KeyVal* p_pKeyVal, u32* p_pnKeyValNum, u32 p_nKeyValMax);
+VT_EXPORT int style2KeyVal(TiXmlElement* element, KeyVal* p_pKeyVal, u32* p_pnKeyValNum);
+VT_EXPORT int style2KeyVal(TiXmlElement* element, KeyVal* p_pKeyVal, u32* p_pnKeyValNum, u32 p_nKeyValMax);

@@ -10,6 +10,7 @@
 // start that finds none rebuilds every scheme from the factory values.
 
 #include "SensorTypes.h"
+#include "VtExport.h"
 
 #define SNS_CONFIG_DIR "/mnt/mtd/code/config_file/"
 #define SNS_PARAM_FILE_FORMAT "/mnt/mtd/code/config_file/sensor%d.cfg"
@@ -19,17 +20,17 @@
 
 class KelFile;
 
-INT64 getFileLen(const char* file_name);
-int loadFromFile(const char* file_name, char* data, INT64 len);
-int saveToFile(char* file_name, char* data, INT64 file_len);
-int keyValFromFile(char* file_name, KeyVal* p_pKeyVal, u32 p_nKeyValNum);
-int keyValToFile(char* file_name, KeyVal* p_pKeyVal, u32 p_nKeyValSum);
+VT_EXPORT INT64 getFileLen(const char* file_name);
+VT_EXPORT int loadFromFile(const char* file_name, char* data, INT64 len);
+VT_EXPORT int saveToFile(char* file_name, char* data, INT64 file_len);
+VT_EXPORT int keyValFromFile(char* file_name, KeyVal* p_pKeyVal, u32 p_nKeyValNum);
+VT_EXPORT int keyValToFile(char* file_name, KeyVal* p_pKeyVal, u32 p_nKeyValSum);
 int schemeFromFile(char* file_name, KeyVal* p_pKeyVal, const KeyVal* p_pFactory, u32 p_nKeyValNum);
 void removeLeftoverSave(const char* file_name);
-int getVersion(u32* version);
-int setVersion(u32 version);
+VT_EXPORT int getVersion(u32* version);
+VT_EXPORT int setVersion(u32 version);
 int removeVersion();
 void removeSavedSchemes();
 bool openRegularFile(KelFile& file, const char* file_name);
-int getDetailFieldTou32(const char* detail, const char* name, u32* value);
-int getDetailFieldToStr(const char* detail, const char* name, char* value, u32 value_size);
+VT_EXPORT int getDetailFieldTou32(const char* detail, const char* name, u32* value);
+VT_EXPORT int getDetailFieldToStr(const char* detail, const char* name, char* value, u32 value_size);

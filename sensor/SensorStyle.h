@@ -11,11 +11,12 @@
 
 #include <tinyxml.h>
 
+#include "VtExport.h"
 #include "sensor.h"
 
 // The merged text goes through this file and is read back from it.
 #define SNS_MERGE_STYLE_FILE "/tmp/merge_style.xml"
 
-int mergeStyle(ModuleConfig* moduleConfig, char** ui_style, char* ui_styleDiversity);
-int updateStyleTab(TiXmlDocument* doc_style, const char* operation, const char* tab_key,
-                   const TiXmlElement* content);
+VT_EXPORT int mergeStyle(ModuleConfig* moduleConfig, char** ui_style, char* ui_styleDiversity);
+VT_EXPORT int updateStyleTab(TiXmlDocument* doc_style, const char* operation, const char* tab_key,
+                             const TiXmlElement* content);

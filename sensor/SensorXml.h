@@ -7,6 +7,8 @@
 
 #include <tinyxml.h>
 
+#include "VtExport.h"
+
 // Largest text, and deepest nesting of elements, handed to TinyXML. Its
 // parser recurses once per level and overflows the stack at some tens of
 // thousands of levels, and its printer indents every line by its level, so
@@ -28,7 +30,7 @@
 // no element in it lies more than p_nMaxDepth levels deep as TinyXML reads
 // it in p_eEncoding (UTF-8 or legacy; TinyXML decides an unknown encoding
 // while it reads, so such a text is refused).
-bool xmlTextFits(const char* p_szText, TiXmlEncoding p_eEncoding, size_t p_nMaxBytes = SNS_XML_TEXT_MAX,
+VT_EXPORT bool xmlTextFits(const char* p_szText, TiXmlEncoding p_eEncoding, size_t p_nMaxBytes = SNS_XML_TEXT_MAX,
                  int p_nMaxDepth = SNS_XML_DEPTH_MAX);
 
 // Parses the NUL-terminated p_szText into p_objDoc (a fresh document) with
@@ -36,13 +38,13 @@ bool xmlTextFits(const char* p_szText, TiXmlEncoding p_eEncoding, size_t p_nMaxB
 // document holds what was built before the error. A null or empty text is an
 // error (TinyXML's "document empty"); a text that xmlTextFits refuses is not
 // parsed at all and leaves the document empty.
-bool loadXmlText(TiXmlDocument& p_objDoc, const char* p_szText, TiXmlEncoding p_eEncoding);
+VT_EXPORT bool loadXmlText(TiXmlDocument& p_objDoc, const char* p_szText, TiXmlEncoding p_eEncoding);
 
 // The document as TinyXML's own printer writes it.
-std::string printXmlText(const TiXmlDocument& p_objDoc);
+VT_EXPORT std::string printXmlText(const TiXmlDocument& p_objDoc);
 
 // The decimal value of an attribute, read with the rules of strtol base 10
 // on the camera (a 32-bit long: out-of-range texts give LONG_MIN or
 // LONG_MAX there, and the same on every build); false when the element has
 // no such attribute.
-bool readXmlLong(const TiXmlElement* p_pElement, const char* p_szName, long& p_nValue);
+VT_EXPORT bool readXmlLong(const TiXmlElement* p_pElement, const char* p_szName, long& p_nValue);

@@ -8,6 +8,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "VtExport.h"
+
 // ISP command ids. Most ids come straight from the key-command table and
 // are passed as (ia_cmd_e)key, so the type holds any 32-bit id; the ids
 // that code uses by themselves, outside a key's row, are named here.
@@ -83,4 +85,4 @@ static_assert(offsetof(dn_time_st, d2n_min) == 4 && offsetof(dn_time_st, n2d_hou
 // Returns 0 (the sensor library's SNS_SUCCESS) or the ISP's failure code.
 // data points at a caller-owned buffer whose form depends on cmd and
 // option.
-extern "C" int ia_ioctrl(ia_cmd_e cmd, uint32_t option, void* data);
+extern "C" VT_EXPORT int ia_ioctrl(ia_cmd_e cmd, uint32_t option, void* data);

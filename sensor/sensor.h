@@ -4,6 +4,7 @@
 // factory machine information and the merged UI style text.
 
 #include "SensorTypes.h"
+#include "VtExport.h"
 
 class ModuleConfigure;
 
@@ -42,7 +43,7 @@ struct SysConfig {
     s32 nDeviceType;  // DEVICE_TYPE_CAMERA or DEVICE_TYPE_DOME
 };
 
-extern SysConfig g_stSysConf;
+extern VT_EXPORT SysConfig g_stSysConf;
 
-int initSysConf(const ModuleConfigure& configure, SysConfig* p_stSysConf);
-void uinitSysConf(SysConfig* p_stSysConf);
+VT_EXPORT int initSysConf(const ModuleConfigure& configure, SysConfig* p_stSysConf);
+VT_EXPORT void uinitSysConf(SysConfig* p_stSysConf);

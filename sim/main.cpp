@@ -43,7 +43,8 @@ const char* const kUsage =
     "  --serve               serve the settings page for the whole run, beside the\n"
     "                        commands (see help serve); its address is printed\n"
     "  --port N              the port of --serve on 127.0.0.1 (default 0: a free one)\n"
-    "  -q, --quiet           no start lines (the device, the module, init's notifications)\n"
+    "  -q, --quiet           no start lines (the device, the module, init's notifications,\n"
+    "                        which go to standard error)\n"
     "  -h, --help            this text\n"
     "\n"
     "vtsim check [--profile FILE] [--state DIR | FILES...] checks the factory files\n"
@@ -184,11 +185,15 @@ int run(const Options& p_stOptions)
     }
     vtsim::Session objSession(*pDevice, pDevice->terminal(), pDevice->terminalIsTty());
     objSession.setConsoleMode(p_stOptions.eConsole);
+    // The start lines go to standard error: standard output holds what the
+    // commands answer, so "vtsim get KEY" prints the answer alone.
+    vtsim::Session objStart(*pDevice, stderr, isatty(STDERR_FILENO) == 1);
+    objStart.setConsoleMode(p_stOptions.eConsole);
     if (p_stOptions.bQuiet) {
         pDevice->takeEvents();
         pDevice->takeLibraryOutput();
     } else {
-        banner(objSession, p_stOptions.stSim);
+        banner(objStart, p_stOptions.stSim);
     }
     vtsim::catchInterrupts();
     std::unique_ptr<vtsim::RunServer> pServer;
@@ -209,7 +214,7 @@ int run(const Options& p_stOptions)
         return vtsim::runScript(objSession, objScript, p_stOptions.strScriptName);
     }
     if (p_stOptions.strScript.empty() && isatty(STDIN_FILENO)) {
-        objSession.line("vtsim: help lists the commands; quit or Ctrl-D ends");
+        objStart.line("vtsim: help lists the commands; quit or Ctrl-D ends");
         return vtsim::runInteractive(objSession);
     }
     return vtsim::runScript(objSession, std::cin,

@@ -6,8 +6,9 @@
 #include <string>
 
 #include "Function.h"
+#include "VtExport.h"
 
-class GThread {
+class VT_EXPORT GThread {
 public:
     // p_objOnStart runs once on the new thread before the first pass of the
     // body, p_objOnStop once after the last pass. Their results and the
@@ -32,7 +33,7 @@ public:
 
 private:
     struct State;
-    static void* run(void* p_pState);
+    VT_LOCAL static void* run(void* p_pState);
 
     State* m_pState;
 };

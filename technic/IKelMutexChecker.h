@@ -5,10 +5,11 @@
 #include <atomic>
 
 #include "Singlton.h"
+#include "VtExport.h"
 
 class KelMutex;
 
-class IKelMutexChecker {
+class VT_EXPORT IKelMutexChecker {
 public:
     virtual ~IKelMutexChecker();
     virtual void onLock(KelMutex* p_pMutex, const char* file, int line, int mutexId) = 0;
@@ -16,7 +17,7 @@ public:
 };
 
 // The observer used while no other one is attached: does nothing.
-class NullKelMutexChecker final : public IKelMutexChecker, public Singlton<NullKelMutexChecker> {
+class VT_EXPORT NullKelMutexChecker final : public IKelMutexChecker, public Singlton<NullKelMutexChecker> {
 public:
     static NullKelMutexChecker* create();
     ~NullKelMutexChecker() override;
@@ -33,7 +34,7 @@ public:
 // detached meanwhile, and no other unlock: attached while a mutex is held,
 // it hears nothing of that hold. Attach a checker before the threads it
 // should watch start, and keep it alive until they are done.
-class MutexCheckerSlot {
+class VT_EXPORT MutexCheckerSlot {
 public:
     // Also tells KelMutex whether there is anybody to tell (KelMutex.cpp).
     MutexCheckerSlot& operator=(IKelMutexChecker* p_pChecker);
@@ -46,9 +47,9 @@ private:
     std::atomic<IKelMutexChecker*> m_pChecker{nullptr};
 };
 
-extern MutexCheckerSlot g_pMutexChecker;
+extern VT_EXPORT MutexCheckerSlot g_pMutexChecker;
 
 // The checker in force (never null).
-IKelMutexChecker* currentMutexChecker();
+VT_EXPORT IKelMutexChecker* currentMutexChecker();
 
 extern template class Singlton<NullKelMutexChecker>;

@@ -3,8 +3,9 @@
 // runtime library, not by libtechnic).
 
 #include "LocalTimeRecord.h"
+#include "VtExport.h"
 
-class KelDeviceTime {
+class VT_EXPORT KelDeviceTime {
 public:
     // The device's local time now.
     static LocalTimeRecord getCurrentTime();

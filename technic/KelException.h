@@ -5,8 +5,10 @@
 #include <new>
 #include <string>
 
+#include "VtExport.h"
+
 // Thrown for misuse of safe pointers and exhausted pools.
-class KelRuntimeError : public std::exception {
+class VT_EXPORT KelRuntimeError : public std::exception {
 public:
     explicit KelRuntimeError(const std::string& message);
     explicit KelRuntimeError(const char* const& message);
@@ -18,4 +20,4 @@ private:
 };
 
 // The framework's allocation failure.
-class KelBadAlloc : public std::bad_alloc {};
+class VT_EXPORT KelBadAlloc : public std::bad_alloc {};

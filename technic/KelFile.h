@@ -7,7 +7,9 @@
 #include <cstdio>
 #include <string>
 
-class KelFile {
+#include "VtExport.h"
+
+class VT_EXPORT KelFile {
 public:
     enum : unsigned char {
         modeRead = 0x01,

@@ -13,7 +13,7 @@
 
 #include "KeyedMutex.h"
 
-class KelMutex {
+class VT_EXPORT KelMutex {
 public:
     KelMutex();
     ~KelMutex();
@@ -28,7 +28,7 @@ public:
     int getMutexID() const { return m_nMutexID; }
 
 private:
-    [[noreturn]] void throwNotInitialized(const char* file, int line) const;
+    [[noreturn]] VT_LOCAL void throwNotInitialized(const char* file, int line) const;
 
     KeyedMutex* m_pMutex;  // owned
     int32_t m_nMutexID;
@@ -56,7 +56,7 @@ public:
 private:
     void unlock();
     // Called in the handler of the failed unlock: prints what it threw.
-    static void reportFailedUnlock() noexcept;
+    VT_EXPORT static void reportFailedUnlock() noexcept;
 
     KelMutex* m_pMutex;
 };

@@ -5,8 +5,9 @@
 
 #include "KeyedMutex.h"
 #include "Singlton.h"
+#include "VtExport.h"
 
-class KelMutexIDAlloc : public Singlton<KelMutexIDAlloc> {
+class VT_EXPORT KelMutexIDAlloc : public Singlton<KelMutexIDAlloc> {
 public:
     static KelMutexIDAlloc* create();
     ~KelMutexIDAlloc() override;
@@ -16,7 +17,7 @@ public:
     uint32_t wordCount();
 
 private:
-    KelMutexIDAlloc();
+    VT_LOCAL KelMutexIDAlloc();
 
     KeyedMutex m_mutex;  // guards the bitmap
     uint32_t m_nWordCount;  // 32-bit words in the bitmap

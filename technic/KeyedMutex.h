@@ -6,7 +6,9 @@
 
 #include <cstdint>
 
-struct KeyedMutex {
+#include "VtExport.h"
+
+struct VT_EXPORT KeyedMutex {
     static constexpr uint32_t kValidKey = 0x55AA55AA;
 
     pthread_mutex_t mutex;
@@ -17,8 +19,8 @@ struct KeyedMutex {
     void destroy();
     bool isValid() const { return m_nKey == kValidKey; }
     uint32_t getKey() const { return m_nKey; }
-    int lock();
-    int unlock();
+    inline int lock();
+    inline int unlock();
 };
 
 // Every lock in the framework goes through these two, so they are inline.

@@ -4,7 +4,9 @@
 
 #include <string>
 
-class MachineInfo {
+#include "VtExport.h"
+
+class VT_EXPORT MachineInfo {
 public:
     static const int DEVICE_TYPE_UNKNOWN = 0;
 

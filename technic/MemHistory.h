@@ -7,6 +7,8 @@
 #include <new>
 #include <utility>
 
+#include "VtExport.h"
+
 struct MemHistoryEntry {
     const char* file;  // a literal of the allocating code, not copied
     int32_t line;
@@ -31,10 +33,10 @@ struct MemHistoryView {
 
 // Blocks are released with delete (trackedNew) or delete[] (trackedNewArray).
 // Failure throws KelBadAlloc.
-void* trackedNew(int size, const char* file, int line);
-void* trackedNewArray(int size, const char* file, int line);
+VT_EXPORT void* trackedNew(int size, const char* file, int line);
+VT_EXPORT void* trackedNewArray(int size, const char* file, int line);
 
-MemHistoryView getMemHistory();
+VT_EXPORT MemHistoryView getMemHistory();
 
 // Builds a T in a tracked block; the block is freed if the constructor throws.
 template <class T, class... Args> T* trackedCreate(const char* file, int line, Args&&... args)

@@ -5,7 +5,9 @@
 
 #include <string>
 
-class ModuleConfigure {
+#include "VtExport.h"
+
+class VT_EXPORT ModuleConfigure {
 public:
     ModuleConfigure();
 

@@ -7,8 +7,9 @@
 #include <string>
 
 #include "ModuleConfigure.h"
+#include "VtExport.h"
 
-class ModuleConfigureParser {
+class VT_EXPORT ModuleConfigureParser {
 public:
     // Fills p_lstConfigure (emptied first) with the modules listed for the
     // hardware model and code; false when the file cannot be read, is not

@@ -6,21 +6,22 @@
 #include <cstdint>
 
 #include "KeyedMutex.h"
+#include "VtExport.h"
 
-class ref_count {
+class VT_EXPORT ref_count {
 public:
     ref_count();
     ref_count(const ref_count&) = delete;
     ref_count& operator=(const ref_count&) = delete;
 
     // 0 on success, non-zero when the cell's mutex is unusable.
-    int lock();
-    void unLock();
-    void* getPointer();
+    inline int lock();
+    inline void unLock();
+    inline void* getPointer();
     // 0 and no change when the count is 0 (the cell was released);
     // otherwise the new count.
-    int inc_reference() const;
-    int dec_reference();
+    inline int inc_reference() const;
+    inline int dec_reference();
 
     // For diagnostics and tests.
     uint32_t getIndex() const;

@@ -12,8 +12,9 @@
 #include "KeyedMutex.h"
 #include "RefCount.h"
 #include "SafePointerNameManager.h"
+#include "VtExport.h"
 
-class RefCountManager {
+class VT_EXPORT RefCountManager {
 public:
     // The one pool, made on first use and never destroyed.
     static RefCountManager* getInstance();
@@ -34,12 +35,12 @@ public:
     static const uint32_t MAX_CELLS_BEFORE_GROWTH = 20000;
 
 private:
-    RefCountManager();
+    VT_LOCAL RefCountManager();
     ~RefCountManager() = delete;
 
-    void grow();
-    bool takeFreeBit(uint32_t p_nWord, uint32_t* p_pIndex);
-    bool isPoolCell(const ref_count* p_pRefCount) const;
+    VT_LOCAL void grow();
+    VT_LOCAL bool takeFreeBit(uint32_t p_nWord, uint32_t* p_pIndex);
+    VT_LOCAL bool isPoolCell(const ref_count* p_pRefCount) const;
 
     std::vector<ref_count*> m_vecRefCount;
     std::vector<uint32_t> m_vecUsedBits;

@@ -6,8 +6,9 @@
 #include <string>
 
 #include "KeyedMutex.h"
+#include "VtExport.h"
 
-class SafePointerNameManager {
+class VT_EXPORT SafePointerNameManager {
 public:
     SafePointerNameManager();
     virtual ~SafePointerNameManager();

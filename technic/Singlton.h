@@ -5,23 +5,24 @@
 #include <atomic>
 
 #include "KeyedMutex.h"
+#include "VtExport.h"
 
-class ISinglton {
+class VT_EXPORT ISinglton {
 public:
     virtual ~ISinglton();
 };
 
 // Keeps every singleton in order of creation and deletes them, last first,
 // when the process exits.
-class SingltonRegistry {
+class VT_EXPORT SingltonRegistry {
 public:
     static SingltonRegistry& instance();
     static void add(ISinglton* p_pObject);
     ~SingltonRegistry();
 
 private:
-    SingltonRegistry();
-    void append(ISinglton* p_pObject);
+    VT_LOCAL SingltonRegistry();
+    VT_LOCAL void append(ISinglton* p_pObject);
 
     KeyedMutex m_mutex;  // guards the array; taken by add and the exit sweep
     ISinglton** m_ppObjects;
@@ -31,7 +32,7 @@ private:
 
 // T provides a static T* create() that builds the object with the tracking
 // allocator and T's own source position.
-template <class T> class Singlton : public ISinglton {
+template <class T> class VT_EXPORT Singlton : public ISinglton {
 public:
     // Double-checked creation: the unlocked read serves every call after
     // the first, and stays inline in the callers.

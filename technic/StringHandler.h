@@ -5,7 +5,9 @@
 #include <list>
 #include <string>
 
-class StringHandler {
+#include "VtExport.h"
+
+class VT_EXPORT StringHandler {
 public:
     // Empties p_lstPieces and fills it with the pieces of p_strText between
     // the delimiters, in order. Empty pieces are kept ("1,,2" gives "1", ""

@@ -6,8 +6,9 @@
 #include <string>
 
 #include "MachineInfo.h"
+#include "VtExport.h"
 
-class SystemInfoParser {
+class VT_EXPORT SystemInfoParser {
 public:
     // True when the file was read and held every field; p_objInfo is left
     // unchanged otherwise.

@@ -9,12 +9,13 @@
 
 #include "KelFile.h"
 #include "KelMutex.h"
+#include "VtExport.h"
 
 // One record per writeLog: "YYYY-MM-DD hh:mm:ss,[category] text\n". The
 // file is opened per record; at maxSize it becomes the backup P.1, the
 // older backups moving up to P.N, the oldest dropped. Safe for use from
 // several threads, also by several loggers of one path.
-class KelLogger {
+class VT_EXPORT KelLogger {
 public:
     KelLogger();
     ~KelLogger();
@@ -25,7 +26,7 @@ public:
     void writeLog(const char* category, const char* text);
 
 private:
-    bool rotateIfFull();
+    VT_LOCAL bool rotateIfFull();
 
     KelFile m_file;  // open only while one record is written
     std::string m_strFileName;
@@ -38,15 +39,15 @@ private:
 
 // The process-wide logger. Nothing initialises it by default; until someone
 // does, its records go to consoleLog level 1.
-KelLogger& getSystemLogger();
+VT_EXPORT KelLogger& getSystemLogger();
 
 // Logs text + ",in " + file + ",line " + line under category.
-void writeSystemLog(const char* category, const char* text, const char* file, int line);
+VT_EXPORT void writeSystemLog(const char* category, const char* text, const char* file, int line);
 
 // printf-style print on standard output with the colour of level, when the
 // console settings let level and sourceFile through. Returns the length of
 // the formatted text, 0 when suppressed. Texts are cut at 2046 characters.
-int consoleLog(int level, const char* sourceFile, const char* format, ...)
+VT_EXPORT int consoleLog(int level, const char* sourceFile, const char* format, ...)
     __attribute__((format(printf, 3, 4)));
 
 // Console settings, created on first use: enabled, level 0, no filter, so
@@ -60,13 +61,13 @@ struct ConsoleLogConfig {
     std::atomic<int32_t> filterCount{0};  // 0: no filter
 };
 
-ConsoleLogConfig& getConsoleLogConfig();
+VT_EXPORT ConsoleLogConfig& getConsoleLogConfig();
 
 // Changing the settings: for diagnostics and tests. The filter names must
 // stay alive while they are in use; at most kMaxFilter are taken.
-void setConsoleLogLevel(int level);
-void setConsoleLogEnabled(bool enabled);
-void setConsoleLogFilter(const char* const* sourceFiles, int count);
+VT_EXPORT void setConsoleLogLevel(int level);
+VT_EXPORT void setConsoleLogEnabled(bool enabled);
+VT_EXPORT void setConsoleLogFilter(const char* const* sourceFiles, int count);
 
 // Local time now: style 1 "MM/DD/YYYY hh:mm:ss", others "YYYY-MM-DD hh:mm:ss".
-std::string currentTimeString(int style);
+VT_EXPORT std::string currentTimeString(int style);

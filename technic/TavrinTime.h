@@ -2,7 +2,9 @@
 // A span of time and the runtime's timed wait (provided by the device's
 // runtime library, not by libtechnic).
 
-class TavrinTime {
+#include "VtExport.h"
+
+class VT_EXPORT TavrinTime {
 public:
     TavrinTime(long p_nSeconds, long p_nMicroseconds);
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "Rx8010Model.h"
+#include "VtExport.h"
 
 namespace i2csim {
 
@@ -32,16 +33,16 @@ struct Config {
 // I2C_SIM_MISSING, I2C_SIM_TIME, I2C_SIM_REGS, I2C_SIM_VLF, I2C_SIM_TICK_EVERY,
 // I2C_SIM_TICK_AT, I2C_SIM_FAIL_READ_AFTER, I2C_SIM_FAIL_WRITE_AFTER,
 // I2C_SIM_SETTIME_ERRNO, I2C_SIM_LOG, I2C_SIM_IMAGE.
-Config configFromEnvironment();
+VT_EXPORT Config configFromEnvironment();
 
 // A new chip with the configuration applied, an empty log, no transfers.
 // Returns false (and keeps the defaults) when a field does not parse.
-bool reset(const Config& p_config);
+VT_EXPORT bool reset(const Config& p_config);
 
 // Every event since the last reset, one log line each (README.md).
-std::vector<std::string> events();
-RegisterImage registers();
-ChipTime chipTime();
-long transferCount();
+VT_EXPORT std::vector<std::string> events();
+VT_EXPORT RegisterImage registers();
+VT_EXPORT ChipTime chipTime();
+VT_EXPORT long transferCount();
 
 }  // namespace i2csim

@@ -100,6 +100,9 @@ const char* clockName(int p_nClock) { return p_nClock == 0 ? "clock_settime 0" :
 
 }  // namespace
 
+// The calls this library puts in front of the C library's: exported, as
+// the library is built with hidden visibility.
+#pragma GCC visibility push(default)
 extern "C" {
 
 int open(const char* p_pPath, int p_nFlags, ...)
@@ -221,3 +224,4 @@ int __settimeofday64(const Timeval64* p_pTime, const void*)
 #endif
 
 }  // extern "C"
+#pragma GCC visibility pop

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <string>
 
+#include "VtExport.h"
+
 namespace i2csim {
 
 constexpr uint8_t kRx8010Address = 0x32;
@@ -38,7 +40,7 @@ struct ChipTime {
     int weekday;  // 0-6
 };
 
-class Rx8010Model {
+class VT_EXPORT Rx8010Model {
 public:
     Rx8010Model();
 
@@ -67,7 +69,7 @@ private:
 
 // "2024-02-29 13:05:09 4" (weekday last); false when it does not parse or
 // the year is outside 2000-2099.
-bool parseChipTime(const std::string& p_text, ChipTime* p_pTime);
-std::string formatChipTime(const ChipTime& p_time);
+VT_EXPORT bool parseChipTime(const std::string& p_text, ChipTime* p_pTime);
+VT_EXPORT std::string formatChipTime(const ChipTime& p_time);
 
 }  // namespace i2csim

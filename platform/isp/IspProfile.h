@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "VtExport.h"
+
 namespace isp_sim {
 
 // Allowed values of one dynamic command.
@@ -31,6 +33,6 @@ struct Profile {
 
 // Parses a profile text; false with error set on the first bad line (and
 // *errorLine, when given, to its number).
-bool parseProfile(const std::string& text, Profile& profile, std::string& error, int* errorLine = nullptr);
+VT_EXPORT bool parseProfile(const std::string& text, Profile& profile, std::string& error, int* errorLine = nullptr);
 
 }  // namespace isp_sim

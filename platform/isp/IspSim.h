@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "VtExport.h"
+
 namespace isp_sim {
 
 // Matches every option in failOnce / failAlways.
@@ -26,7 +28,7 @@ constexpr uint32_t kAnyOption = 0xffffffffu;
 constexpr size_t kCallLogLimit = 65536;
 
 // One ia_ioctrl call as the ISP saw it.
-struct Call {
+struct VT_EXPORT Call {
     int32_t cmd;
     uint32_t option;
     std::vector<uint8_t> in;  // bytes read from data (SET: value or record, CORRECT: value)
@@ -41,35 +43,35 @@ struct Call {
 // Replaces the profile and resets the model (values, faults, call log).
 // On a parse error the old profile stays, false is returned and *error
 // (when given) names the line and the fault.
-bool loadProfile(const std::string& path, std::string* error = nullptr);
-bool loadProfileText(const std::string& text, std::string* error = nullptr);
-void loadDefaultProfile();
-const char* defaultProfileText();
+VT_EXPORT bool loadProfile(const std::string& path, std::string* error = nullptr);
+VT_EXPORT bool loadProfileText(const std::string& text, std::string* error = nullptr);
+VT_EXPORT void loadDefaultProfile();
+VT_EXPORT const char* defaultProfileText();
 
 // Back to the current profile's initial values; clears faults and the log.
-void reset();
+VT_EXPORT void reset();
 
-std::vector<Call> callLog();
-void clearCallLog();
+VT_EXPORT std::vector<Call> callLog();
+VT_EXPORT void clearCallLog();
 // Every call is numbered as it is made, from 1, for the life of the
 // process (neither reset nor clearCallLog restarts the count): the calls
 // numbered above seen that the log still keeps, oldest first, at most
 // limit of the newest of them; *total receives the number of the
 // last call made. Lets a reader follow the log without copying it whole.
-std::vector<Call> callsAfter(uint64_t seen, size_t limit, uint64_t* total);
+VT_EXPORT std::vector<Call> callsAfter(uint64_t seen, size_t limit, uint64_t* total);
 
 // The next call of cmd with the option fails with result (no effect on
 // the model, nothing written to data). failOnce entries are used up in
 // the order they were given; failAlways holds until clearFaults.
-void failOnce(int32_t cmd, uint32_t option, int result);
-void failAlways(int32_t cmd, uint32_t option, int result);
-void clearFaults();
+VT_EXPORT void failOnce(int32_t cmd, uint32_t option, int result);
+VT_EXPORT void failAlways(int32_t cmd, uint32_t option, int result);
+VT_EXPORT void clearFaults();
 
 // The device side of the model: a value the ISP changes by itself (the
 // day/night mode of IA_CMD_DN_STATE, say) and the status of option 4. Neither
 // call is logged.
-void setValue(int32_t cmd, int32_t value);
-int32_t value(int32_t cmd);
-void setExecStatus(int32_t cmd, int32_t status);
+VT_EXPORT void setValue(int32_t cmd, int32_t value);
+VT_EXPORT int32_t value(int32_t cmd);
+VT_EXPORT void setExecStatus(int32_t cmd, int32_t status);
 
 }  // namespace isp_sim

@@ -4,8 +4,9 @@
 // built for the device never sees this header.
 
 #include "LocalTimeRecord.h"
+#include "VtExport.h"
 
-class RuntimeControl {
+class VT_EXPORT RuntimeControl {
 public:
     // KelDeviceTime::getCurrentTime() returns exactly this record from now on.
     static void setDeviceTimeFixed(const LocalTimeRecord& p_stTime);

@@ -1,10 +1,11 @@
 #!/bin/bash
 # Installs the build into a scratch prefix and checks what a camera and a
 # host application get from it: the camera files name no stand-in and no
-# search path and hold no path of this machine's tree, the libraries export
-# what a host calls and import what the camera provides, every installed
-# header compiles on its own, and a host application builds against the
-# prefix with find_package(vistune) and with pkg-config and runs.
+# search path and hold no path of this machine's tree, every library
+# exports exactly what exports.txt lists, libvistune imports what the
+# camera provides, every installed header compiles on its own, and a host
+# application builds against the prefix with find_package(vistune) and
+# with pkg-config and runs.
 #
 # Started by CTest inside the device sandbox; its settings come from the
 # environment (tests/install/CMakeLists.txt).
@@ -53,53 +54,53 @@ for file in "${camera[@]}"; do
   done
 done
 
+# --- the exported and imported symbols --------------------------------------
 # "D name" for a symbol the file defines and exports, "U name" for one it
 # imports; C++ names demangled.
 symbols() {
   "$VT_READELF" -W --dyn-syms -C "$1" | awk '
-    $1 ~ /^[0-9]+:$/ && NF >= 8 && ($5 == "GLOBAL" || $5 == "WEAK") {
+    $1 ~ /^[0-9]+:$/ && NF >= 8 && ($5 == "GLOBAL" || $5 == "WEAK" || $5 == "UNIQUE") {
       name = $8
       for (i = 9; i <= NF; ++i) name = name " " $i
       print ($7 == "UND" ? "U" : "D"), name
     }'
 }
 
-# file, D (exported) or U (imported), symbol
-expected_symbols=(
-  "libvistune.so|D|updateDebugLevel()"
-  "libvistune.so|D|keyval_correct(KeyVal*, unsigned int)"
-  "libvistune.so|D|mergeStyle(ModuleConfig*, char**, char*)"
-  "libvistune.so|D|getFctData(char*, KeyVal*, unsigned int*)"
-  "libvistune.so|D|keyValToFile(char*, KeyVal*, unsigned int)"
-  "libvistune.so|D|g_stSysConf"
-  "libvistune.so|D|g_nDebugLevel"
-  "libvistune.so|D|g_bEnAssert"
-  "libvistune.so|D|g_pKeyCmdMap"
-  "libvistune.so|D|g_nKeyCmdNum"
-  "libvistune.so|D|ISensorController::init(ModuleConfigure const&)"
-  "libvistune.so|D|ISensorController::setParameters(KeyVal*, unsigned int, bool)"
-  "libvistune.so|D|ISensorController::setParamScheme(int)"
-  "libvistune.so|D|ISensorController::getAllParameters(std::__cxx11::basic_string<char, std::char_traits<char>, std::allocator<char> >&)"
-  "libvistune.so|D|ISensorController::resetParameters()"
-  "libvistune.so|D|ISensorController::getZoomValue(int&, int&)"
-  "libvistune.so|D|ISensorController::getUIStyleFile[abi:cxx11]()"
-  "libvistune.so|D|keyval_str2st(std::__cxx11::basic_string<char, std::char_traits<char>, std::allocator<char> > const&, KeyVal*, unsigned int*)"
-  "libvistune.so|U|GThread::start()"
-  "libvistune.so|U|KelDeviceTime::getCurrentTime()"
-  "libvistune.so|U|sy_system(char const*, int)"
-  "libvistune.so|U|ia_ioctrl"
-  "libvistune.so|U|MachineInfo::MachineInfo()"
-  "libvistune.so|U|ModuleConfigure::getModuleId() const"
-  "libtechnic.so|D|KelMutex::Lock(char*, int)"
-  "libtechnic.so|D|KelLogger::writeLog(char const*, char const*)"
-  "libtechnic.so|D|writeSystemLog(char const*, char const*, char const*, int)"
+# exports.txt lists what each library exports: every line must be
+# exported, and nothing else may be. The camera's libraries are checked as
+# installed, the stand-ins as built.
+if [[ $("$VT_READELF" -h "$lib/libvistune.so") == *ELF64* ]]; then
+  spellings=(-e '/^{32-bit} /d'
+             -e 's/{size_t}/unsigned long/g' -e 's/{int64}/long/g' -e 's/{uint64}/unsigned long/g')
+else
+  spellings=(-e 's/^{32-bit} //'
+             -e 's/{size_t}/unsigned int/g' -e 's/{int64}/long long/g' -e 's/{uint64}/unsigned long long/g')
+fi
+exports=$(sed "${spellings[@]}" "$VT_SOURCE_DIR/tests/install/exports.txt")
+while read -r name; do
+  file=$lib/$name
+  [[ -f $file ]] || file=$VT_BUILD_DIR/lib/$name
+  listed=$(awk -v section="[$name]" '/^\[/ { take = $0 == section; next } take && NF && !/^#/' <<< "$exports" |
+           LC_ALL=C sort -u)
+  exported=$(symbols "$file" | sed -n 's/^D //p' | grep -v '^__odr_asan' | LC_ALL=C sort -u)
+  missing=$(LC_ALL=C comm -23 <(echo "$listed") <(echo "$exported") | sed 's/^/    /')
+  unlisted=$(LC_ALL=C comm -13 <(echo "$listed") <(echo "$exported") | sed 's/^/    /')
+  [[ -z $missing ]] || fail "$name does not export what exports.txt lists:"$'\n'"$missing"
+  [[ -z $unlisted ]] || fail "$name exports what exports.txt does not list:"$'\n'"$unlisted"
+done < <(sed -n 's/^\[\(.*\)\]$/\1/p' <<< "$exports")
+
+# What libvistune takes from the camera's ISP library and framework runtime.
+imports=(
+  "GThread::start()"
+  "KelDeviceTime::getCurrentTime()"
+  "sy_system(char const*, int)"
+  "ia_ioctrl"
+  "MachineInfo::MachineInfo()"
+  "ModuleConfigure::getModuleId() const"
 )
-for row in "${expected_symbols[@]}"; do
-  IFS='|' read -r name kind symbol <<< "$row"
-  table=$(symbols "$lib/$name")
-  if ! grep -qxF "$kind $symbol" <<< "$table"; then
-    fail "$name: expected '$kind $symbol', found: $(grep -F " $symbol" <<< "$table" || echo none)"
-  fi
+imported=$(symbols "$lib/libvistune.so")
+for symbol in "${imports[@]}"; do
+  grep -qxF "U $symbol" <<< "$imported" || fail "libvistune.so does not import $symbol"
 done
 
 # --- the headers -------------------------------------------------------------
@@ -126,9 +127,15 @@ for i in "${!headers[@]}"; do
 done
 
 # --- a host application ------------------------------------------------------
+# When the package hands on no ISP library and runtime, the host links the
+# stand-ins of this build itself, as a camera's host links the camera's.
 host=$VT_SOURCE_DIR/tests/install/host
+read -r -a device_libs <<< "$VT_HOST_DEVICE_LIBS"
+run_path=$lib
+[[ ${#device_libs[@]} -eq 0 ]] || run_path=$lib:$VT_BUILD_DIR/lib
 configure=(-S "$host" -B "$scratch/host-cmake" -G "$VT_GENERATOR" -DCMAKE_PREFIX_PATH="$prefix"
-           "-DCMAKE_CXX_FLAGS=$VT_CXX_FLAGS" "-DCMAKE_EXE_LINKER_FLAGS=$VT_LINK_FLAGS")
+           "-DCMAKE_CXX_FLAGS=$VT_CXX_FLAGS" "-DCMAKE_EXE_LINKER_FLAGS=$VT_LINK_FLAGS"
+           "-DHOST_DEVICE_LIBRARIES=$(IFS=';'; echo "${device_libs[*]}")")
 [[ -z $VT_TOOLCHAIN_FILE ]] || configure+=(-DCMAKE_TOOLCHAIN_FILE="$VT_TOOLCHAIN_FILE")
 if "$VT_CMAKE" "${configure[@]}" > "$scratch/host-cmake.log" 2>&1 &&
     "$VT_CMAKE" --build "$scratch/host-cmake" >> "$scratch/host-cmake.log" 2>&1; then
@@ -138,7 +145,7 @@ else
   hosts=()
 fi
 if "$VT_CXX" "${warnings[@]}" "${cxx_flags[@]}" "${pc_cflags[@]}" "$host/HostApp.cpp" \
-    "${link_flags[@]}" "${pc_libs[@]}" -o "$scratch/HostApp-pc" 2> "$scratch/host-pc.log"; then
+    "${link_flags[@]}" "${pc_libs[@]}" "${device_libs[@]}" -o "$scratch/HostApp-pc" 2> "$scratch/host-pc.log"; then
   hosts+=("$scratch/HostApp-pc")
 else
   fail "host build with pkg-config: $(head -20 "$scratch/host-pc.log")"
@@ -149,9 +156,9 @@ printf '4\n0\n' > /mnt/mtd/sign/Debug.sign
 expected=$'debug level 4\n(49,3)(34,42)\nmodule 6\nscheme -1 version INSTALL-TEST 1.0'
 for exe in "${hosts[@]}"; do
   if [[ -n $VT_EMULATOR ]]; then
-    run=("$VT_EMULATOR" -E "LD_LIBRARY_PATH=$lib" -E "ISP_SIM_PROFILE=$host/isp.profile" "$exe")
+    run=("$VT_EMULATOR" -E "LD_LIBRARY_PATH=$run_path" -E "ISP_SIM_PROFILE=$host/isp.profile" "$exe")
   else
-    run=(env "LD_LIBRARY_PATH=$lib" "ISP_SIM_PROFILE=$host/isp.profile" "$exe")
+    run=(env "LD_LIBRARY_PATH=$run_path" "ISP_SIM_PROFILE=$host/isp.profile" "$exe")
   fi
   if ! output=$("${run[@]}" 2>&1); then
     fail "${exe##*/} failed: $output"

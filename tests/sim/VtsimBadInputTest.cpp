@@ -1,6 +1,7 @@
 // Bad input gives one clear line on standard error and a non-zero exit
 // status; a script stops at its first failing line, naming it; the device
-// state is never left half written.
+// state is never left half written. The runs are quiet (-q): the start
+// lines go to standard error as well.
 
 #include <gtest/gtest.h>
 
@@ -131,6 +132,7 @@ TEST_P(VtsimBadInput, NamesWhatWasWrongAndLeavesTheDeviceAsItWas)
         ASSERT_TRUE(vt::writeFile(kScript, c.pszScript));
         vecArgs = {"-f", kScript};
     }
+    vecArgs.insert(vecArgs.begin(), "-q");
     auto vecBefore = device();
     simtest::Run stRun = simtest::runVtsim(vecArgs);
     EXPECT_EQ(c.nStatus, stRun.nStatus);
@@ -148,7 +150,7 @@ TEST(VtsimScript, StopsAtTheFirstFailingLine)
     vt::clearDevice();
     ASSERT_TRUE(vt::writeFile(kScript, "set KEY_BRIGHTNESS 70\nflush\nset KEY_BRIGHTNESS 700\n"
                                        "set KEY_BRIGHTNESS 80\nflush\n"));
-    simtest::Run stRun = simtest::runVtsim({"-f", kScript});
+    simtest::Run stRun = simtest::runVtsim({"-q", "-f", kScript});
     EXPECT_EQ(1, stRun.nStatus);
     EXPECT_EQ(std::vector<std::string>{"vtsim: /tmp/bad.vt:3: set: value 700 is outside the range of "
                                        "KEY_BRIGHTNESS: 0..100"},

@@ -19,9 +19,9 @@ simtest::Run launch(const std::vector<std::string>& p_vecArgs, const std::string
     return simtest::runProgram(vecArgv, p_strInput, {"TZ=UTC0"});
 }
 
-bool hasLine(const simtest::Run& p_stRun, const std::string& p_strPattern)
+bool hasLine(const std::vector<std::string>& p_vecLines, const std::string& p_strPattern)
 {
-    for (const std::string& strLine : p_stRun.outLines())
+    for (const std::string& strLine : p_vecLines)
         if (simtest::lineMatches(p_strPattern, strLine))
             return true;
     return false;
@@ -41,7 +41,8 @@ TEST_F(VtsimLauncher, ASavedSchemeSurvivesARestart)
     simtest::Run stFirst =
         launch({"--state", kState, "--wait-scale", "0.01", "-c", "set KEY_BRIGHTNESS 70; flush"});
     ASSERT_EQ(0, stFirst.nStatus) << stFirst.strErr;
-    EXPECT_TRUE(hasLine(stFirst, "vtsim: device state /tmp/launcher/state: first start, seeded with {*}"));
+    EXPECT_TRUE(
+        hasLine(stFirst.errLines(), "vtsim: device state /tmp/launcher/state: first start, seeded with {*}"));
     std::vector<KeyVal> vecSaved =
         simtest::schemeRecords(std::string(kState) + "/mnt/mtd/code/config_file/sensor0.cfg");
     ASSERT_EQ(85u, vecSaved.size());
@@ -54,16 +55,26 @@ TEST_F(VtsimLauncher, ASavedSchemeSurvivesARestart)
     simtest::Run stSecond =
         launch({"--state", kState, "--wait-scale", "0.01", "-f", "/tmp/launcher/second.vt"});
     EXPECT_EQ(1, stSecond.nStatus);
-    EXPECT_TRUE(hasLine(stSecond, "vtsim: device state /tmp/launcher/state: as an earlier run left it"));
-    EXPECT_TRUE(hasLine(stSecond, "KEY_BRIGHTNESS (34) = 70  (scheme 0)")) << stSecond.strOut;
+    EXPECT_TRUE(
+        hasLine(stSecond.errLines(), "vtsim: device state /tmp/launcher/state: as an earlier run left it"));
+    EXPECT_TRUE(hasLine(stSecond.outLines(), "KEY_BRIGHTNESS (34) = 70  (scheme 0)")) << stSecond.strOut;
+    ASSERT_FALSE(stSecond.errLines().empty());
     EXPECT_EQ(
-        std::vector<std::string>{"vtsim: /tmp/launcher/second.vt:3: get: unknown key 9999: the key-command "
-                                 "table has no such key"},
-        stSecond.errLines());
+        "vtsim: /tmp/launcher/second.vt:3: get: unknown key 9999: the key-command table has no such key",
+        stSecond.errLines().back());
     // The unsaved 71 is gone with the run.
     EXPECT_EQ(70u, simtest::valueOf(
                        simtest::schemeRecords(std::string(kState) + "/mnt/mtd/code/config_file/sensor0.cfg"),
                        KEY_BRIGHTNESS));
+
+    // One command: the answer alone on standard output, the start lines on
+    // standard error.
+    simtest::Run stGet = launch({"--state", kState, "--wait-scale", "0.01", "get", "KEY_BRIGHTNESS"});
+    EXPECT_EQ(0, stGet.nStatus) << stGet.strErr;
+    EXPECT_EQ("KEY_BRIGHTNESS (34) = 70  (scheme 0)\n", stGet.strOut);
+    EXPECT_TRUE(
+        hasLine(stGet.errLines(), "vtsim: init took {*} s; scheme 0 of 4 user schemes, mode automatic"))
+        << stGet.strErr;
 }
 
 struct StateCase {

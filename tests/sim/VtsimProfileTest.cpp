@@ -41,11 +41,13 @@ TEST_P(VtsimProfile, TheSensorsRangesReachTheStyle)
     simtest::Run stRun =
         simtest::runVtsim({"--profile", vt::sourcePath(c.strProfile), "-c", "set KEY_WDR_MODE 3; status"});
     EXPECT_EQ(1, stRun.nStatus);
-    std::vector<std::string> vecOut = stRun.outLines();
-    EXPECT_TRUE(std::any_of(vecOut.begin(), vecOut.end(), [&](const std::string& l) {
+    // The start lines and the refusal go to standard error.
+    std::vector<std::string> vecErr = stRun.errLines();
+    EXPECT_TRUE(std::any_of(vecErr.begin(), vecErr.end(), [&](const std::string& l) {
         return simtest::lineMatches(c.strVersionLine, l);
-    })) << stRun.strOut;
-    EXPECT_EQ(std::vector<std::string>{c.strRefusal}, stRun.errLines());
+    })) << stRun.strErr;
+    ASSERT_FALSE(vecErr.empty());
+    EXPECT_EQ(c.strRefusal, vecErr.back());
 }
 
 INSTANTIATE_TEST_SUITE_P(Sensors, VtsimProfile, testing::ValuesIn(kProfiles),

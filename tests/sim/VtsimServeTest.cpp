@@ -112,7 +112,9 @@ TEST(VtsimServe, RefusalsSayWhy)
          "vtsim: --port is the port of --serve (vtsim --help shows the options)\n"},
     };
     for (const auto& c : kCases) {
-        simtest::Run stRun = simtest::runVtsim(c.vecArgs);
+        std::vector<std::string> vecArgs = {"-q"};
+        vecArgs.insert(vecArgs.end(), c.vecArgs.begin(), c.vecArgs.end());
+        simtest::Run stRun = simtest::runVtsim(vecArgs);
         EXPECT_EQ(c.nStatus, stRun.nStatus) << c.vecArgs[0] << " " << c.vecArgs[1];
         EXPECT_EQ(c.strError, stRun.strErr) << c.vecArgs[0] << " " << c.vecArgs[1];
     }

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "DeviceSandbox.h"
 #include "SensorKeys.h"
 #include "SimRun.h"
@@ -23,21 +25,31 @@ std::vector<std::string> expectedLines()
     return vecLines;
 }
 
+void expectLines(const std::vector<std::string>& p_vecWanted, const std::vector<std::string>& p_vecGot,
+                 const char* p_pszStream)
+{
+    for (size_t i = 0; i < std::max(p_vecWanted.size(), p_vecGot.size()); ++i) {
+        std::string strWanted = i < p_vecWanted.size() ? p_vecWanted[i] : "(no line)";
+        std::string strGot = i < p_vecGot.size() ? p_vecGot[i] : "(no line)";
+        EXPECT_TRUE(simtest::lineMatches(strWanted, strGot))
+            << p_pszStream << " line " << i + 1 << "\n  wanted: " << strWanted << "\n  got:    " << strGot;
+    }
+}
+
 TEST(VtsimTour, PrintsEveryStepAndLeavesAFactoryDevice)
 {
     vt::clearDevice();
-    simtest::Run stRun = simtest::runVtsimRealPace(
-        {"-f", vt::sourcePath("sim/tour.vt"), "--script-name", "sim/tour.vt"});
+    simtest::Run stRun =
+        simtest::runVtsimRealPace({"-f", vt::sourcePath("sim/tour.vt"), "--script-name", "sim/tour.vt"});
     EXPECT_EQ(0, stRun.nStatus);
-    EXPECT_EQ("", stRun.strErr);
+    // The terminal shows the start lines (standard error) above the tour's
+    // first step, and the steps (standard output).
     std::vector<std::string> vecWanted = expectedLines();
-    std::vector<std::string> vecGot = stRun.outLines();
-    for (size_t i = 0; i < std::max(vecWanted.size(), vecGot.size()); ++i) {
-        std::string strWanted = i < vecWanted.size() ? vecWanted[i] : "(no line)";
-        std::string strGot = i < vecGot.size() ? vecGot[i] : "(no line)";
-        EXPECT_TRUE(simtest::lineMatches(strWanted, strGot))
-            << "line " << i + 1 << "\n  wanted: " << strWanted << "\n  got:    " << strGot;
-    }
+    auto itFirstStep = std::find_if(vecWanted.begin(), vecWanted.end(), [](const std::string& p_strLine) {
+        return p_strLine.rfind("== ", 0) == 0;
+    });
+    expectLines(std::vector<std::string>(vecWanted.begin(), itFirstStep), stRun.errLines(), "standard error");
+    expectLines(std::vector<std::string>(itFirstStep, vecWanted.end()), stRun.outLines(), "standard output");
 
     // The reset wrote every scheme afresh from the factory values: scheme 0
     // enabled all day, the others disabled, nothing else left of the tour.

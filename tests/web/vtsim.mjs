@@ -13,9 +13,11 @@ import fs from 'node:fs';
 import http from 'node:http';
 import os from 'node:os';
 import path from 'node:path';
+import { fileURLToPath } from 'node:url';
 import { chromium } from 'playwright-core';
 
-export const sourceDir = process.env.VTSIM_SOURCE || path.resolve(import.meta.dirname, '../..');
+export const sourceDir =
+  process.env.VTSIM_SOURCE || path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
 export const buildDir = process.env.VTSIM_BUILD || path.join(sourceDir, 'build/plain');
 
 const START_SECONDS = 60;
