@@ -60,7 +60,7 @@ int ISensorController::restore(int p_nKey)
         return -1;
     }
     KeyVal kv{static_cast<u32>(p_nKey), nStored};
-    return setParameters(&kv, 1, false);
+    return lock.deliver(setParameters(&kv, 1, false));
 }
 
 // The stored exposure and focus modes again, after a lens operation set
@@ -88,15 +88,15 @@ bool ISensorController::resetToLastParameters()
         return true;
     char szTmp[kFileNameSize] = {0};
     snprintf(szTmp, sizeof(szTmp), SNS_PARAM_FILE_FORMAT, m_nCurScheme);
-    raiseFlag(reverting_flag);
+    BusyFlag reverting(*this, reverting_flag);
     // What the file does not supply keeps the values in force, so a file
     // that cannot be read reverts nothing instead of applying stale bytes.
     memcpy(static_cast<void*>(m_pstKeyValTmp), m_ppUserKeyVal[m_nCurScheme], sizeof(KeyVal) * m_nKeyValSum);
     SNS_ASSERT(SNS_SUCCESS == keyValFromFile(szTmp, m_pstKeyValTmp, m_nKeyValSum), "szTmp(%s), m_nKeyValSum(%d)\n",
                szTmp, m_nKeyValSum);
     int nRet = setParameters(m_pstKeyValTmp, m_nKeyValSum, true);
-    lowerFlag(reverting_flag);
-    return nRet == 0;
+    reverting.lower();
+    return lock.deliver(nRet == 0);
 }
 
 /*
@@ -133,13 +133,13 @@ ModuleConfigure ISensorController::restartConfigure()
  */
 bool ISensorController::resetParameters()
 {
-    KelMutexLocker lock(m_mutex, __FILE__, __LINE__);
+    ResetLock lock(*this, __FILE__, __LINE__);
     SNS_DEBUG("resetting\n");
     if (!isRunning())
         return false;
-    raiseFlag(resetting_flag);
+    BusyFlag resetting(*this, resetting_flag);
     {
-        std::lock_guard<std::mutex> schemeLock(m_schemeMutex);
+        std::lock_guard<std::mutex> schemeLock(schemeTableMutex());
         switch_to(static_cast<int>(g_stSysConf.nSchemeSum));
     }
     sy_system("rm -rf /mnt/mtd/code/config*/sensor*", 30);
@@ -148,9 +148,10 @@ bool ISensorController::resetParameters()
     ModuleConfigure objModuleConfigure = restartConfigure();
     SNS_ASSERT(init(objModuleConfigure));
     {
-        std::lock_guard<std::mutex> schemeLock(m_schemeMutex);
+        std::lock_guard<std::mutex> schemeLock(schemeTableMutex());
         m_nCurScheme = 0;
     }
-    lowerFlag(resetting_flag);
+    resetting.lower();
+    lock.deliver();
     return true;
 }
