@@ -243,6 +243,7 @@ TEST_F(CallbackTest, AHostResetWaitsForNoPassWhoseModuleCallsBack)
             giveTheAfternoonToScheme1();
         }
     });
+    m_objVideo.setCallback(nullptr);
     EXPECT_GE(nAnswers.load(), 3);
 }
 
@@ -268,6 +269,7 @@ TEST_F(CallbackTest, NotificationsKeepTheKeyOrderAndArriveBeforeTheCallReturns)
     EXPECT_EQ(5u, nIspCalls);
     EXPECT_EQ(std::vector<size_t>(6, nIspCalls), vecIspCallsBefore)
         << "told once the locks were released: after every ISP call of the operation";
+    m_objVideo.setCallback(nullptr);
 }
 
 TEST_F(CallbackTest, TheModulesRefusalOfTheWideDynamicRangeIsTheHostsResult)

@@ -80,13 +80,24 @@ public:
             std::lock_guard<std::mutex> guard(m_mutex);
             m_vecCalls.emplace_back(p_nKey, p_nValue);
             fnCallback = m_fnCallback;
+            ++m_nRunning;
         }
+        struct Done {
+            LockedVideo* pVideo;
+            ~Done() { --pVideo->m_nRunning; }
+        } done{this};
         return fnCallback ? fnCallback(p_nKey, p_nValue) : 0;
     }
+    // Returns once no earlier callback runs any more, so that what the test
+    // lent the old one may go.
     void setCallback(Callback p_fnCallback)
     {
-        std::lock_guard<std::mutex> guard(m_mutex);
-        m_fnCallback = std::move(p_fnCallback);
+        {
+            std::lock_guard<std::mutex> guard(m_mutex);
+            m_fnCallback = std::move(p_fnCallback);
+        }
+        while (m_nRunning.load() != 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     std::vector<std::pair<int, int>> calls()
     {
@@ -110,6 +121,7 @@ private:
     std::mutex m_mutex;
     std::vector<std::pair<int, int>> m_vecCalls;
     Callback m_fnCallback;
+    std::atomic<int> m_nRunning{0};
 };
 
 // Moves the device clock between two times of day every p_nMicros, so the
