@@ -1,6 +1,7 @@
 // The controller's hot paths on the shipped camera (factory files, the
-// IMX327 profile of the simulated ISP, debug level 1 without a sign file),
-// each against the bare work it wraps:
+// IMX327 profile of the simulated ISP, debug level 1 without a sign file,
+// a video module that accepts every notification), each against the bare
+// work it wraps:
 //
 // - setParameters of the 85 factory keys, every value new, cache mode,
 //   against 85 bare ia_ioctrl calls plus the existence checks of the debug
@@ -8,7 +9,10 @@
 //   side: sign_checks_per_record);
 // - one idle pass of the sensor thread (no switch) in CPU time, its wait
 //   scaled down; the floor is the same wait, a clock read and a lock;
-// - the same 85 values as a text, against the KeyVal array;
+// - the same 85 values as a text, against the KeyVal array: the host's
+//   path, under the controller lock, whose notifications to the video
+//   module are collected and delivered once the lock is released, against
+//   the unlocked path that tells the module at once;
 // - getAllParameters against the ISP's correction and a copy of the array;
 // - flush of one scheme against a bare write, fsync, rename and folder
 //   fsync of the same 680 bytes.
@@ -55,10 +59,17 @@ namespace {
 
 const char* const kDetail = "max_scheme=4)sensor=IMX327)lens=Z4X)irled=850nm)board=BL0301)";
 
+// The camera application's video module, as cheap as one can be.
+class AcceptingVideo : public VideoStreamModule {
+public:
+    int notifySensorParam(int, int) override { return 0; }
+};
+
 // One controller for the whole program, started on the shipped camera in
 // manual mode with scheme 0 current, so the thread's passes leave the
 // scheme table to the benchmarks.
 struct Camera {
+    AcceptingVideo objVideo;
     ISensorController objController;
     std::vector<KeyVal> vecFactory;  // scheme 0 as saved
     std::vector<KeyVal> vecOther;  // every value but the window different
@@ -70,6 +81,7 @@ struct Camera {
         isp_sim::loadProfile(VT_SOURCE_DIR "/data/device/IMX327.profile");
         RuntimeControl::setDeviceTimeFixed(LocalTimeRecord{2026, 12, 0, 20, 12, 0, 0, 0});
         RuntimeControl::setWaitScale(0.01);
+        objController.setVideoStreamModule(&objVideo);
         ModuleConfigure objConfigure;
         objConfigure.setModuleId(17);
         objConfigure.setDetail(kDetail);

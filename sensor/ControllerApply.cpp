@@ -8,6 +8,7 @@
 
 #include <cstring>
 
+#include "ControllerState.h"
 #include "ISensorController.h"
 #include "SensorDebug.h"
 #include "SensorKeys.h"
@@ -32,23 +33,59 @@ keycmd unknownKeyRow(u32 p_nKey)
     return stRow;
 }
 
+// The ISP calls a handler makes for the record being applied: a handler may
+// report success while its ISP call failed (where the video module's result
+// is its result, or during a revert). A one-shot action suppressed with
+// success counts as done, so that restoring stored values never replays it.
+struct IspCalls {
+    int nFailed = 0;
+};
+
+thread_local IspCalls* t_pIspCalls = nullptr;
+
+class CountIspCalls {
+public:
+    explicit CountIspCalls(IspCalls& p_stCalls) : m_pOuter(t_pIspCalls) { t_pIspCalls = &p_stCalls; }
+    ~CountIspCalls() { t_pIspCalls = m_pOuter; }
+    CountIspCalls(const CountIspCalls&) = delete;
+    CountIspCalls& operator=(const CountIspCalls&) = delete;
+
+private:
+    IspCalls* m_pOuter;
+};
+
 }  // namespace
 
 /*
  * Applies p_nKeyValNum records in array order through their handlers. In
- * cache mode a value the comparison scheme already holds is skipped and an
- * applied value is stored in the current scheme. 0 when every record was
- * handled, else the negated key of the row whose handler failed; the
- * records after it are not applied.
+ * cache mode a value the ISP was last sent is skipped and an applied value
+ * is stored in the current scheme. 0 when every record was handled, else
+ * the negated key of the row whose handler failed; the records after it
+ * are not applied.
  */
 int ISensorController::setParameters(KeyVal* p_pKeyval, u32 p_nKeyValNum, bool p_bCache)
+{
+    return applyRecords(p_pKeyval, p_nKeyValNum, p_bCache, false);
+}
+
+/*
+ * setParameters, and for a switch (p_bGoOn) the same without stopping at a
+ * refused record: every key that can be applied is, each refusal is
+ * reported, and the result is the negated key of the first. A refused key
+ * is marked unknown in the ISP record, so the next application sends it
+ * again, whatever value the store holds.
+ */
+int ISensorController::applyRecords(KeyVal* p_pKeyval, u32 p_nKeyValNum, bool p_bCache, bool p_bGoOn)
 {
     if (p_nKeyValNum == 0 || p_pKeyval == nullptr)
         return 0;
 
+    IspRecord& objSent = ispRecord();
+    int nFirstFailure = 0;
     for (u32 i = 0; i < p_nKeyValNum; ++i) {
         KeyVal& kv = p_pKeyval[i];
-        if (p_bCache && isKeyValNewest(kv)) {
+        int nPos = objSent.find(kv.key);
+        if (p_bCache && isNewest(nPos, kv)) {
             SNS_PRINT(SNS_COLOR_PLAIN,
                       "ignore, (%u,%u) is newest, m_nFlags.switching_flag(%d), m_nLastScheme(%d), "
                       "m_nCurScheme(%d)!!!\n",
@@ -68,12 +105,29 @@ int ISensorController::setParameters(KeyVal* p_pKeyval, u32 p_nKeyValNum, bool p
                       "====================== set %s (%d,%d) func:%s ia_cmd:%d =====================\n",
                       stKeyCmdTmp.key_name, stKeyCmdTmp.key, kv.value, stKeyCmdTmp.func_name,
                       stKeyCmdTmp.ia_cmd);
-            int nRet = (this->*stKeyCmdTmp.func)(stKeyCmdTmp.ia_cmd, IA_CMD_OPT_SET, &kv.value);
+            // Unknown until the handler has returned: an exception on the
+            // way leaves the key to be sent again.
+            objSent.forget(nPos);
+            IspCalls stCalls;
+            int nRet = 0;
+            {
+                CountIspCalls count(stCalls);
+                nRet = (this->*stKeyCmdTmp.func)(stKeyCmdTmp.ia_cmd, IA_CMD_OPT_SET, &kv.value);
+            }
+            if (nRet == 0 && stCalls.nFailed == 0)
+                objSent.sent(nPos, kv.value);
             if (nRet != 0) {
                 if (isReportedFailure(nRet))
                     SNS_ERROR("set %s (%d,%d) func:%s ia_cmd:%d ~~~failed ia_ret=%d\n", stKeyCmdTmp.key_name,
                               stKeyCmdTmp.key, kv.value, stKeyCmdTmp.func_name, stKeyCmdTmp.ia_cmd, nRet);
-                return -static_cast<int>(stKeyCmdTmp.key);
+                int nFailure = -static_cast<int>(stKeyCmdTmp.key);
+                if (!p_bGoOn)
+                    return nFailure;
+                SNS_WARN("switch_to(%d): key(%u) value(%u) refused(%d), sent again at the next apply\n",
+                         m_nCurScheme, kv.key, kv.value, nRet);
+                if (nFirstFailure == 0)
+                    nFirstFailure = nFailure;
+                continue;
             }
         }
 
@@ -82,7 +136,7 @@ int ISensorController::setParameters(KeyVal* p_pKeyval, u32 p_nKeyValNum, bool p
                       "maybe jixin\n",
                       m_nCurScheme, i, kv.key, i, kv.value);
     }
-    return 0;
+    return nFirstFailure;
 }
 
 /*
@@ -132,15 +186,18 @@ int ISensorController::getKeyValFromCache(u32 p_nScheme, u32 p_nKey, u32& p_nVal
 }
 
 /*
- * True when the ISP is known to hold kv already: the comparison scheme
- * (the one being left during a switch, else the current one) holds exactly
- * kv's value for its key.
+ * True when the ISP is known to hold kv already: kv's value is what the ISP
+ * was last successfully sent for its key. The scheme keys never reach the
+ * ISP; they are newest when the current scheme holds them.
  */
-bool ISensorController::isKeyValNewest(const KeyVal& kv)
+bool ISensorController::isKeyValNewest(const KeyVal& kv) { return isNewest(ispRecord().find(kv.key), kv); }
+
+bool ISensorController::isNewest(int p_nPos, const KeyVal& kv)
 {
-    int32_t nScheme = flagSet(switching_flag) ? m_nLastScheme : m_nCurScheme;
+    if (!isSchemeKey(kv.key))
+        return ispRecord().holds(p_nPos, kv.value);
     u32 nVal = 0;
-    if (-1 == getKeyValFromCache(static_cast<u32>(nScheme), kv.key, nVal))
+    if (-1 == getKeyValFromCache(static_cast<u32>(m_nCurScheme), kv.key, nVal))
         return false;
     return nVal == kv.value;
 }
@@ -155,6 +212,8 @@ int ISensorController::doIaCmd(u32 p_nKey, u32 p_nDir, void* p_pVal)
     SNS_DEBUG("====================== cmd:%d dir:%d val:%d =====================begin\n", p_nKey, p_nDir,
               pValue ? *pValue : 0);
     int nRet = ia_ioctrl(static_cast<ia_cmd_e>(p_nKey), p_nDir, p_pVal);
+    if (t_pIspCalls != nullptr && nRet != 0)
+        ++t_pIspCalls->nFailed;
     SNS_DEBUG("====================== cmd:%d dir:%d val:%d =====================end\n", p_nKey, p_nDir,
               pValue ? *pValue : 0);
     return nRet;

@@ -1,7 +1,14 @@
 // The special key handlers: keys the video module must hear of as well, and
 // keys whose value reaches the ISP combined with a partner key's value. The
 // handlers keep no state; partner values are read from the current scheme.
+//
+// Inside an operation that holds our locks the video module hears of a
+// value once the locks are released (ControllerNotices.h), so then it hears
+// after the operation's ISP calls, also where a handler below tells it
+// first; called without our locks, a handler tells it at once, in the order
+// written here.
 
+#include "ControllerNotices.h"
 #include "ISensorController.h"
 #include "SensorDebug.h"
 #include "SensorKeys.h"
@@ -33,24 +40,28 @@ u32 ISensorController::storedValue(u32 p_nKey)
     return nVal;
 }
 
-// Wide dynamic range: the ISP first, then the video module.
+// Wide dynamic range: the ISP first, then the video module, whose result
+// is the handler's.
 int ISensorController::doHwdr(u32 p_nKey, u32 p_nDir, void* p_pVal)
 {
     SNS_ASSERT(SNS_SUCCESS == doIaCmd(p_nKey, p_nDir, p_pVal));
-    return notifyToVideo(static_cast<int>(p_nKey), static_cast<int>(valueAt(p_pVal)));
+    return tellVideo(static_cast<int>(p_nKey), static_cast<int>(valueAt(p_pVal)),
+                     SNS_VIDEO_RESULT("SNS_SUCCESS == notifyToVideo(p_nKey, *(u32*)p_pVal)"));
 }
 
-// Image offset: the ISP first, then the video module.
+// Image offset: as wide dynamic range.
 int ISensorController::doImageAdjust(u32 p_nKey, u32 p_nDir, void* p_pVal)
 {
     SNS_ASSERT(SNS_SUCCESS == doIaCmd(p_nKey, p_nDir, p_pVal));
-    return notifyToVideo(static_cast<int>(p_nKey), static_cast<int>(valueAt(p_pVal)));
+    return tellVideo(static_cast<int>(p_nKey), static_cast<int>(valueAt(p_pVal)),
+                     SNS_VIDEO_RESULT("SNS_SUCCESS == notifyToVideo(p_nKey, *(u32*)p_pVal)"));
 }
 
 // Stabilisation: the video module first, then the ISP.
 int ISensorController::doDIS(u32 p_nKey, u32 p_nDir, void* p_pVal)
 {
-    SNS_ASSERT(SNS_SUCCESS == notifyToVideo(p_nKey, *(u32*)p_pVal));
+    tellVideo(static_cast<int>(p_nKey), static_cast<int>(valueAt(p_pVal)),
+              SNS_VIDEO_CHECK("SNS_SUCCESS == notifyToVideo(p_nKey, *(u32*)p_pVal)"));
     return doIaCmd(p_nKey, p_nDir, p_pVal);
 }
 
@@ -60,7 +71,8 @@ int ISensorController::doMirror(u32 p_nKey, u32 p_nDir, void* p_pVal)
     u32 nBeaway = storedValue(KEY_BEAWAY);
     u32 nMirror = combinedMirror(valueAt(p_pVal), nBeaway);
     SNS_DEBUG("nMirror(%u --> %u), nBeaway:%u\n", valueAt(p_pVal), nMirror, nBeaway);
-    SNS_ASSERT(SNS_SUCCESS == notifyToVideo(p_nKey, nMirror));
+    tellVideo(static_cast<int>(p_nKey), static_cast<int>(nMirror),
+              SNS_VIDEO_CHECK("SNS_SUCCESS == notifyToVideo(p_nKey, nMirror)"));
     return doIaCmd(p_nKey, p_nDir, &nMirror);
 }
 
@@ -70,8 +82,10 @@ int ISensorController::doBeaway(u32 p_nKey, u32 p_nDir, void* p_pVal)
 {
     u32 nBeaway = valueAt(p_pVal);
     u32 nMirror = combinedMirror(storedValue(KEY_MIRROR), nBeaway);
-    SNS_ASSERT(SNS_SUCCESS == notifyToVideo(IA_CMD_UI_MIRROR, nMirror));
-    SNS_ASSERT(SNS_SUCCESS == notifyToVideo(p_nKey, nBeaway));
+    tellVideo(IA_CMD_UI_MIRROR, static_cast<int>(nMirror),
+              SNS_VIDEO_CHECK("SNS_SUCCESS == notifyToVideo(IA_CMD_UI_MIRROR, nMirror)"));
+    tellVideo(static_cast<int>(p_nKey), static_cast<int>(nBeaway),
+              SNS_VIDEO_CHECK("SNS_SUCCESS == notifyToVideo(p_nKey, nBeaway)"));
     return doIaCmd(p_nKey, p_nDir, &nBeaway);
 }
 

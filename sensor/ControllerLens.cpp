@@ -3,6 +3,7 @@
 // busy flags and the controller lock; a temporary mode they set on the ISP
 // is undone with restoreAeMode.
 
+#include "ControllerState.h"
 #include "ISensorController.h"
 #include "SensorDebug.h"
 #include "SensorKeys.h"
@@ -110,8 +111,10 @@ bool ISensorController::getCmdExecStatus(int p_nCmd, int& p_nValue)
     return true;
 }
 
-// The module id of the configuration names the sensor type.
-int ISensorController::getSensorType() { return g_stSysConf.moduleConfig.moduleId; }
+// The module id of the configuration names the sensor type. A reset clears
+// and refills the configuration record while this runs without a lock, so
+// the id is read from the copy init publishes once the record is whole.
+int ISensorController::getSensorType() { return publishedSensorType(); }
 
 // True once init has completed; false again while a reset re-runs it.
 bool ISensorController::getSensorStatus() { return flagSet(inited_flag); }

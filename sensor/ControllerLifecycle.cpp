@@ -10,6 +10,9 @@
 #include <cstring>
 #include <new>
 
+#include "ControllerLayout.h"
+#include "ControllerLock.h"
+#include "ControllerState.h"
 #include "GThread.h"
 #include "ISensorController.h"
 #include "MemHistory.h"
@@ -97,6 +100,31 @@ void ISensorController::loadUserSchemes()
     }
 }
 
+/*
+ * The controller lock, taken with the sensor thread stopped. A pass of the
+ * thread may be telling the video module, which may call an operation that
+ * waits for this lock, so the thread is stopped before the lock is taken;
+ * if a reset on another thread started it again meanwhile, once more. On
+ * the sensor thread itself (a reset the module asks for from inside a
+ * pass) nothing is stopped: no other pass can run.
+ */
+ISensorController::ResetLock::ResetLock(ISensorController& p_objController, const char* file, int line)
+    : m_notices(p_objController)
+{
+    if (insideSchemePass()) {
+        m_locker.emplace(p_objController.m_mutex, file, line);
+        return;
+    }
+    for (;;) {
+        u32 nStarts = threadStarts();
+        p_objController.m_pSensorThread->stop();
+        m_locker.emplace(p_objController.m_mutex, file, line);
+        if (threadStarts() == nStarts)
+            return;
+        m_locker.reset();
+    }
+}
+
 // Between a completed init and uinit: the scheme table exists and is whole.
 bool ISensorController::isRunning() const { return m_ppUserKeyVal != nullptr && !flagSet(initing_flag); }
 
@@ -120,6 +148,7 @@ bool ISensorController::init(const ModuleConfigure& p_objModuleConfigure)
     lowerFlag(inited_flag);
 
     SNS_ASSERT(SNS_SUCCESS == initSysConf(p_objModuleConfigure, &g_stSysConf));
+    publishSensorType(g_stSysConf.moduleConfig.moduleId);
 
     m_nKeyValSum = 0;
     m_pFctKeyVal = new (std::nothrow) KeyVal[SNS_FCT_KEYVAL_MAX];
@@ -140,6 +169,9 @@ bool ISensorController::init(const ModuleConfigure& p_objModuleConfigure)
         m_nKeyValSum = 0;
     delete[] m_pFctKeyVal;
     m_pFctKeyVal = bTable ? m_ppUserKeyVal[g_stSysConf.nSchemeSum] : nullptr;
+    // Nothing is known of the ISP at a start, so the first pass sends every
+    // key; within a reset the ISP still holds what it was sent.
+    ispRecord().reset(m_pFctKeyVal, m_nKeyValSum, flagSet(resetting_flag));
 
     // A version file written by another library, or none, means the saved
     // schemes do not fit this parameter set: they are rebuilt below.
@@ -163,7 +195,10 @@ bool ISensorController::init(const ModuleConfigure& p_objModuleConfigure)
     SNS_ASSERT(NULL != m_pstKeyValTmp, "m_nKeyValSum(%d)\n", m_nKeyValSum);
 
     sensorThread();
-    SNS_ASSERT(m_pSensorThread->start());
+    if (!insideSchemePass()) {
+        SNS_ASSERT(m_pSensorThread->start());
+        countThreadStart();
+    }
 
     lowerFlag(initing_flag);
     raiseFlag(inited_flag);
@@ -178,7 +213,8 @@ bool ISensorController::init(const ModuleConfigure& p_objModuleConfigure)
 void ISensorController::uinit()
 {
     raiseFlag(uniniting_flag);
-    SNS_ASSERT(m_pSensorThread->stop());
+    if (!insideSchemePass())
+        SNS_ASSERT(m_pSensorThread->stop());
 
     delete[] m_pstKeyValTmp;
     m_pstKeyValTmp = nullptr;

@@ -85,7 +85,7 @@ int ISensorController::restore(int p_nKey)
         return -1;
     }
     KeyVal kv{static_cast<u32>(p_nKey), nStored};
-    return setParameters(&kv, 1, false);
+    return lock.deliver(setParameters(&kv, 1, false));
 }
 
 // The stored exposure and focus modes again, after a lens operation set
@@ -123,10 +123,10 @@ bool ISensorController::resetToLastParameters()
                     "szTmp(%s), m_nKeyValSum(%d)\n", szTmp, m_nKeyValSum);
     if (!bRead)
         return false;
-    raiseFlag(reverting_flag);
+    BusyFlag reverting(*this, reverting_flag);
     int nRet = setParameters(m_pstKeyValTmp, m_nKeyValSum, true);
-    lowerFlag(reverting_flag);
-    return nRet == 0;
+    reverting.lower();
+    return lock.deliver(nRet == 0);
 }
 
 /*
@@ -165,13 +165,13 @@ ModuleConfigure ISensorController::restartConfigure()
  */
 bool ISensorController::resetParameters()
 {
-    KelMutexLocker lock(m_mutex, __FILE__, __LINE__);
+    ResetLock lock(*this, __FILE__, __LINE__);
     SNS_DEBUG("resetting\n");
     if (!isRunning())
         return false;
-    raiseFlag(resetting_flag);
+    BusyFlag resetting(*this, resetting_flag);
     {
-        std::lock_guard<std::mutex> schemeLock(m_schemeMutex);
+        std::lock_guard<std::mutex> schemeLock(schemeTableMutex());
         switch_to(static_cast<int>(g_stSysConf.nSchemeSum));
     }
     // The version file goes first, for good: a start that finds none
@@ -187,9 +187,10 @@ bool ISensorController::resetParameters()
     SNS_ASSERT(init(objModuleConfigure));
     bReset = bReset && factorySetSaved(m_pFctKeyVal, m_nKeyValSum, g_stSysConf.nSchemeSum, m_nVersion);
     {
-        std::lock_guard<std::mutex> schemeLock(m_schemeMutex);
+        std::lock_guard<std::mutex> schemeLock(schemeTableMutex());
         m_nCurScheme = 0;
     }
-    lowerFlag(resetting_flag);
+    resetting.lower();
+    lock.deliver();
     return bReset;
 }

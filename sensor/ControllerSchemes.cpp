@@ -4,7 +4,11 @@
 
 #include <sched.h>
 
+#include <exception>
+
 #include "ControllerLock.h"
+#include "ControllerNotices.h"
+#include "ControllerState.h"
 #include "ISensorController.h"
 #include "KelDeviceTime.h"
 #include "SensorDebug.h"
@@ -31,7 +35,21 @@ u32 timeOfDay(u32 p_nHour, u32 p_nMinute) { return p_nHour * 100 + p_nMinute; }
 u32 windowStart(const KeyVal* kv) { return timeOfDay(kv[kPosStartHour].value, kv[kPosStartMin].value); }
 u32 windowEnd(const KeyVal* kv) { return timeOfDay(kv[kPosEndHour].value, kv[kPosEndMin].value); }
 
+// Passes of the scheme logic running on this thread: the sensor thread's
+// own, or the one init runs on its caller's thread.
+thread_local int t_nPasses = 0;
+
+class PassScope {
+public:
+    PassScope() { ++t_nPasses; }
+    ~PassScope() { --t_nPasses; }
+    PassScope(const PassScope&) = delete;
+    PassScope& operator=(const PassScope&) = delete;
+};
+
 }  // namespace
+
+bool insideSchemePass() { return t_nPasses > 0; }
 
 // A scheme has a window when the table exists and its arrays are long
 // enough to hold one; a broken style can give arrays of fewer entries.
@@ -51,13 +69,13 @@ bool ISensorController::isSchemeIndex(int p_nScheme) const
  * half a second between tries. Holding the lock, no new switch, revert or
  * reset can begin, so the test and what the caller does next are one step.
  */
-void ISensorController::lockSchemeTableWhenIdle(std::unique_lock<std::mutex>& p_lock)
+ISensorController::IdleSchemeLock::IdleSchemeLock(const ISensorController& p_objController)
+    : m_lock(schemeTableMutex())
 {
-    p_lock = std::unique_lock<std::mutex>(m_schemeMutex);
-    while (flagSet(busy_flags)) {
-        p_lock.unlock();
+    while (p_objController.flagSet(busy_flags)) {
+        m_lock.unlock();
         TavrinTime::wait(TavrinTime(0, 500000));
-        p_lock.lock();
+        m_lock.lock();
     }
 }
 
@@ -67,14 +85,20 @@ void ISensorController::lockSchemeTableWhenIdle(std::unique_lock<std::mutex>& p_
  */
 bool ISensorController::setParamScheme(int p_nScheme)
 {
-    KelMutexLocker lock(m_mutex, __FILE__, __LINE__);
-    if (p_nScheme < 0 || (u32)p_nScheme > g_stSysConf.nSchemeSum) {
-        SNS_ASSERT(p_nScheme >= 0 && (u32)p_nScheme <= g_stSysConf.nSchemeSum, "p_nScheme(%d)\n", p_nScheme);
-        return false;
+    VideoNotices notices(*this);
+    bool bSwitched = false;
+    {
+        KelMutexLocker lock(m_mutex, __FILE__, __LINE__);
+        if (p_nScheme < 0 || (u32)p_nScheme > g_stSysConf.nSchemeSum) {
+            SNS_ASSERT(p_nScheme >= 0 && (u32)p_nScheme <= g_stSysConf.nSchemeSum, "p_nScheme(%d)\n",
+                       p_nScheme);
+            return false;
+        }
+        IdleSchemeLock schemeLock(*this);
+        bSwitched = SNS_SUCCESS == switch_to(p_nScheme);
     }
-    std::unique_lock<std::mutex> schemeLock;
-    lockSchemeTableWhenIdle(schemeLock);
-    return SNS_SUCCESS == switch_to(p_nScheme);
+    notices.deliver();
+    return bSwitched;
 }
 
 bool ISensorController::getParamScheme(int& p_nScheme)
@@ -93,8 +117,7 @@ bool ISensorController::setParamMode(int p_nMode)
 {
     KelMutexLocker lock(m_mutex, __FILE__, __LINE__);
     SNS_ASSERT(0 == p_nMode || 1 == p_nMode, "p_nMode(%d)\n", p_nMode);
-    std::unique_lock<std::mutex> schemeLock;
-    lockSchemeTableWhenIdle(schemeLock);
+    IdleSchemeLock schemeLock(*this);
     m_nParamMode = p_nMode;
     return true;
 }
@@ -167,9 +190,10 @@ int ISensorController::paramCheck()
 }
 
 /*
- * Makes nScheme current and applies it in cache mode: with switching_flag
- * raised, only the keys whose values differ from the scheme left behind
- * reach the ISP. A failed application is reported and does not undo the
+ * Makes nScheme current and applies it in cache mode: only the keys whose
+ * values differ from what the ISP was last sent reach it. Every key the ISP
+ * accepts is applied; each refusal is reported and the refused keys go out
+ * again at the next application. A failed application does not undo the
  * switch. The caller holds the scheme table lock.
  */
 int ISensorController::switch_to(int nScheme)
@@ -182,39 +206,58 @@ int ISensorController::switch_to(int nScheme)
     }
     m_nLastScheme = m_nCurScheme;
     m_nCurScheme = nScheme;
-    raiseFlag(switching_flag);
-    SNS_ASSERT(SNS_SUCCESS == setParameters(m_ppUserKeyVal[m_nCurScheme], m_nKeyValSum, true),
-               "m_nCurScheme(%d) m_nKeyValSum(%d)\n", m_nCurScheme, m_nKeyValSum);
-    lowerFlag(switching_flag);
+    BusyFlag switching(*this, switching_flag);
+    SNS_ASSERT_TEXT("SNS_SUCCESS == setParameters(m_ppUserKeyVal[m_nCurScheme], m_nKeyValSum, true)",
+                    SNS_SUCCESS == applyRecords(m_ppUserKeyVal[m_nCurScheme], m_nKeyValSum, true, true),
+                    "m_nCurScheme(%d) m_nKeyValSum(%d)\n", m_nCurScheme, m_nKeyValSum);
     return SNS_SUCCESS;
 }
 
 /*
  * One pass of the sensor thread: wait a second, then in automatic mode
  * switch to the scheme the clock selects, unless a reset, revert or switch
- * is under way (then the switch is tried again a pass later). Always 0.
+ * is under way (then the switch is tried again a pass later). The video
+ * module hears of the switch before the pass ends, once the scheme table
+ * lock is released. An exception is reported here, so the thread goes on
+ * with its next pass. Always 0.
  */
 int ISensorController::sensorThread()
+{
+    PassScope pass;
+    try {
+        schemePass();
+    } catch (const std::exception& e) {
+        SNS_ASSERT_TEXT("no exception in a pass of the sensor thread", false, "%s\n", e.what());
+    } catch (...) {
+        SNS_ASSERT_TEXT("no exception in a pass of the sensor thread", false, "unknown exception\n");
+    }
+    return 0;
+}
+
+void ISensorController::schemePass()
 {
     if (flagSet(resetting_flag)) {
         // A reset must be able to stop the thread at once, so the pass does
         // not wait; yielding keeps the passes from spinning on a core the
         // reset needs. Nothing is switched while the flag is set.
         sched_yield();
-        return 0;
+        return;
     }
     TavrinTime::wait(TavrinTime(1, 0));
 
-    std::lock_guard<std::mutex> schemeLock(m_schemeMutex);
-    if (m_nParamMode == 0)
-        return 0;
-    int nScheme = -1;
-    judgeCurScheme(nScheme);
-    if (nScheme == m_nCurScheme)
-        return 0;
-    if (flagSet(busy_flags))
-        return 0;
-    SNS_DEBUG("SCHEME: auto switch_to(%d)\n", nScheme);
-    switch_to(nScheme);
-    return 0;
+    VideoNotices notices(*this);
+    {
+        std::lock_guard<std::mutex> schemeLock(schemeTableMutex());
+        if (m_nParamMode == 0)
+            return;
+        int nScheme = -1;
+        judgeCurScheme(nScheme);
+        if (nScheme == m_nCurScheme)
+            return;
+        if (flagSet(busy_flags))
+            return;
+        SNS_DEBUG("SCHEME: auto switch_to(%d)\n", nScheme);
+        switch_to(nScheme);
+    }
+    notices.deliver();
 }

@@ -82,7 +82,7 @@ int ISensorController::setParameter(int p_nKey, int p_nVal, bool p_bCache)
     if (!isRunning())
         return -1;
     KeyVal kv{static_cast<u32>(p_nKey), static_cast<u32>(p_nVal)};
-    return setParameters(&kv, 1, p_bCache);
+    return lock.deliver(setParameters(&kv, 1, p_bCache));
 }
 
 /*
@@ -102,7 +102,7 @@ int ISensorController::setParameters(const std::string& p_strParameters, bool p_
         SNS_ASSERT(nNum <= m_nKeyValSum, "items(%u) m_nKeyValSum(%u)\n", nNum, m_nKeyValSum);
         return -1;
     }
-    return setParameters(m_pstKeyValTmp, nNum, p_bCache);
+    return lock.deliver(setParameters(m_pstKeyValTmp, nNum, p_bCache));
 }
 
 /*

@@ -5,6 +5,23 @@
 // module configuration, calls the public operations from any thread, and
 // ends with uinit and destruction.
 //
+// The host allocates the object: its size and the offsets of its members
+// are those of the data members below, in this order, and nothing else
+// (ControllerLayout.h checks them in the build). What the controller needs
+// beyond them lives outside the object, once per process.
+//
+// Threads. Most public operations hold the controller lock for their
+// whole body; the sensor thread switches schemes in the background. The
+// lens, PTZ and status pass-throughs, getDNMode and getCameraVerInf take no
+// lock, so the ISP library (ia_ioctrl) is called from several threads at
+// once: from those, from the locked operations and from the sensor thread.
+// No lock of the library is held while the host's video module is called
+// (VideoStreamModule.h says what the module may do).
+//
+// The key-command table the host sees through g_pKeyCmdMap is freed by
+// uinit and rebuilt by init, so also by resetParameters: a host that reads
+// it must not do so while a reset may run.
+//
 // Where the definitions live:
 //   ControllerLifecycle.cpp  constructor, init, uinit, destructor
 //   ControllerKeyCmdTable.cpp the key-command table and its lookup
@@ -15,9 +32,10 @@
 //   ControllerPersistence.cpp flush, restore, revert and factory reset
 //   ControllerLens.cpp       lens, PTZ and status pass-throughs
 //   ControllerUiTexts.cpp    the UI style, language texts and camera version
+//   ControllerNotices.cpp    notifications collected under the locks
+//   ControllerState.cpp      the state kept outside the object
 
 #include <atomic>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -134,7 +152,13 @@ public:
     bool getCameraVerInf(std::string& p_strVersion);
 
 private:
+    friend struct ISensorControllerLayout;
     class OperationLock;
+    class IdleSchemeLock;
+    class ResetLock;
+    class BusyFlag;
+    struct VideoCheck;
+    class VideoNotices;
 
     VT_LOCAL bool isRunning() const;
     VT_LOCAL bool running();
@@ -146,17 +170,19 @@ private:
     VT_LOCAL void releaseSchemeTable();
     VT_LOCAL bool hasWindow(u32 p_nScheme) const;
     VT_LOCAL bool isSchemeIndex(int p_nScheme) const;
-    VT_LOCAL void lockSchemeTableWhenIdle(std::unique_lock<std::mutex>& p_lock);
+    VT_LOCAL int applyRecords(KeyVal* p_pKeyval, u32 p_nKeyValNum, bool p_bCache, bool p_bGoOn);
+    VT_LOCAL bool isNewest(int p_nPos, const KeyVal& kv);
+    VT_LOCAL void schemePass();
+    VT_LOCAL int tellVideo(int p_nKey, int p_nValue, const VideoCheck& p_stCheck);
     bool flagSet(u32 p_nFlag) const { return (m_nFlags.load() & p_nFlag) != 0; }
     void raiseFlag(u32 p_nFlag) { m_nFlags.fetch_or(p_nFlag); }
     void lowerFlag(u32 p_nFlag) { m_nFlags.fetch_and(~p_nFlag); }
     VT_LOCAL u32 storedValue(u32 p_nKey);
 
-    // Lock order: m_mutex before m_schemeMutex, never the other way round.
-    //
-    // m_mutex is the controller lock of the public operations; the sensor
-    // thread never takes it, since init runs a pass of the thread on the
-    // caller's thread while a reset holds it.
+    // The controller lock of the public operations (the lock order and the
+    // scheme table lock are in ControllerState.h). The sensor thread never
+    // takes it, since init runs a pass of the thread on the caller's thread
+    // while a reset holds it.
     KelMutex m_mutex;
     GThread* m_pSensorThread;
     int32_t m_nLastScheme;
@@ -172,18 +198,6 @@ private:
     // Written by host threads and the sensor thread: one atomic word, bits
     // as above.
     std::atomic<u32> m_nFlags;
-
-    // Guards the scheme table (the value arrays, m_nCurScheme,
-    // m_nLastScheme, m_nParamMode) between init and uinit. The sensor
-    // thread holds it from its test of the busy flags to the end of its
-    // switch, so testing the flags and raising switching_flag are one step;
-    // every public operation that applies values or touches the arrays
-    // holds it under m_mutex, so no such operation overlaps a switch the
-    // thread makes. The two scheme setters take it only at a moment when no
-    // busy flag is set (polling every half second, m_mutex held). A reset
-    // releases it before uinit: the thread's stop waits for a pass that
-    // may be waiting for this lock.
-    std::mutex m_schemeMutex;
 };
 
 // One row of the key-command table.
@@ -197,7 +211,9 @@ struct keycmd {
 
 // The key-command table, built by init and shared with the host: null until
 // the first init; 100 rows are allocated at the first build, which then
-// writes and counts the 85 rows of the table.
+// writes and counts the 85 rows of the table. uinit frees it and sets the
+// pointer to null, so a reset (uinit, then init) rebuilds it at another
+// address: read it only while no reset runs.
 extern VT_EXPORT keycmd* g_pKeyCmdMap;
 extern VT_EXPORT int32_t g_nKeyCmdNum;
 

@@ -1,0 +1,81 @@
+// The controller's state outside the object the host allocates.
+
+#include "ControllerState.h"
+
+#include <atomic>
+
+std::mutex& schemeTableMutex()
+{
+    // Never destroyed: a sensor thread the host did not stop may still run
+    // while the process exits.
+    static std::mutex* s_pMutex = new std::mutex;
+    return *s_pMutex;
+}
+
+void IspRecord::reset(const KeyVal* p_pKeys, u32 p_nCount, bool p_bKeep)
+{
+    std::vector<Entry> vecOld;
+    vecOld.swap(m_vecEntries);
+    m_vecEntries.reserve(p_nCount);
+    for (u32 i = 0; i < p_nCount; ++i) {
+        bool bKeep = p_bKeep && i < vecOld.size() && vecOld[i].key == p_pKeys[i].key && vecOld[i].known;
+        m_vecEntries.push_back(Entry{p_pKeys[i].key, bKeep ? vecOld[i].value : 0, bKeep});
+    }
+    m_nNext = 0;
+}
+
+int IspRecord::find(u32 p_nKey)
+{
+    size_t nCount = m_vecEntries.size();
+    if (m_nNext < nCount && m_vecEntries[m_nNext].key == p_nKey)
+        return static_cast<int>(m_nNext++);
+    for (size_t i = 0; i < nCount; ++i) {
+        if (m_vecEntries[i].key != p_nKey)
+            continue;
+        m_nNext = i + 1;
+        return static_cast<int>(i);
+    }
+    return -1;
+}
+
+bool IspRecord::holds(int p_nPos, u32 p_nValue) const
+{
+    if (p_nPos < 0 || static_cast<size_t>(p_nPos) >= m_vecEntries.size())
+        return false;
+    const Entry& entry = m_vecEntries[p_nPos];
+    return entry.known && entry.value == p_nValue;
+}
+
+void IspRecord::sent(int p_nPos, u32 p_nValue)
+{
+    if (p_nPos < 0 || static_cast<size_t>(p_nPos) >= m_vecEntries.size())
+        return;
+    m_vecEntries[p_nPos].value = p_nValue;
+    m_vecEntries[p_nPos].known = true;
+}
+
+void IspRecord::forget(int p_nPos)
+{
+    if (p_nPos < 0 || static_cast<size_t>(p_nPos) >= m_vecEntries.size())
+        return;
+    m_vecEntries[p_nPos].known = false;
+}
+
+IspRecord& ispRecord()
+{
+    static IspRecord* s_pRecord = new IspRecord;
+    return *s_pRecord;
+}
+
+namespace {
+
+std::atomic<int32_t> s_nSensorType{0};
+std::atomic<u32> s_nThreadStarts{0};
+
+}  // namespace
+
+void publishSensorType(int32_t p_nModuleId) { s_nSensorType.store(p_nModuleId); }
+int32_t publishedSensorType() { return s_nSensorType.load(); }
+
+void countThreadStart() { s_nThreadStarts.fetch_add(1); }
+u32 threadStarts() { return s_nThreadStarts.load(); }

@@ -1,0 +1,74 @@
+#pragma once
+// The controller's state that is not part of the object the host allocates.
+// The host's header fixes the object's size and layout, so whatever the
+// controller needs beyond those members lives here, once per process (there
+// is one controller per process: the key-command table globals and
+// g_stSysConf are shared as well).
+
+#include <mutex>
+#include <vector>
+
+#include "SensorTypes.h"
+
+/*
+ * The scheme table lock. Guards the scheme table (the value arrays,
+ * m_nCurScheme, m_nLastScheme, m_nParamMode) and the ISP record below
+ * between init and uinit.
+ *
+ * Lock order: the controller lock m_mutex first, then this one, never the
+ * other way round. The sensor thread takes only this one, from its test of
+ * the busy flags to the end of its switch, so that the test and raising
+ * switching_flag are one step; every public operation that applies values
+ * or touches the arrays takes it under m_mutex. Neither lock is held while
+ * the host's video module is called.
+ */
+std::mutex& schemeTableMutex();
+
+/*
+ * What the ISP was last successfully sent for each key of the scheme
+ * arrays, in their order. A key whose last send failed, or that was never
+ * sent since init, is unknown, so the next application sends it again.
+ * Guarded by the scheme table lock, like the arrays.
+ */
+class IspRecord {
+public:
+    // One entry per record of p_pKeys, each unknown; with p_bKeep a value
+    // known for the same key at the same position stays known (a reset's
+    // init: the ISP still holds what it was sent).
+    void reset(const KeyVal* p_pKeys, u32 p_nCount, bool p_bKeep);
+    // Position of p_nKey, -1 when the arrays do not hold it. Records come
+    // mostly in array order, so the position after the last one found is
+    // tried first.
+    int find(u32 p_nKey);
+    bool holds(int p_nPos, u32 p_nValue) const;
+    void sent(int p_nPos, u32 p_nValue);
+    void forget(int p_nPos);
+
+private:
+    struct Entry {
+        u32 key;
+        u32 value;
+        bool known;
+    };
+    std::vector<Entry> m_vecEntries;
+    size_t m_nNext = 0;
+};
+
+IspRecord& ispRecord();
+
+// The sensor type as init last published it, for the lock-free
+// getSensorType: a reset rewrites the configuration record it comes from.
+void publishSensorType(int32_t p_nModuleId);
+int32_t publishedSensorType();
+
+// True on a thread inside a pass of the scheme logic: the sensor thread's,
+// or init's on its caller's thread. A reset that the video module asks for
+// from inside a pass runs on the sensor thread itself, which then neither
+// stops nor starts itself and simply goes on with its next pass.
+bool insideSchemePass();
+
+// Counts the starts of the sensor thread, so a reset that stopped the
+// thread without holding the controller lock can tell whether another
+// reset started it again before it took the lock.
+void countThreadStart();
+u32 threadStarts();
