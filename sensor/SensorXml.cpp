@@ -241,9 +241,10 @@ private:
             }
             if (*p == '>')
                 return p + 1;
+            // TinyXML drops an attribute the text ends right behind.
             const char* szName = p;
             p = afterAttribute(p);
-            if (p == nullptr || !addAttribute(szName))
+            if (p == nullptr || *p == '\0' || !addAttribute(szName))
                 return nullptr;
         }
     }
