@@ -126,14 +126,13 @@ private:
     const char* skipBlanks(const char* p) const
     {
         for (;;) {
-            const unsigned char* u = reinterpret_cast<const unsigned char*>(p);
-            if (m_bUtf8 && u[0] == 0xef &&
-                ((u[1] == 0xbb && u[2] == 0xbf) || (u[1] == 0xbf && (u[2] == 0xbe || u[2] == 0xbf))))
-                p += 3;
-            else if (isBlank(*p))
+            while (isBlank(*p))
                 ++p;
-            else
+            const unsigned char* u = reinterpret_cast<const unsigned char*>(p);
+            if (!m_bUtf8 || u[0] != 0xef ||
+                !((u[1] == 0xbb && u[2] == 0xbf) || (u[1] == 0xbf && (u[2] == 0xbe || u[2] == 0xbf))))
                 return p;
+            p += 3;
         }
     }
 
@@ -183,11 +182,15 @@ private:
         return p != nullptr && *p != '\0' ? p : nullptr;
     }
 
-    const char* afterAttribute(const char* p) const
+    // The attribute at p; p_nName is the length of its name.
+    const char* afterAttribute(const char* p, size_t& p_nName) const
     {
         if (!isNameStart(*p))
             return nullptr;
-        p = skipBlanks(afterName(p));
+        const char* szName = p;
+        p = afterName(p);
+        p_nName = static_cast<size_t>(p - szName);
+        p = skipBlanks(p);
         if (*p != '=')
             return nullptr;
         p = skipBlanks(p + 1);
@@ -203,14 +206,14 @@ private:
     }
 
     // TinyXML refuses an element that names one attribute twice.
-    bool addAttribute(const char* p_szName)
+    bool addAttribute(const char* p_szName, size_t p_nName)
     {
-        size_t nName = static_cast<size_t>(afterName(p_szName) - p_szName);
         for (const Name& stName : m_vecNames) {
-            if (stName.nName == nName && memcmp(stName.szName, p_szName, nName) == 0)
+            if (stName.nName == p_nName && stName.szName[0] == p_szName[0] &&
+                memcmp(stName.szName, p_szName, p_nName) == 0)
                 return false;
         }
-        m_vecNames.push_back(Name{p_szName, nName});
+        m_vecNames.push_back(Name{p_szName, p_nName});
         return !passes(XmlBound::attributes, static_cast<long long>(m_vecNames.size()),
                        m_stLimits.nAttributes) &&
                !passes(XmlBound::allAttributes, ++m_nAttributes, m_stLimits.nAllAttributes);
@@ -243,8 +246,9 @@ private:
                 return p + 1;
             // TinyXML drops an attribute the text ends right behind.
             const char* szName = p;
-            p = afterAttribute(p);
-            if (p == nullptr || *p == '\0' || !addAttribute(szName))
+            size_t nName = 0;
+            p = afterAttribute(p, nName);
+            if (p == nullptr || *p == '\0' || !addAttribute(szName, nName))
                 return nullptr;
         }
     }
@@ -272,7 +276,8 @@ private:
             p = skipBlanks(p);
             if (startsWith(p, "version", true) || startsWith(p, "encoding", true) ||
                 startsWith(p, "standalone", true)) {
-                p = afterAttribute(p);
+                size_t nName = 0;
+                p = afterAttribute(p, nName);
                 continue;
             }
             while (*p != '\0' && *p != '>' && !isBlank(*p))
@@ -290,14 +295,15 @@ private:
             return nullptr;
         if (*p != '<')
             return atTextEnd(p, '<');
+        // Most nodes are elements, and no name begins with '?' or '!'.
+        if (isNameStart(p[1]))
+            return afterStartTag(p + 1);
         if (startsWith(p, "<?xml", true))
             return afterDeclaration(p + 5);
         if (startsWith(p, "<!--", false))
             return after(p + 4, "-->");
         if (startsWith(p, "<![CDATA[", false))
             return after(p + 9, "]]>");
-        if (isNameStart(p[1]))
-            return afterStartTag(p + 1);
         // "<!...", "</..." at the top and anything else TinyXML does not
         // know reach to the next '>'.
         return after(p + 1, ">");
