@@ -93,21 +93,20 @@ XmlCheck savedText(const TiXmlDocument& p_objDoc, std::string& p_strText, size_t
  * merge can add tabs, and TinyXML's printing indents every line, so the
  * merge of a style and a diversity document that each fit can be a text
  * that getDnaStyle would refuse, leaving the camera without factory
- * values. Such a merge is refused and the style is used unmerged; a style
- * whose own saved text is beyond the bounds is refused (empty).
+ * values. Such a merge is refused and p_pUnmerged, the style as it was
+ * before the merge (null when no rule was applied), is used; a style whose
+ * own saved text is beyond the bounds is refused (empty).
  */
-std::string mergedText(const TiXmlDocument& doc_style, const char* p_szStyle, bool p_bMerged)
+std::string mergedText(const TiXmlDocument& doc_style, const TiXmlDocument* p_pUnmerged)
 {
     std::string strText;
     size_t nBytes = 0;
     XmlCheck stCheck = savedText(doc_style, strText, nBytes);
-    if (p_bMerged && !stCheck.fits()) {
+    if (p_pUnmerged != nullptr && !stCheck.fits()) {
         SNS_ASSERT_TEXT("checkXmlText(strText.c_str(), TIXML_ENCODING_UTF8, XmlLimits()).fits()",
                         stCheck.fits(), "merged style refused: %zu bytes, %s; the style is used unmerged\n",
                         nBytes, describeXmlCheck(stCheck).c_str());
-        TiXmlDocument doc_unmerged;
-        loadXmlText(doc_unmerged, p_szStyle, TIXML_ENCODING_UTF8);
-        stCheck = savedText(doc_unmerged, strText, nBytes);
+        stCheck = savedText(*p_pUnmerged, strText, nBytes);
     }
     SNS_ASSERT_TEXT("checkXmlText(strText.c_str(), TIXML_ENCODING_UTF8, XmlLimits()).fits()", stCheck.fits(),
                     "style refused: %zu bytes, %s\n", nBytes, describeXmlCheck(stCheck).c_str());
@@ -188,9 +187,13 @@ int mergeStyle(ModuleConfig* moduleConfig, char** ui_style, char* ui_styleDivers
                     bRulesFit, "diversity refused: %d conditions and %d operations, at most %d and %d\n",
                     stRules.nConditions, stRules.nOperations, SNS_STYLE_CONDITIONS_MAX,
                     SNS_STYLE_OPERATIONS_MAX);
+    // Kept for a merge that must be refused: a copy costs less than a parse.
+    TiXmlDocument doc_unmerged;
+    if (bRulesFit && node_first != nullptr)
+        doc_unmerged = doc_style;
     int nApplied = bRulesFit ? applyGroups(doc_style, node_first, detail) : 0;
 
-    std::string strMerged = mergedText(doc_style, *ui_style, nApplied > 0);
+    std::string strMerged = mergedText(doc_style, nApplied > 0 ? &doc_unmerged : nullptr);
     const char* szFault = saveMergeFile(strMerged);
     SNS_ASSERT_TEXT("doc_style.SaveFile(\"/tmp/merge_style.xml\")", szFault == nullptr, "%s\n", szFault);
     SNS_INFO_C(SNS_COLOR_MAGENTA, "%s\n", strMerged.c_str());
