@@ -11,13 +11,13 @@
 // to twenty times their cost (debug level 1 without a sign file, as on a
 // camera in the field):
 //
-// - mergeStyle: a style of 126,542 bytes with 2041 nodes and 3825
-//   attributes, and a diversity document of 104,177 bytes with 64
-//   conditions and 64 operations that each add a tab of 29 nodes. The
+// - mergeStyle: a style of 121,422 bytes with 1021 nodes and 4080
+//   attributes, and a diversity document of 107,121 bytes with 1024 nodes,
+//   64 conditions and 64 operations that each add a tab of 14 nodes. The
 //   merge is too large, and so is the style saved unmerged: the merge
-//   parses and saves everything twice before it refuses the style;
-// - getDnaStyle and getFctData: the merged form (95,649 bytes) of a style
-//   of 2032 parameters of a dynamic command without a value, each one a
+//   parses and saves everything, saves again, and refuses the style;
+// - getDnaStyle and getFctData: the merged form (126,061 bytes) of a style
+//   of 1016 parameters of a dynamic command without a value, each one a
 //   match, a debug print check and a new attribute;
 // - getUIStyleFile of the same style, under the controller lock.
 
@@ -69,13 +69,23 @@ std::string nameOf(int i)
     return strName;
 }
 
+// Attributes of empty values, named b, c, d, ...
+std::string emptyAttributes(int p_nCount)
+{
+    std::string strText;
+    for (int i = 1; i <= p_nCount; ++i)
+        strText += " " + nameOf(i) + "=''";
+    return strText;
+}
+
 std::string costliestMergeStyle()
 {
     std::string strStyle = "<S>";
     for (int t = 0; t < 255; ++t) {
         strStyle += "<T key='t" + std::to_string(t) + "'>";
-        for (int p = 0; p < 7; ++p)
-            strStyle += "<P id='" + std::to_string(t * 7 + p) + "' f='" + std::string(50, 'x') + "'/>";
+        for (int p = 0; p < 3; ++p)
+            strStyle += "<P id='" + std::to_string(t * 3 + p) + "' f='" + std::string(120, 'x') + "'" +
+                        emptyAttributes(3) + "/>";
         strStyle += "</T>";
     }
     return strStyle + "</S>";
@@ -89,8 +99,8 @@ std::string costliestMergeDiversity()
     strDiversity += "<G sensor='IMX327'>";
     for (int i = 0; i < 64; ++i) {
         strDiversity += "<AddAfter tab_key='t" + std::to_string(i * 3) + "'><T key='n'>";
-        for (int k = 0; k < 28; ++k)
-            strDiversity += "<P a='" + std::string(40, 'y') + "' b=''/>";
+        for (int k = 0; k < 13; ++k)
+            strDiversity += "<P a='" + std::string(100, 'y') + "'" + emptyAttributes(3) + "/>";
         strDiversity += "</T></AddAfter>";
     }
     return strDiversity + "</G>";
@@ -99,10 +109,10 @@ std::string costliestMergeDiversity()
 std::string costliestDnaStyleFile()
 {
     std::string strStyle = "<S>";
-    for (int t = 0; t < 8; ++t) {
+    for (int t = 0; t < 4; ++t) {
         strStyle += "<T>";
         for (int p = 0; p < 254; ++p)
-            strStyle += "<P id='49' f='" + std::string(20, 'x') + "'/>";
+            strStyle += "<P id='49' f='" + std::string(97, 'x') + "'/>";
         strStyle += "</T>";
     }
     return strStyle + "</S>";
@@ -195,6 +205,11 @@ BENCHMARK(BM_InputChecks);
 
 void runMerge(benchmark::State& state, const std::string& p_strStyle, const std::string& p_strDiversity)
 {
+    if (!xmlTextFits(p_strStyle.c_str(), TIXML_ENCODING_UTF8) ||
+        !xmlTextFits(p_strDiversity.c_str(), TIXML_ENCODING_UTF8)) {
+        state.SkipWithError("an input beyond the bounds");
+        return;
+    }
     for (auto _ : state)
         benchmark::DoNotOptimize(merged(p_strStyle, p_strDiversity).size());
     state.counters["in_bytes"] = static_cast<double>(p_strStyle.size() + p_strDiversity.size());
@@ -214,6 +229,10 @@ BENCHMARK(BM_MergeCostliest)->UseRealTime();
 
 void runDna(benchmark::State& state, const std::string& p_strStyle)
 {
+    if (p_strStyle.empty()) {
+        state.SkipWithError("the style was refused by its merge");
+        return;
+    }
     for (auto _ : state) {
         std::string strOut;
         getDnaStyle(p_strStyle.c_str(), strOut);

@@ -23,7 +23,7 @@
 #define SNS_XML_DEPTH_MAX 32
 #define SNS_XML_ATTRIBUTES_MAX 32
 #define SNS_XML_CHILDREN_MAX 256
-#define SNS_XML_NODES_MAX 2048
+#define SNS_XML_NODES_MAX 1024
 #define SNS_XML_ALL_ATTRIBUTES_MAX 4096
 
 // Zero bytes behind the NUL of the copy TinyXML parses: it takes the length

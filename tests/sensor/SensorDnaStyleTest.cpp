@@ -287,7 +287,7 @@ TEST_F(DnaStyle, FactoryListKeepsTheFirst100AndReportsOnce)
 }
 
 // A saved style within every bound whose adaptation is not: each of its
-// 2000 elements gains a value, 20 bytes more, and one already holding 32
+// 1000 elements gains a value, 20 bytes more, and one already holding 32
 // attributes gains a 33rd. The factory list is built from it all the same.
 TEST_F(DnaStyle, FactoryListOfAStyleTheAdaptationTakesBeyondTheBounds)
 {
@@ -296,10 +296,10 @@ TEST_F(DnaStyle, FactoryListOfAStyleTheAdaptationTakesBeyondTheBounds)
     for (int i = 1; i < SNS_XML_ATTRIBUTES_MAX; ++i)
         strFull += " a" + std::to_string(i) + "=\"\"";
     std::string strStyle = "<S><T>" + strFull + " />";
-    for (int t = 0; t < 8; ++t) {
+    for (int t = 0; t < 4; ++t) {
         strStyle += t == 0 ? "" : "<T>";
         for (int p = t == 0 ? 1 : 0; p < 250; ++p)
-            strStyle += "<P id=\"49\" f=\"" + std::string(30, 'f') + "\" />";
+            strStyle += "<P id=\"49\" f=\"" + std::string(95, 'f') + "\" />";
         strStyle += "</T>";
     }
     strStyle = vt::tinyPrinted(strStyle + "</S>");

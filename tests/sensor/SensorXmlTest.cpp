@@ -129,9 +129,9 @@ std::string elementWith(int p_nAttributes)
     return strText + "/>";
 }
 
-// 1 + 255 x 8 + 7 nodes, 256 of them in the root.
-const std::string kAllNodes =
-    "<r>" + repeat(255, "<t><e/><e/><e/>x<e/><e/><!----></t>") + "<t>" + repeat(6, "<e/>") + "</t></r>";
+// 1 + 127 x 8 + 7 nodes.
+const std::string kAllNodes = "<r>" + repeat(SNS_XML_NODES_MAX / 8 - 1, "<t><e/><e/><e/>x<e/><e/><!----></t>") +
+                              "<t>" + repeat(6, "<e/>") + "</t></r>";
 const std::string kAllAttributes =
     "<r>" + repeat(SNS_XML_ALL_ATTRIBUTES_MAX / SNS_XML_ATTRIBUTES_MAX, elementWith(SNS_XML_ATTRIBUTES_MAX));
 
@@ -157,7 +157,7 @@ const BoundCase kBoundCases[] = {
     {"OneNodeTooManyAtTheTop", "<?xml version='1.0'?>" + repeat(SNS_XML_CHILDREN_MAX, "<!-- -->"),
      "more than 256 nodes in one parent"},
     {"NodesOfTheDocument", kAllNodes, nullptr},
-    {"OneNodeTooMany", kAllNodes.substr(0, kAllNodes.size() - 8) + "<e/></t></r>", "more than 2048 nodes"},
+    {"OneNodeTooMany", kAllNodes.substr(0, kAllNodes.size() - 8) + "<e/></t></r>", "more than 1024 nodes"},
     {"AttributesOfTheDocument", kAllAttributes + "</r>", nullptr},
     {"OneAttributeTooManyInTheDocument", kAllAttributes + "<e x=''/></r>", "more than 4096 attributes"},
     {"Levels", nested(SNS_XML_DEPTH_MAX), nullptr},
