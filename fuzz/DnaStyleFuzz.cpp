@@ -1,6 +1,8 @@
 // The dynamic-parameter style, the factory data built from it and the
 // correction, against an ISP whose profile is part of the input (the
-// built-in one when that part is refused).
+// built-in one when that part is refused). The adaptation of the style as
+// TinyXML saves it, the form init hands on, is one getFctData reads back
+// whenever that saved text is within the bounds.
 
 #include <cstring>
 #include <string>
@@ -10,6 +12,27 @@
 #include "IspSim.h"
 #include "SensorDnaStyle.h"
 #include "SensorKeyVal.h"
+#include "SensorXml.h"
+
+namespace {
+
+void checkSavedForm(const char* p_szStyle)
+{
+    TiXmlDocument objDoc;
+    if (!loadXmlText(objDoc, p_szStyle, TIXML_ENCODING_UTF8))
+        return;
+    std::string strSaved;
+    size_t nBytes = 0;
+    if (!saveXmlText(objDoc, strSaved, SNS_XML_TEXT_MAX, nBytes) ||
+        !xmlTextFits(strSaved.c_str(), TIXML_ENCODING_UTF8))
+        return;
+    std::string strAdapted;
+    getDnaStyle(strSaved.c_str(), strAdapted);
+    if (!xmlTextFits(strAdapted.c_str(), TIXML_ENCODING_UTF8, adaptedStyleLimits()))
+        vtfuzz::fail("the adaptation of a saved style is beyond what getFctData reads back");
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* p_pData, size_t p_nSize)
 {
@@ -28,5 +51,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* p_pData, size_t p_nSize)
     if (nNum > SNS_FCT_KEYVAL_MAX)
         vtfuzz::fail("more factory records than the array holds");
     keyval_correct(vecKeyVal.data(), nNum);
+    checkSavedForm(vecStyle.data());
     return 0;
 }

@@ -1,11 +1,19 @@
 // The style merge: style text, diversity text and the module's detail text.
+// Whatever the inputs, the merge hands on a text that getDnaStyle takes (or
+// none), leaves that text in the merge file, and the adaptation of that
+// text is one getFctData reads back.
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
+#include "DeviceSandbox.h"
 #include "FuzzSupport.h"
+#include "IspSim.h"
+#include "SensorDnaStyle.h"
 #include "SensorStyle.h"
+#include "SensorXml.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* p_pData, size_t p_nSize)
 {
@@ -18,6 +26,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* p_pData, size_t p_nSize)
     mergeStyle(&stConfig, &szStyle, vecDiversity.data());
     if (szStyle == nullptr)
         vtfuzz::fail("the merge left no style text");
+    const std::string strMerged = szStyle;
     free(szStyle);
+
+    if (!xmlTextFits(strMerged.c_str(), TIXML_ENCODING_UTF8))
+        vtfuzz::fail("the merge handed on a text getDnaStyle refuses");
+    if (vt::readFile(SNS_MERGE_STYLE_FILE) != strMerged)
+        vtfuzz::fail("the merge file holds another text");
+    isp_sim::loadDefaultProfile();
+    std::string strAdapted;
+    getDnaStyle(strMerged.c_str(), strAdapted);
+    if (!xmlTextFits(strAdapted.c_str(), TIXML_ENCODING_UTF8, adaptedStyleLimits()))
+        vtfuzz::fail("the adaptation of a merged style is beyond what getFctData reads back");
     return 0;
 }

@@ -30,10 +30,14 @@ enum : u32 {
 
 constexpr u32 kLatestTime = 2400;
 
-u32 timeOfDay(u32 p_nHour, u32 p_nMinute) { return p_nHour * 100 + p_nMinute; }
+// hour x 100 + minute of any stored pair, in 64 bits: in 32, hour 42949673
+// would wrap to 00:04 and pass the window check.
+using DayTime = unsigned long long;
 
-u32 windowStart(const KeyVal* kv) { return timeOfDay(kv[kPosStartHour].value, kv[kPosStartMin].value); }
-u32 windowEnd(const KeyVal* kv) { return timeOfDay(kv[kPosEndHour].value, kv[kPosEndMin].value); }
+DayTime timeOfDay(u32 p_nHour, u32 p_nMinute) { return p_nHour * 100ULL + p_nMinute; }
+
+DayTime windowStart(const KeyVal* kv) { return timeOfDay(kv[kPosStartHour].value, kv[kPosStartMin].value); }
+DayTime windowEnd(const KeyVal* kv) { return timeOfDay(kv[kPosEndHour].value, kv[kPosEndMin].value); }
 
 // Passes of the scheme logic running on this thread: the sensor thread's
 // own, or the one init runs on its caller's thread.
@@ -137,7 +141,7 @@ bool ISensorController::getParamMode(int& p_nMode)
 int ISensorController::judgeCurScheme(int& nScheme)
 {
     LocalTimeRecord stNow = KelDeviceTime::getCurrentTime();
-    u32 nNow = timeOfDay(stNow.hour, stNow.minute);
+    DayTime nNow = timeOfDay(stNow.hour, stNow.minute);
     u32 nSchemeSum = g_stSysConf.nSchemeSum;
     nScheme = static_cast<int>(nSchemeSum);
     for (u32 i = 0; i < nSchemeSum && hasWindow(i); ++i) {
@@ -157,18 +161,18 @@ int ISensorController::judgeCurScheme(int& nScheme)
  */
 int checkSchemeWindow(const KeyVal* p_pWindow)
 {
-    u32 nStart = windowStart(p_pWindow);
+    DayTime nStart = windowStart(p_pWindow);
     if (nStart > kLatestTime) {
-        SNS_DEBUG("failed!!!! nParamSchemeStartTime(%d)\n", nStart);
+        SNS_DEBUG("failed!!!! nParamSchemeStartTime(%llu)\n", nStart);
         return 505;
     }
-    u32 nEnd = windowEnd(p_pWindow);
+    DayTime nEnd = windowEnd(p_pWindow);
     if (nEnd > kLatestTime) {
-        SNS_DEBUG("failed!!!! nParamSchemeEndTime(%d)\n", nEnd);
+        SNS_DEBUG("failed!!!! nParamSchemeEndTime(%llu)\n", nEnd);
         return 506;
     }
     if (nStart >= nEnd) {
-        SNS_DEBUG("failed!!!! nParamSchemeStartTime(%d) nParamSchemeEndTime(%d)\n", nStart, nEnd);
+        SNS_DEBUG("failed!!!! nParamSchemeStartTime(%llu) nParamSchemeEndTime(%llu)\n", nStart, nEnd);
         return 507;
     }
     return 0;

@@ -36,6 +36,20 @@ bool hasId(const TiXmlElement* element, int cmd)
 
 }  // namespace
 
+XmlLimits adaptedStyleLimits()
+{
+    // Every element may gain a value, one attribute more; and TinyXML's
+    // printer puts each text among elements on a line of its own, indented
+    // by its level, where the saved style keeps it inline.
+    const size_t kValueBytes = sizeof(" value=\"-2147483648\"") - 1;
+    const size_t kLineBytes = 4 * SNS_XML_DEPTH_MAX + 1;
+    XmlLimits stLimits;
+    stLimits.nBytes = SNS_XML_TEXT_MAX + SNS_XML_NODES_MAX * (kValueBytes + 2 * kLineBytes);
+    stLimits.nAttributes = SNS_XML_ATTRIBUTES_MAX + 1;
+    stLimits.nAllAttributes = SNS_XML_ALL_ATTRIBUTES_MAX + SNS_XML_NODES_MAX;
+    return stLimits;
+}
+
 /*
  * The style szStyle adapted to the ISP's dynamic ranges, as XML text in
  * out. For every dynamic command the style's default is kept when the ISP
@@ -158,8 +172,9 @@ int getFctData(char* p_szStyle, KeyVal* p_pKeyVal, u32* p_pnKeyValNum)
     SNS_ASSERT(SNS_SUCCESS == getDnaStyle(p_szStyle, strDnaStyle));
 
     TiXmlDocument objDnaStyleDoc;
-    SNS_ASSERT_TEXT("objDnaStyleDoc.LoadMem(strDnaStyle.c_str(), TIXML_ENCODING_UTF8)",
-                    loadXmlText(objDnaStyleDoc, strDnaStyle.c_str(), TIXML_ENCODING_UTF8));
+    SNS_ASSERT_TEXT(
+        "objDnaStyleDoc.LoadMem(strDnaStyle.c_str(), TIXML_ENCODING_UTF8)",
+        loadXmlText(objDnaStyleDoc, strDnaStyle.c_str(), TIXML_ENCODING_UTF8, adaptedStyleLimits()));
 
     *p_pnKeyValNum = 0;
     TiXmlElement* pRootNode = objDnaStyleDoc.RootElement();

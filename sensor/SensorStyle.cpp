@@ -1,5 +1,10 @@
 #include "SensorStyle.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -9,27 +14,33 @@
 #include "SensorText.h"
 #include "SensorXml.h"
 
-/*
- * Applies the rule groups of ui_styleDiversity that the module's detail
- * fields select to the style *ui_style, and replaces *ui_style (C heap) by
- * the merged document as TinyXML saves it. Conditions of a group are
- * alternatives: the first one that holds applies the group, once. Parse
- * failures are reported and the merge goes on with what was parsed; the
- * result is always SNS_SUCCESS.
- */
-int mergeStyle(ModuleConfig* moduleConfig, char** ui_style, char* ui_styleDiversity)
+namespace {
+
+// Conditions and operations of all groups of the diversity document.
+struct RuleCount {
+    int nConditions = 0;
+    int nOperations = 0;
+};
+
+RuleCount countRules(const TiXmlElement* p_pGroup)
 {
-    const char* detail = moduleConfig != nullptr ? moduleConfig->detail : "";
-    TiXmlDocument doc_style;
-    TiXmlDocument doc_style_div;
+    RuleCount stCount;
+    for (; p_pGroup != nullptr; p_pGroup = p_pGroup->NextSiblingElement()) {
+        for (const TiXmlAttribute* pCondition = p_pGroup->FirstAttribute(); pCondition != nullptr;
+             pCondition = pCondition->Next())
+            ++stCount.nConditions;
+        for (const TiXmlElement* pOperation = p_pGroup->FirstChildElement(); pOperation != nullptr;
+             pOperation = pOperation->NextSiblingElement())
+            ++stCount.nOperations;
+    }
+    return stCount;
+}
 
-    SNS_ASSERT_TEXT("doc_style.LoadMem(*ui_style, TIXML_ENCODING_UTF8)",
-                    loadXmlText(doc_style, *ui_style, TIXML_ENCODING_UTF8));
-    SNS_ASSERT_TEXT("doc_style_div.LoadMem(ui_styleDiversity, TIXML_ENCODING_UTF8)",
-                    loadXmlText(doc_style_div, ui_styleDiversity, TIXML_ENCODING_UTF8));
-
-    TiXmlElement* node_first = nullptr;
-    SNS_ASSERT(NULL != (node_first = doc_style_div.RootElement()));
+// Applies each group from node_first on whose conditions one holds for the
+// detail fields; the number of operations applied.
+int applyGroups(TiXmlDocument& doc_style, TiXmlElement* node_first, const char* detail)
+{
+    int nApplied = 0;
     for (; node_first != nullptr; node_first = node_first->NextSiblingElement()) {
         for (const TiXmlAttribute* modi_attr = node_first->FirstAttribute(); modi_attr != nullptr;
              modi_attr = modi_attr->Next()) {
@@ -54,23 +65,146 @@ int mergeStyle(ModuleConfig* moduleConfig, char** ui_style, char* ui_styleDivers
                           modi_attr->Value());
                 updateStyleTab(&doc_style, node_second->Value(), node_second->Attribute("tab_key"),
                                node_second->FirstChildElement());
+                ++nApplied;
                 SNS_DEBUG("modi_attr->Name()(%s), modi_attr->Value()(%s)\n", modi_attr->Name(),
                           modi_attr->Value());
             }
             break;
         }
     }
+    return nApplied;
+}
 
-    doc_style.SaveFile(SNS_MERGE_STYLE_FILE);
-    // The printed text is as large as the merge file: built only when shown.
-    if (sensorPrintShown(SNS_PRINT_INFO))
-        SNS_INFO_C(SNS_COLOR_MAGENTA, "%s\n", printXmlText(doc_style).c_str());
+// The document as TinyXML saves it, and whether getDnaStyle takes that
+// text: the bounds every later reader of the style applies.
+XmlCheck savedText(const TiXmlDocument& p_objDoc, std::string& p_strText, size_t& p_nBytes)
+{
+    XmlCheck stCheck;
+    if (!saveXmlText(p_objDoc, p_strText, SNS_XML_TEXT_MAX, p_nBytes)) {
+        stCheck.eBound = XmlBound::bytes;
+        stCheck.nLimit = SNS_XML_TEXT_MAX;
+        return stCheck;
+    }
+    return checkXmlText(p_strText.c_str(), TIXML_ENCODING_UTF8, XmlLimits());
+}
 
-    INT64 file_len = getFileLen(SNS_MERGE_STYLE_FILE);
+/*
+ * The text the merge hands on: the merged document as TinyXML saves it. A
+ * merge can add tabs, and TinyXML's printing indents every line, so the
+ * merge of a style and a diversity document that each fit can be a text
+ * that getDnaStyle would refuse, leaving the camera without factory
+ * values. Such a merge is refused and p_pUnmerged, the style as it was
+ * before the merge (null when no rule was applied), is used; a style whose
+ * own saved text is beyond the bounds is refused (empty).
+ */
+std::string mergedText(const TiXmlDocument& doc_style, const TiXmlDocument* p_pUnmerged)
+{
+    std::string strText;
+    size_t nBytes = 0;
+    XmlCheck stCheck = savedText(doc_style, strText, nBytes);
+    if (p_pUnmerged != nullptr && !stCheck.fits()) {
+        SNS_ASSERT_TEXT("checkXmlText(strText.c_str(), TIXML_ENCODING_UTF8, XmlLimits()).fits()",
+                        stCheck.fits(), "merged style refused: %zu bytes, %s; the style is used unmerged\n",
+                        nBytes, describeXmlCheck(stCheck).c_str());
+        stCheck = savedText(*p_pUnmerged, strText, nBytes);
+    }
+    SNS_ASSERT_TEXT("checkXmlText(strText.c_str(), TIXML_ENCODING_UTF8, XmlLimits()).fits()", stCheck.fits(),
+                    "style refused: %zu bytes, %s\n", nBytes, describeXmlCheck(stCheck).c_str());
+    return stCheck.fits() ? strText : std::string();
+}
+
+bool writeAll(int p_nFd, const std::string& p_strText)
+{
+    size_t nDone = 0;
+    while (nDone < p_strText.size()) {
+        ssize_t nWritten = write(p_nFd, p_strText.data() + nDone, p_strText.size() - nDone);
+        if (nWritten < 0 && errno == EINTR)
+            continue;
+        if (nWritten <= 0)
+            return false;
+        nDone += static_cast<size_t>(nWritten);
+    }
+    return true;
+}
+
+/*
+ * Leaves the merged text in the merge file; null, or what went wrong. The
+ * library runs as root and /tmp is everybody's: the file is never reached
+ * through a symbolic link, and only a regular file without a second name
+ * is written (a FIFO there would not even block the open).
+ */
+const char* saveMergeFile(const std::string& p_strText)
+{
+    int nFd = open(SNS_MERGE_STYLE_FILE, O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+    if (nFd < 0)
+        return strerror(errno);
+    struct stat stFile;
+    const char* szFault = nullptr;
+    if (fstat(nFd, &stFile) != 0)
+        szFault = strerror(errno);
+    else if (!S_ISREG(stFile.st_mode))
+        szFault = "not a regular file";
+    else if (stFile.st_nlink != 1)
+        szFault = "a file with another name";
+    else if (ftruncate(nFd, 0) != 0 || !writeAll(nFd, p_strText))
+        szFault = strerror(errno);
+    if (close(nFd) != 0 && szFault == nullptr)
+        szFault = strerror(errno);
+    return szFault;
+}
+
+}  // namespace
+
+/*
+ * Applies the rule groups of ui_styleDiversity that the module's detail
+ * fields select to the style *ui_style, and replaces *ui_style (C heap) by
+ * the merged document as TinyXML saves it. Conditions of a group are
+ * alternatives: the first one that holds applies the group, once. Parse
+ * failures are reported and the merge goes on with what was parsed; a
+ * diversity document with too many conditions or operations is reported
+ * and not applied; a merged text that later readers would refuse is
+ * reported and the style is used unmerged. A copy of the text is left in
+ * the merge file. The result is always SNS_SUCCESS.
+ */
+int mergeStyle(ModuleConfig* moduleConfig, char** ui_style, char* ui_styleDiversity)
+{
+    const char* detail = moduleConfig != nullptr ? moduleConfig->detail : "";
+    TiXmlDocument doc_style;
+    TiXmlDocument doc_style_div;
+
+    SNS_ASSERT_TEXT("doc_style.LoadMem(*ui_style, TIXML_ENCODING_UTF8)",
+                    loadXmlText(doc_style, *ui_style, TIXML_ENCODING_UTF8));
+    SNS_ASSERT_TEXT("doc_style_div.LoadMem(ui_styleDiversity, TIXML_ENCODING_UTF8)",
+                    loadXmlText(doc_style_div, ui_styleDiversity, TIXML_ENCODING_UTF8));
+
+    TiXmlElement* node_first = nullptr;
+    SNS_ASSERT(NULL != (node_first = doc_style_div.RootElement()));
+    RuleCount stRules = countRules(node_first);
+    bool bRulesFit =
+        stRules.nConditions <= SNS_STYLE_CONDITIONS_MAX && stRules.nOperations <= SNS_STYLE_OPERATIONS_MAX;
+    SNS_ASSERT_TEXT("stRules.nConditions <= SNS_STYLE_CONDITIONS_MAX && "
+                    "stRules.nOperations <= SNS_STYLE_OPERATIONS_MAX",
+                    bRulesFit, "diversity refused: %d conditions and %d operations, at most %d and %d\n",
+                    stRules.nConditions, stRules.nOperations, SNS_STYLE_CONDITIONS_MAX,
+                    SNS_STYLE_OPERATIONS_MAX);
+    // Kept for a merge that must be refused: a copy costs less than a parse.
+    TiXmlDocument doc_unmerged;
+    if (bRulesFit && node_first != nullptr)
+        doc_unmerged = doc_style;
+    int nApplied = bRulesFit ? applyGroups(doc_style, node_first, detail) : 0;
+
+    std::string strMerged = mergedText(doc_style, nApplied > 0 ? &doc_unmerged : nullptr);
+    const char* szFault = saveMergeFile(strMerged);
+    SNS_ASSERT_TEXT("doc_style.SaveFile(\"/tmp/merge_style.xml\")", szFault == nullptr, "%s\n", szFault);
+    SNS_INFO_C(SNS_COLOR_MAGENTA, "%s\n", strMerged.c_str());
+
+    // The text is handed on as it was saved, not read back from a file
+    // others can replace; an empty one is reported as its empty file was.
     free(*ui_style);
-    *ui_style = allocTextBuffer(file_len);
-    SNS_ASSERT_TEXT("loadFromFile(\"/tmp/merge_style.xml\", *ui_style, file_len) > 0",
-                    loadTextBuffer(SNS_MERGE_STYLE_FILE, *ui_style, file_len) > 0);
+    *ui_style = allocTextBuffer(static_cast<INT64>(strMerged.size()));
+    if (*ui_style != nullptr)
+        memcpy(*ui_style, strMerged.data(), strMerged.size());
+    SNS_ASSERT_TEXT("loadFromFile(\"/tmp/merge_style.xml\", *ui_style, file_len) > 0", !strMerged.empty());
     return SNS_SUCCESS;
 }
 

@@ -1,7 +1,9 @@
 #include "SensorXml.h"
 
 #include <cctype>
+#include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "SensorNumber.h"
@@ -30,27 +32,49 @@ struct ByteClasses {
 
 constexpr ByteClasses kByteClasses{};
 
-// The nesting of a text as TinyXML's parser walks it: the same tokens,
-// decided by the same bytes, so that a '<' or a quote TinyXML steps over
-// (inside a comment, a quoted value, a UTF-8 sequence or a numeric entity)
-// opens or closes nothing here either. Each step returns where TinyXML
-// goes on, or null where it stops: at the end of the text or at an error.
-class XmlNesting {
+// A text measured as TinyXML's parser walks it: the same tokens, decided
+// by the same bytes, so that a '<' or a quote TinyXML steps over (inside a
+// comment, a quoted value, a UTF-8 sequence or a numeric entity) opens or
+// closes nothing here either, and a node counts where TinyXML makes one.
+// Each step returns where TinyXML goes on, or null where it stops: at the
+// end of the text, at an error, or where a bound is passed.
+class XmlScan {
 public:
-    XmlNesting(bool p_bUtf8, int p_nMaxDepth) : m_bUtf8(p_bUtf8), m_nMaxDepth(p_nMaxDepth) {}
-
-    // False as soon as an element lies deeper than the limit.
-    bool within(const char* p)
+    XmlScan(bool p_bUtf8, const XmlLimits& p_stLimits) : m_bUtf8(p_bUtf8), m_stLimits(p_stLimits)
     {
-        while (p != nullptr && m_nDeepest <= m_nMaxDepth) {
+        m_vecOpen.reserve(16);
+        m_vecNames.reserve(16);
+    }
+
+    XmlCheck check(const char* p)
+    {
+        while (p != nullptr && m_stCheck.fits()) {
             p = skipBlanks(p);
-            p = *p != '\0' ? afterNode(p) : nullptr;
+            // At the top TinyXML takes only markup: text there ends the document.
+            if (*p == '\0' || (*p != '<' && m_vecOpen.empty()))
+                break;
+            p = afterNode(p);
         }
-        return m_nDeepest <= m_nMaxDepth;
+        return m_stCheck;
     }
 
 private:
-    static bool is(char c, unsigned char p_nClass) { return kByteClasses.c[static_cast<unsigned char>(c)] & p_nClass; }
+    // An open element: its name, for the end tag, and its nodes so far.
+    struct Open {
+        const char* szName;
+        size_t nName;
+        int nChildren;
+    };
+
+    struct Name {
+        const char* szName;
+        size_t nName;
+    };
+
+    static bool is(char c, unsigned char p_nClass)
+    {
+        return kByteClasses.c[static_cast<unsigned char>(c)] & p_nClass;
+    }
     static bool isBlank(char c) { return is(c, kBlank); }
     static bool isNameStart(char c) { return is(c, kNameStart); }
     static bool isNameChar(char c) { return is(c, kNameChar); }
@@ -68,22 +92,47 @@ private:
         const char* q = strstr(p, mark);
         return q != nullptr ? q + strlen(mark) : nullptr;
     }
+    static const char* afterName(const char* p)
+    {
+        while (isNameChar(*p))
+            ++p;
+        return p;
+    }
 
-    void open() { m_nDeepest = ++m_nDepth > m_nDeepest ? m_nDepth : m_nDeepest; }
-    void close() { m_nDepth = m_nDepth > 0 ? m_nDepth - 1 : 0; }
+    bool passes(XmlBound p_eBound, long long p_nCount, long long p_nLimit)
+    {
+        if (p_nCount <= p_nLimit)
+            return false;
+        m_stCheck.eBound = p_eBound;
+        m_stCheck.nLimit = static_cast<size_t>(p_nLimit < 0 ? 0 : p_nLimit);
+        return true;
+    }
+
+    // A node in the innermost open element, or at the top.
+    bool addNode()
+    {
+        int& nChildren = m_vecOpen.empty() ? m_nTopChildren : m_vecOpen.back().nChildren;
+        return !passes(XmlBound::children, ++nChildren, m_stLimits.nChildren) &&
+               !passes(XmlBound::nodes, ++m_nNodes, m_stLimits.nNodes);
+    }
+
+    bool open()
+    {
+        m_vecOpen.push_back(Open{nullptr, 0, 0});
+        return !passes(XmlBound::depth, static_cast<long long>(m_vecOpen.size()), m_stLimits.nDepth);
+    }
 
     // Blanks, and in UTF-8 the three byte-order marks TinyXML takes for blanks.
     const char* skipBlanks(const char* p) const
     {
         for (;;) {
-            const unsigned char* u = reinterpret_cast<const unsigned char*>(p);
-            if (m_bUtf8 && u[0] == 0xef &&
-                ((u[1] == 0xbb && u[2] == 0xbf) || (u[1] == 0xbf && (u[2] == 0xbe || u[2] == 0xbf))))
-                p += 3;
-            else if (isBlank(*p))
+            while (isBlank(*p))
                 ++p;
-            else
+            const unsigned char* u = reinterpret_cast<const unsigned char*>(p);
+            if (!m_bUtf8 || u[0] != 0xef ||
+                !((u[1] == 0xbb && u[2] == 0xbf) || (u[1] == 0xbf && (u[2] == 0xbe || u[2] == 0xbf))))
                 return p;
+            p += 3;
         }
     }
 
@@ -133,12 +182,14 @@ private:
         return p != nullptr && *p != '\0' ? p : nullptr;
     }
 
-    const char* afterAttribute(const char* p) const
+    // The attribute at p; p_nName is the length of its name.
+    const char* afterAttribute(const char* p, size_t& p_nName) const
     {
         if (!isNameStart(*p))
             return nullptr;
-        while (isNameChar(*p))
-            ++p;
+        const char* szName = p;
+        p = afterName(p);
+        p_nName = static_cast<size_t>(p - szName);
         p = skipBlanks(p);
         if (*p != '=')
             return nullptr;
@@ -154,16 +205,33 @@ private:
         return *p != '\0' ? p : nullptr;
     }
 
+    // TinyXML refuses an element that names one attribute twice.
+    bool addAttribute(const char* p_szName, size_t p_nName)
+    {
+        for (const Name& stName : m_vecNames) {
+            if (stName.nName == p_nName && stName.szName[0] == p_szName[0] &&
+                memcmp(stName.szName, p_szName, p_nName) == 0)
+                return false;
+        }
+        m_vecNames.push_back(Name{p_szName, p_nName});
+        return !passes(XmlBound::attributes, static_cast<long long>(m_vecNames.size()),
+                       m_stLimits.nAttributes) &&
+               !passes(XmlBound::allAttributes, ++m_nAttributes, m_stLimits.nAllAttributes);
+    }
+
     // From after the '<' to the end of the start tag. TinyXML skips blanks
     // before the name too, and a byte-order mark is a blank to it.
     const char* afterStartTag(const char* p)
     {
-        open();
+        if (!open())
+            return nullptr;
         p = skipBlanks(p);
         if (!isNameStart(*p))
             return nullptr;
-        while (isNameChar(*p))
-            ++p;
+        m_vecOpen.back().szName = p;
+        p = afterName(p);
+        m_vecOpen.back().nName = static_cast<size_t>(p - m_vecOpen.back().szName);
+        m_vecNames.clear();
         for (;;) {
             p = skipBlanks(p);
             if (*p == '\0')
@@ -171,15 +239,32 @@ private:
             if (*p == '/') {
                 if (p[1] != '>')
                     return nullptr;
-                close();
+                m_vecOpen.pop_back();
                 return p + 2;
             }
             if (*p == '>')
                 return p + 1;
-            p = afterAttribute(p);
-            if (p == nullptr)
+            // TinyXML drops an attribute the text ends right behind.
+            const char* szName = p;
+            size_t nName = 0;
+            p = afterAttribute(p, nName);
+            if (p == nullptr || *p == '\0' || !addAttribute(szName, nName))
                 return nullptr;
         }
+    }
+
+    // From after the "</" of the innermost element: its own name, blanks
+    // and '>', or TinyXML stops.
+    const char* afterEndTag(const char* p)
+    {
+        const Open& stOpen = m_vecOpen.back();
+        if (strncmp(p, stOpen.szName, stOpen.nName) != 0)
+            return nullptr;
+        p = skipBlanks(p + stOpen.nName);
+        if (*p != '>')
+            return nullptr;
+        m_vecOpen.pop_back();
+        return p + 1;
     }
 
     // Only these three names have values TinyXML reads inside "<?xml ...>".
@@ -191,7 +276,8 @@ private:
             p = skipBlanks(p);
             if (startsWith(p, "version", true) || startsWith(p, "encoding", true) ||
                 startsWith(p, "standalone", true)) {
-                p = afterAttribute(p);
+                size_t nName = 0;
+                p = afterAttribute(p, nName);
                 continue;
             }
             while (*p != '\0' && *p != '>' && !isBlank(*p))
@@ -202,50 +288,124 @@ private:
 
     const char* afterNode(const char* p)
     {
+        // Inside an element "</" ends it; at the top it is a node of its own.
+        if (p[0] == '<' && p[1] == '/' && !m_vecOpen.empty())
+            return afterEndTag(p + 2);
+        if (!addNode())
+            return nullptr;
         if (*p != '<')
             return atTextEnd(p, '<');
-        if (p[1] == '/') {
-            close();
-            return after(p + 2, ">");
-        }
+        // Most nodes are elements, and no name begins with '?' or '!'.
+        if (isNameStart(p[1]))
+            return afterStartTag(p + 1);
         if (startsWith(p, "<?xml", true))
             return afterDeclaration(p + 5);
         if (startsWith(p, "<!--", false))
             return after(p + 4, "-->");
         if (startsWith(p, "<![CDATA[", false))
             return after(p + 9, "]]>");
-        if (isNameStart(p[1]))
-            return afterStartTag(p + 1);
-        // "<!..." and anything else TinyXML does not know reach to the next '>'.
+        // "<!...", "</..." at the top and anything else TinyXML does not
+        // know reach to the next '>'.
         return after(p + 1, ">");
     }
 
     const bool m_bUtf8;
-    const int m_nMaxDepth;
-    int m_nDepth = 0;
-    int m_nDeepest = 0;
+    const XmlLimits& m_stLimits;
+    std::vector<Open> m_vecOpen;
+    std::vector<Name> m_vecNames;  // attributes of the start tag being read
+    int m_nTopChildren = 0;
+    int m_nNodes = 0;
+    int m_nAttributes = 0;
+    XmlCheck m_stCheck;
 };
+
+// Collects what TinyXML's SaveFile writes, up to a limit; the rest is only
+// counted.
+struct SaveSink {
+    std::string& strText;
+    size_t nMaxBytes;
+    size_t nBytes;
+};
+
+ssize_t writeToSink(void* p_pCookie, const char* p_pData, size_t p_nSize)
+{
+    SaveSink& stSink = *static_cast<SaveSink*>(p_pCookie);
+    stSink.nBytes += p_nSize;
+    size_t nKept = stSink.strText.size();
+    if (nKept <= stSink.nMaxBytes) {
+        size_t nRoom = stSink.nMaxBytes + 1 - nKept;
+        stSink.strText.append(p_pData, p_nSize < nRoom ? p_nSize : nRoom);
+    }
+    return static_cast<ssize_t>(p_nSize);
+}
 
 }  // namespace
 
 static_assert(SNS_XML_ZERO_TAIL >= 3, "a UTF-8 sequence has up to 3 bytes after its lead");
 
+XmlCheck checkXmlText(const char* p_szText, TiXmlEncoding p_eEncoding, const XmlLimits& p_stLimits)
+{
+    XmlCheck stCheck;
+    if (p_szText == nullptr || p_eEncoding == TIXML_ENCODING_UNKNOWN) {
+        stCheck.eBound = XmlBound::encoding;
+        return stCheck;
+    }
+    if (strnlen(p_szText, p_stLimits.nBytes + 1) > p_stLimits.nBytes) {
+        stCheck.eBound = XmlBound::bytes;
+        stCheck.nLimit = p_stLimits.nBytes;
+        return stCheck;
+    }
+    return XmlScan(p_eEncoding == TIXML_ENCODING_UTF8, p_stLimits).check(p_szText);
+}
+
+std::string describeXmlCheck(const XmlCheck& p_stCheck)
+{
+    static const struct {
+        XmlBound eBound;
+        const char* szWhat;
+    } kWords[] = {
+        {XmlBound::bytes, "bytes"},
+        {XmlBound::depth, "levels"},
+        {XmlBound::attributes, "attributes in one element"},
+        {XmlBound::children, "nodes in one parent"},
+        {XmlBound::nodes, "nodes"},
+        {XmlBound::allAttributes, "attributes"},
+    };
+    if (p_stCheck.fits())
+        return "within the bounds";
+    for (const auto& stWord : kWords) {
+        if (stWord.eBound == p_stCheck.eBound)
+            return "more than " + std::to_string(p_stCheck.nLimit) + " " + stWord.szWhat;
+    }
+    return "no text in UTF-8 or legacy encoding";
+}
+
+bool xmlTextFits(const char* p_szText, TiXmlEncoding p_eEncoding, const XmlLimits& p_stLimits)
+{
+    return checkXmlText(p_szText, p_eEncoding, p_stLimits).fits();
+}
+
 bool xmlTextFits(const char* p_szText, TiXmlEncoding p_eEncoding, size_t p_nMaxBytes, int p_nMaxDepth)
 {
-    if (p_szText == nullptr || p_eEncoding == TIXML_ENCODING_UNKNOWN)
-        return false;
-    if (strnlen(p_szText, p_nMaxBytes + 1) > p_nMaxBytes)
-        return false;
-    return XmlNesting(p_eEncoding == TIXML_ENCODING_UTF8, p_nMaxDepth).within(p_szText);
+    XmlLimits stLimits;
+    stLimits.nBytes = p_nMaxBytes;
+    stLimits.nDepth = p_nMaxDepth;
+    return xmlTextFits(p_szText, p_eEncoding, stLimits);
 }
 
 bool loadXmlText(TiXmlDocument& p_objDoc, const char* p_szText, TiXmlEncoding p_eEncoding)
+{
+    return loadXmlText(p_objDoc, p_szText, p_eEncoding, XmlLimits());
+}
+
+bool loadXmlText(TiXmlDocument& p_objDoc, const char* p_szText, TiXmlEncoding p_eEncoding,
+                 const XmlLimits& p_stLimits)
 {
     if (p_szText == nullptr) {
         p_objDoc.Parse(p_szText, nullptr, p_eEncoding);
         return false;
     }
-    if (!xmlTextFits(p_szText, p_eEncoding))
+    if (!xmlTextFits(p_szText, p_eEncoding, p_stLimits))
         return false;
     size_t nLength = strlen(p_szText);
     std::vector<char> vecText(nLength + 1 + SNS_XML_ZERO_TAIL, '\0');
@@ -259,6 +419,23 @@ std::string printXmlText(const TiXmlDocument& p_objDoc)
     TiXmlPrinter objPrinter;
     p_objDoc.Accept(&objPrinter);
     return objPrinter.Str();
+}
+
+bool saveXmlText(const TiXmlDocument& p_objDoc, std::string& p_strText, size_t p_nMaxBytes, size_t& p_nBytes)
+{
+    p_strText.clear();
+    SaveSink stSink{p_strText, p_nMaxBytes, 0};
+    cookie_io_functions_t stWriter = {nullptr, writeToSink, nullptr, nullptr};
+    FILE* pFile = fopencookie(&stSink, "w", stWriter);
+    bool bSaved = pFile != nullptr && p_objDoc.SaveFile(pFile);
+    if (pFile != nullptr)
+        bSaved = fclose(pFile) == 0 && bSaved;
+    p_nBytes = stSink.nBytes;
+    if (!bSaved || stSink.nBytes > p_nMaxBytes) {
+        p_strText.clear();
+        return false;
+    }
+    return true;
 }
 
 bool readXmlLong(const TiXmlElement* p_pElement, const char* p_szName, long& p_nValue)

@@ -27,8 +27,9 @@ void copyField(char* p_szField, size_t p_nSize, const std::string& p_strText)
 
 /*
  * Fills the record from scratch: the module copy (texts cut to their
- * fields), the scheme count, the device type, and the style of the device
- * type merged with its diversity rules. Problems are reported and the
+ * fields), the scheme count (one beyond SNS_SCHEME_SUM_MAX, or a negative
+ * one, is reported and the default used), the device type, and the style
+ * of the device type merged with its diversity rules. Problems are reported and the
  * function goes on; the result is always SNS_SUCCESS. The previous content
  * is discarded without being freed, so uinitSysConf must have run before.
  */
@@ -45,7 +46,13 @@ int initSysConf(const ModuleConfigure& configure, SysConfig* p_stSysConf)
               configure.getParameters());
 
     if (getDetailFieldTou32(p_stSysConf->moduleConfig.detail, "max_scheme", &p_stSysConf->nSchemeSum) != 0)
-        p_stSysConf->nSchemeSum = 4;
+        p_stSysConf->nSchemeSum = SNS_SCHEME_SUM_DEFAULT;
+    // A negative count reads as a huge one.
+    if (p_stSysConf->nSchemeSum > SNS_SCHEME_SUM_MAX) {
+        SNS_ASSERT(p_stSysConf->nSchemeSum <= SNS_SCHEME_SUM_MAX, "max_scheme(%d) out of 0 to %d, %d used\n",
+                   static_cast<int>(p_stSysConf->nSchemeSum), SNS_SCHEME_SUM_MAX, SNS_SCHEME_SUM_DEFAULT);
+        p_stSysConf->nSchemeSum = SNS_SCHEME_SUM_DEFAULT;
+    }
 
     MachineInfo machineInfo;
     SNS_ASSERT_TEXT(

@@ -14,6 +14,12 @@ enum : s32 {
     DEVICE_TYPE_DOME = 4,
 };
 
+// User schemes when the detail text names none, and the most it may name:
+// each is a file in the flash folder of the parameter files and a full
+// parameter set in memory, and the shipped modules name 4.
+#define SNS_SCHEME_SUM_DEFAULT 4
+#define SNS_SCHEME_SUM_MAX 32
+
 #define SNS_MODULE_PARAMETERS_SIZE 256
 #define SNS_MODULE_DETAIL_SIZE 512
 

@@ -84,15 +84,16 @@ bool readLibraryText(const std::string& p_strPath, std::string& p_strText, Check
 
 std::string boundsFault(const std::string& p_strText)
 {
-    if (fits(p_strText))
+    XmlCheck stCheck = checkXmlText(p_strText.c_str(), TIXML_ENCODING_UTF8, XmlLimits());
+    if (stCheck.fits())
         return std::string();
-    if (p_strText.size() > SNS_XML_TEXT_MAX)
+    if (stCheck.eBound == XmlBound::bytes)
         return "it has " + std::to_string(p_strText.size()) + " bytes, more than the " +
                std::to_string(SNS_XML_TEXT_MAX) + " the library reads";
-    if (xmlTextFits(p_strText.c_str(), TIXML_ENCODING_UTF8, SNS_XML_TEXT_MAX, INT_MAX))
+    if (stCheck.eBound == XmlBound::depth)
         return "its elements nest deeper than the " + std::to_string(SNS_XML_DEPTH_MAX) +
                " levels the library reads";
-    return "the library's input bounds refuse it";
+    return "it has " + describeXmlCheck(stCheck) + ", the library's limit";
 }
 
 bool parseLocated(const std::string* p_pPath, const std::string& p_strText, TiXmlDocument& p_objDoc,

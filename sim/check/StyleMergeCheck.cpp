@@ -139,6 +139,27 @@ void reportHiddenKeys(TiXmlElement* p_pRoot,
 
 }  // namespace
 
+bool rulesWithinLimits(const TiXmlDocument& p_objDiversity, const std::string& p_strPath,
+                       CheckReport& p_objReport)
+{
+    int nConditions = 0, nOperations = 0;
+    for (const TiXmlElement* pGroup = p_objDiversity.RootElement(); pGroup != nullptr;
+         pGroup = pGroup->NextSiblingElement()) {
+        for (const TiXmlAttribute* pCondition = pGroup->FirstAttribute(); pCondition != nullptr;
+             pCondition = pCondition->Next())
+            ++nConditions;
+        for (const TiXmlElement* pOp = pGroup->FirstChildElement(); pOp != nullptr; pOp = pOp->NextSiblingElement())
+            ++nOperations;
+    }
+    if (nConditions <= SNS_STYLE_CONDITIONS_MAX && nOperations <= SNS_STYLE_OPERATIONS_MAX)
+        return true;
+    p_objReport.error({p_strPath}, std::to_string(nConditions) + " conditions and " + std::to_string(nOperations) +
+                                       " operations, more than the " + std::to_string(SNS_STYLE_CONDITIONS_MAX) +
+                                       " and " + std::to_string(SNS_STYLE_OPERATIONS_MAX) +
+                                       " the library applies: the camera uses the style without these rules");
+    return false;
+}
+
 void checkDiversity(const TiXmlDocument& p_objDiversity, const TiXmlElement* p_pStyleRoot,
                     const KeyCatalog& p_objKeys, CheckReport& p_objReport)
 {

@@ -25,6 +25,11 @@ struct MergeModule {
 // Groups, operations and the parameters of every new tab; tab_keys are
 // looked for among the tabs of p_pStyleRoot (not at all when it is null)
 // and those the rules bring.
+// False, with an error, when the diversity document has more conditions or
+// operations than the library applies: it then refuses the rules whole.
+bool rulesWithinLimits(const TiXmlDocument& p_objDiversity, const std::string& p_strPath,
+                       CheckReport& p_objReport);
+
 void checkDiversity(const TiXmlDocument& p_objDiversity, const TiXmlElement* p_pStyleRoot,
                     const KeyCatalog& p_objKeys, CheckReport& p_objReport);
 

@@ -104,6 +104,8 @@ std::string checkStylePair(const StylePair& p_stPair, const Unit& p_stUnit,
         p_objReport.error({p_stPair.strDiversity}, "the file holds no rule group");
         bDiversity = false;
     }
+    if (bDiversity && !rulesWithinLimits(objDiversity, p_stPair.strDiversity, p_objReport))
+        return std::string();
     if (bDiversity)
         checkDiversity(objDiversity, bStyle ? objStyle.RootElement() : nullptr, p_objKeys, p_objReport);
     if (!bStyle || !bDiversity)
@@ -115,9 +117,22 @@ std::string checkStylePair(const StylePair& p_stPair, const Unit& p_stUnit,
                                     "its findings on this style may be wrong";
     std::string strMerged = libraryMerge(strStyle, strDiversity, p_stUnit);
     Where stMergeWhere = pFirstTab != nullptr ? whereOf(pFirstTab) : Where{p_stPair.strDiversity};
-    std::string strFault = boundsFault(strMerged);
+    // The library refuses a merge whose text its bounds refuse, and goes on
+    // with the style as it was; a style whose own text they refuse is empty.
+    std::string strOwnMerge;
+    size_t nOwnBytes = 0;
+    std::string strFault = saveXmlText(objStyle, strOwnMerge, SNS_XML_TEXT_MAX, nOwnBytes)
+                               ? boundsFault(strOwnMerge)
+                               : boundsFault(std::string(nOwnBytes, ' '));
     if (!strFault.empty()) {
         p_objReport.error(stMergeWhere, "the library's input bounds refuse the merged style (" + strFault +
+                                            "): the camera uses " + p_stPair.strStyle +
+                                            " without its diversity rules");
+        return std::string();
+    }
+    strFault = boundsFault(strMerged);
+    if (!strFault.empty()) {
+        p_objReport.error(stMergeWhere, "the library's input bounds refuse the style (" + strFault +
                                             "): the camera's page and factory values are empty");
         return std::string();
     }

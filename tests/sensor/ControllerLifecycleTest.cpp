@@ -184,27 +184,16 @@ TEST_F(ControllerTest, AStyleOfMoreThanAHundredParametersKeepsTheFirstHundred)
     EXPECT_EQ(-1, m_objController.getKeyValFromCache(0, 10095, nVal)) << "beyond the hundredth";
 }
 
-#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
-// Sanitizer allocators end the process on a request this size instead of
-// failing it; the path is the same in every build.
-TEST_F(ControllerTest, ASchemeCountNoMemoryHoldsLeavesAControllerWithoutSchemes)
+TEST_F(ControllerTest, ASchemeCountBeyondTheFlashFolderIsReportedAndTheDefaultUsed)
 {
     start("max_scheme=999999999)");
 
-    EXPECT_EQ((std::vector<std::string>{"NULL != m_ppUserKeyVal",
-                                        "NULL != m_ppUserKeyVal && nScheme >= 0 && (u32)nScheme <= "
-                                        "g_stSysConf.nSchemeSum"}),
-              vt::assertConds(m_strInitOut))
-        << "the table, then the first switch";
-    EXPECT_FALSE(vt::fileExists(vt::schemeFile(0)));
-    int nVal = 0;
-    EXPECT_FALSE(m_objController.getParameter(KEY_BRIGHTNESS, nVal));
-    EXPECT_EQ(-1, m_objController.setParameter(KEY_BRIGHTNESS, 1, true));
-    EXPECT_EQ(0, m_objController.flush());
-    std::string strOut = vt::captureStdout([&] { EXPECT_FALSE(m_objController.setParamScheme(0)); });
-    EXPECT_EQ(1u, vt::assertConds(strOut).size());
+    EXPECT_EQ(std::vector<std::string>{"p_stSysConf->nSchemeSum <= SNS_SCHEME_SUM_MAX"},
+              vt::assertConds(m_strInitOut));
+    EXPECT_TRUE(vt::fileExists(vt::schemeFile(3)));
+    EXPECT_FALSE(vt::fileExists(vt::schemeFile(4)));
+    EXPECT_TRUE(m_objController.setParamScheme(4)) << "the default scheme";
 }
-#endif
 
 TEST(ControllerWithoutInit, IsDestroyedCleanlyAndAnswersWithoutATable)
 {

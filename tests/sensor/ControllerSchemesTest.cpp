@@ -67,6 +67,11 @@ TEST_F(SchemesTest, TheClockSelectsTheFirstEnabledWindowThatHoldsIt)
     setWindow(1, {1, 22, 0, 6, 0});
     EXPECT_EQ(2, judged(23, 0)) << "a window across midnight never matches";
     EXPECT_EQ(2, judged(3, 0));
+    // 42949673 x 100 is 4 in 32 bits: no 00:04 start, no end before it.
+    setWindow(0, {1, 42949673, 0, 24, 0});
+    EXPECT_EQ(2, judged(0, 5)) << "a start beyond the day never comes";
+    setWindow(0, {1, 0, 0, 42949673, 0});
+    EXPECT_EQ(0, judged(0, 5)) << "an end beyond the day is not reached before midnight";
 }
 
 TEST_F(SchemesTest, AWindowIsCheckedBeforeItIsSaved)
@@ -80,6 +85,8 @@ TEST_F(SchemesTest, AWindowIsCheckedBeforeItIsSaved)
         {{1, 8, 0, 18, 0}, 0},    {{1, 23, 0, 24, 0}, 0},  {{0, 0, 0, 24, 0}, 0},   {{1, 22, 0, 6, 0}, 507},
         {{1, 8, 0, 8, 0}, 507},   {{1, 23, 0, 24, 1}, 506}, {{1, 24, 1, 24, 30}, 505}, {{0, 25, 0, 6, 0}, 505},
         {{1, 7, 75, 8, 0}, 0},
+        // hour x 100 beyond 32 bits
+        {{1, 42949673, 0, 24, 0}, 505}, {{1, 0, 0, 42949673, 0}, 506},
     };
     for (const auto& c : cases) {
         setWindow(0, c.window);

@@ -286,6 +286,33 @@ TEST_F(DnaStyle, FactoryListKeepsTheFirst100AndReportsOnce)
     EXPECT_NE(std::string::npos, m_strOut.find("p_pnKeyValNum(100)\n"));
 }
 
+// A saved style within every bound whose adaptation is not: each of its
+// 1000 elements gains a value, 20 bytes more, and one already holding 32
+// attributes gains a 33rd. The factory list is built from it all the same.
+TEST_F(DnaStyle, FactoryListOfAStyleTheAdaptationTakesBeyondTheBounds)
+{
+    useProfile("dynamic 49 -2147483648 1\n");
+    std::string strFull = "<P id=\"49\"";
+    for (int i = 1; i < SNS_XML_ATTRIBUTES_MAX; ++i)
+        strFull += " a" + std::to_string(i) + "=\"\"";
+    std::string strStyle = "<S><T>" + strFull + " />";
+    for (int t = 0; t < 4; ++t) {
+        strStyle += t == 0 ? "" : "<T>";
+        for (int p = t == 0 ? 1 : 0; p < 250; ++p)
+            strStyle += "<P id=\"49\" f=\"" + std::string(95, 'f') + "\" />";
+        strStyle += "</T>";
+    }
+    strStyle = vt::tinyPrinted(strStyle + "</S>");
+    ASSERT_TRUE(xmlTextFits(strStyle.c_str(), TIXML_ENCODING_UTF8)) << strStyle.size();
+    ASSERT_GT(adapted(strStyle.c_str()).size(), static_cast<size_t>(SNS_XML_TEXT_MAX));
+
+    std::vector<KeyVal> vecKeyVal = factory(strStyle.c_str());
+    EXPECT_EQ(std::vector<KeyVal>(100, KeyVal{49, 0x80000000u}), vecKeyVal);
+    EXPECT_EQ(std::vector<std::string>{"SNS_SUCCESS == style2KeyVal(pRootNode, p_pKeyVal, p_pnKeyValNum)"},
+              vt::assertConds(m_strOut))
+        << "only the full list";
+}
+
 TEST_F(DnaStyle, ExactlyFullListIsNotReported)
 {
     useProfile("value 34 50\n");

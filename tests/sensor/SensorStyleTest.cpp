@@ -1,10 +1,15 @@
 // Style merge: rule group selection by the detail fields, the three tab
-// operations, and the merged text as TinyXML prints it.
+// operations, the merged text as TinyXML prints it, the bounds a merge
+// keeps, and the merge file.
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -293,15 +298,213 @@ TEST_F(StyleMerge, MergedTextIsPrintedOnlyAtLevelSeven)
     }
 }
 
-TEST_F(StyleMerge, UnwritableMergeFileLeavesAnEmptyText)
+std::string repeat(int p_nCount, const std::string& p_strPiece)
 {
-    ASSERT_TRUE(vt::makeDirs("/tmp/merge_style.xml"));  // a folder where the file should be
-    MergeResult r = merge("sensor=B)", kStyle, kDeleteWdrIfSensorABC);
-    EXPECT_EQ("", r.strStyle);
-    std::vector<std::string> vecConds = vt::assertConds(r.strOut);
-    ASSERT_FALSE(vecConds.empty());
-    EXPECT_EQ("loadFromFile(\"/tmp/merge_style.xml\", *ui_style, file_len) > 0", vecConds.back());
+    std::string strText;
+    for (int i = 0; i < p_nCount; ++i)
+        strText += p_strPiece;
+    return strText;
 }
+
+std::string tabs(int p_nFirst, int p_nCount)
+{
+    std::string strText;
+    for (int i = p_nFirst; i < p_nFirst + p_nCount; ++i)
+        strText += "<Tab key=\"t" + std::to_string(i) + "\" />";
+    return strText;
+}
+
+const char* const kMergeCond = "checkXmlText(strText.c_str(), TIXML_ENCODING_UTF8, XmlLimits()).fits()";
+const char* const kRulesCond =
+    "stRules.nConditions <= SNS_STYLE_CONDITIONS_MAX && stRules.nOperations <= SNS_STYLE_OPERATIONS_MAX";
+
+// Two tabs of 70,000 bytes each: each file fits, their merge does not.
+const std::string kWideStyle = "<Style><Tab key=\"a\" v=\"" + std::string(70000, 'x') + "\" /></Style>";
+const std::string kWideTab = "<Tab key=\"b\" v=\"" + std::string(70000, 'y') + "\" />";
+const std::string kAddWideTab = "<G sensor=\"B\"><AddAfter tab_key=\"a\">" + kWideTab + "</AddAfter></G>";
+const std::string kWideMerged =
+    "<Style><Tab key=\"a\" v=\"" + std::string(70000, 'x') + "\" />" + kWideTab + "</Style>";
+// 256 tabs, one AddAfter away from too many nodes in the root.
+const std::string kFullStyle = "<Style>" + tabs(0, 256) + "</Style>";
+const std::string kFullMerged = "<Style><Tab key=\"t0\" /><Tab key=\"n\" />" + tabs(1, 255) + "</Style>";
+// A quote in every byte: 30,000 bytes as a file, six times that saved.
+const std::string kQuotedStyle = "<Style><Tab key=\"a\" v=\"" + std::string(30000, '\'') + "\" /></Style>";
+
+std::string operations(int p_nCount)
+{
+    return "<G sensor=\"B\">" + repeat(p_nCount - 1, "<Delete tab_key=\"none\" />") +
+           "<Delete tab_key=\"wdr\" /></G>";
+}
+
+// p_nCount - 1 conditions that do not hold, in groups of 16, and one that does.
+std::string conditions(int p_nCount)
+{
+    std::string strText;
+    for (int i = 0; i < p_nCount - 1; ++i)
+        strText += (i % 16 == 0 ? "<G" : "") + std::string(" c") + std::to_string(i) + "=\"x\"" +
+                   (i % 16 == 15 || i == p_nCount - 2 ? " />" : "");
+    return strText + "<G sensor=\"B\"><Delete tab_key=\"wdr\" /></G>";
+}
+
+// The length of the text TinyXML saves for p_strText, whatever the bounds.
+size_t savedSize(const std::string& p_strText)
+{
+    std::vector<char> vecText(p_strText.begin(), p_strText.end());
+    vecText.resize(vecText.size() + 8, '\0');
+    TiXmlDocument objDoc;
+    objDoc.Parse(vecText.data(), nullptr, TIXML_ENCODING_UTF8);
+    std::string strSaved;
+    size_t nBytes = 0;
+    saveXmlText(objDoc, strSaved, 0, nBytes);
+    return nBytes;
+}
+
+const char* const kEmptyCond = "loadFromFile(\"/tmp/merge_style.xml\", *ui_style, file_len) > 0";
+
+struct BoundCase {
+    const char* szName;
+    std::string strStyle;
+    std::string strDiversity;
+    std::string strExpected;  // printed form of this document is the result; empty: an empty text
+    std::string strMerged;  // the merge refused, whose size the report names; empty: none
+    std::vector<std::string> vecConds;
+    const char* szDetail;  // in the report
+};
+
+const BoundCase kBoundCases[] = {
+    {"MergeTooLargeIsRefused",
+     kWideStyle,
+     kAddWideTab,
+     kWideStyle,
+     kWideMerged,
+     {kMergeCond},
+     "more than 131072 bytes; the style is used unmerged\n"},
+    {"MergeWithTooManyTabsIsRefused",
+     kFullStyle,
+     "<G sensor=\"B\"><AddAfter tab_key=\"t0\"><Tab key=\"n\" /></AddAfter></G>",
+     kFullStyle,
+     kFullMerged,
+     {kMergeCond},
+     "more than 256 nodes in one parent; the style is used unmerged\n"},
+    {"MergeWithinTheBoundsIsKept",
+     kFullStyle,
+     "<G sensor=\"B\"><Modify tab_key=\"t0\"><Tab key=\"n\" /></Modify></G>",
+     "<Style><Tab key=\"n\" />" + tabs(1, 255) + "</Style>",
+     "",
+     {},
+     ""},
+    {"StyleSavedTooLargeIsRefused",
+     kQuotedStyle,
+     "<G sensor=\"X\"><Delete tab_key=\"a\" /></G>",
+     "",
+     "",
+     {kMergeCond, kEmptyCond},
+     "style refused: 180"},
+    {"StyleSavedTooLargeIsRefusedAfterItsMerge",
+     kQuotedStyle,
+     kAddWideTab,
+     "",
+     "",
+     {kMergeCond, kMergeCond, kEmptyCond},
+     "style refused: 180"},
+    {"OperationsAtTheLimit", kStyle, operations(SNS_STYLE_OPERATIONS_MAX), kWithoutWdr, "", {}, ""},
+    {"OneOperationTooMany",
+     kStyle,
+     operations(SNS_STYLE_OPERATIONS_MAX + 1),
+     kStyle,
+     "",
+     {kRulesCond},
+     "diversity refused: 1 conditions and 65 operations, at most 64 and 64\n"},
+    {"ConditionsAtTheLimit", kStyle, conditions(SNS_STYLE_CONDITIONS_MAX), kWithoutWdr, "", {}, ""},
+    {"OneConditionTooMany",
+     kStyle,
+     conditions(SNS_STYLE_CONDITIONS_MAX + 1),
+     kStyle,
+     "",
+     {kRulesCond},
+     "diversity refused: 65 conditions and 1 operations, at most 64 and 64\n"},
+};
+
+void PrintTo(const BoundCase& c, std::ostream* os) { *os << c.szName; }
+
+class StyleMergeBounds : public StyleMerge, public testing::WithParamInterface<BoundCase> {};
+
+TEST_P(StyleMergeBounds, RefuseWhatLaterReadersWouldRefuse)
+{
+    const BoundCase& c = GetParam();
+    ASSERT_TRUE(xmlTextFits(c.strStyle.c_str(), TIXML_ENCODING_UTF8));
+    ASSERT_TRUE(xmlTextFits(c.strDiversity.c_str(), TIXML_ENCODING_UTF8));
+    MergeResult r = merge("sensor=B)", c.strStyle.c_str(), c.strDiversity.c_str());
+    EXPECT_EQ(c.strExpected.empty() ? std::string() : vt::tinyPrinted(c.strExpected), r.strStyle);
+    EXPECT_TRUE(xmlTextFits(r.strStyle.c_str(), TIXML_ENCODING_UTF8)) << "getDnaStyle takes it";
+    EXPECT_EQ(c.vecConds, vt::assertConds(r.strOut)) << r.strOut;
+    EXPECT_NE(std::string::npos, r.strOut.find(c.szDetail)) << r.strOut;
+    if (!c.strMerged.empty()) {
+        std::string strMergedSize = std::to_string(savedSize(c.strMerged));
+        EXPECT_NE(std::string::npos, r.strOut.find("merged style refused: " + strMergedSize + " bytes, "))
+            << strMergedSize;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, StyleMergeBounds, testing::ValuesIn(kBoundCases),
+                         [](const testing::TestParamInfo<BoundCase>& info) { return info.param.szName; });
+
+const char* const kMergeFile = "/tmp/merge_style.xml";
+const char* const kSaveCond = "doc_style.SaveFile(\"/tmp/merge_style.xml\")";
+
+struct FileCase {
+    const char* szName;
+    std::function<void()> fnLay;  // what lies at the merge file's path before the merge
+    bool bWritten;  // the merged text lands there
+    const char* szOther;  // a file that must keep "other"; null: none
+};
+
+const FileCase kFileCases[] = {
+    {"Absent", [] {}, true, nullptr},
+    {"LongerOldFile", [] { vt::writeFile(kMergeFile, std::string(100000, 'o')); }, true, nullptr},
+    {"SymbolicLinkToAFile",
+     [] {
+         vt::writeFile("/tmp/other", "other");
+         symlink("/tmp/other", kMergeFile);
+     },
+     false, "/tmp/other"},
+    {"DanglingSymbolicLink", [] { symlink("/tmp/made", kMergeFile); }, false, nullptr},
+    {"SecondNameOfAFile",
+     [] {
+         vt::writeFile("/tmp/other", "other");
+         link("/tmp/other", kMergeFile);
+     },
+     false, "/tmp/other"},
+    {"Fifo", [] { mkfifo(kMergeFile, 0600); }, false, nullptr},
+    {"Folder", [] { vt::makeDirs(kMergeFile); }, false, nullptr},
+};
+
+void PrintTo(const FileCase& c, std::ostream* os) { *os << c.szName; }
+
+class StyleMergeFile : public StyleMerge, public testing::WithParamInterface<FileCase> {};
+
+// Whatever lies there, the merge hands on its text; it writes only a
+// regular file of its own name, never through a link.
+TEST_P(StyleMergeFile, IsWrittenOnlyAsARegularFileOfItsOwn)
+{
+    const FileCase& c = GetParam();
+    c.fnLay();
+    MergeResult r = merge("sensor=B)", kStyle, kDeleteWdrIfSensorABC);
+    EXPECT_EQ(vt::tinyPrinted(kWithoutWdr), r.strStyle);
+    EXPECT_EQ(c.bWritten ? std::vector<std::string>{} : std::vector<std::string>{kSaveCond},
+              vt::assertConds(r.strOut))
+        << r.strOut;
+    if (c.bWritten) {
+        EXPECT_EQ(r.strStyle, vt::readFile(kMergeFile));
+    }
+    if (c.szOther != nullptr) {
+        EXPECT_EQ("other", vt::readFile(c.szOther));
+    }
+    EXPECT_FALSE(vt::fileExists("/tmp/made"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, StyleMergeFile, testing::ValuesIn(kFileCases),
+                         [](const testing::TestParamInfo<FileCase>& info) { return info.param.szName; });
 
 TEST(UpdateStyleTab, DocumentWithoutRootIsReportedNotDereferenced)
 {

@@ -1,6 +1,7 @@
-// What TinyXML is handed: texts too large or nested too deep are refused
-// before it runs, and a text cut inside a UTF-8 sequence is read from a
-// copy it cannot leave. The inputs that used to read past the buffer are
+// What TinyXML is handed: texts beyond the bounds (size, depth, attributes,
+// nodes) are refused before it runs, measured only as far as TinyXML reads,
+// and a text cut inside a UTF-8 sequence is read from a copy it cannot
+// leave. Saving a document into a text. The inputs that used to read past the buffer are
 // run through both parsers of the style code from buffers that end at an
 // unreadable page: TinyXML is not instrumented, so a read beyond them
 // would end the test with a fault rather than a sanitizer report.
@@ -19,6 +20,7 @@
 #include "SensorStyle.h"
 #include "StyleTestSupport.h"
 #include "XmlDepth.h"
+#include "XmlShape.h"
 
 namespace {
 
@@ -71,6 +73,13 @@ const DepthCase kDepthCases[] = {
     {"ClosersInAnUnknownTag", "<a><!DOCTYPE </a </a ><b><c/></b></a>", TIXML_ENCODING_UTF8, false},
     {"ByteOrderMarkInATag", "<a \xef\xbb\xbf><b><c/></b></a>", TIXML_ENCODING_UTF8, false},
     {"ByteOrderMarkBeforeTheName", "<a><\xef\xbb\xbf b x='1'><c/></b></a>", TIXML_ENCODING_UTF8, false},
+    // TinyXML stops reading at each of these; what follows is not counted.
+    {"TextAfterTheRoot", "<a/>text<b><c><d/></c></b>", TIXML_ENCODING_UTF8, true},
+    {"EndTagOfAnotherElement", "<a><b></a><c><d/></c></b></a>", TIXML_ENCODING_UTF8, true},
+    {"EndTagWithALongerName", "<a><b></bb><c><d/></c></b></a>", TIXML_ENCODING_UTF8, true},
+    {"AttributeNamedTwice", "<a><b x='1' x='2'><c/></b></a>", TIXML_ENCODING_UTF8, true},
+    {"EndTagWithBlanksGoesOn", "<a><b></b  ><c><d/></c></a>", TIXML_ENCODING_UTF8, false},
+    {"CommentAfterTheRootGoesOn", "<a/><!-- x --><b><c><d/></c></b>", TIXML_ENCODING_UTF8, false},
 };
 
 void PrintTo(const DepthCase& c, std::ostream* os) { *os << c.szName; }
@@ -104,6 +113,86 @@ TEST(XmlTextFits, LimitsOfDepthSizeAndEncoding)
     EXPECT_TRUE(xmlTextFits("", TIXML_ENCODING_UTF8));
 }
 
+std::string repeat(int p_nCount, const std::string& p_strPiece)
+{
+    std::string strText;
+    for (int i = 0; i < p_nCount; ++i)
+        strText += p_strPiece;
+    return strText;
+}
+
+std::string elementWith(int p_nAttributes)
+{
+    std::string strText = "<e";
+    for (int i = 0; i < p_nAttributes; ++i)
+        strText += " a" + std::to_string(i) + "=''";
+    return strText + "/>";
+}
+
+// 1 + 127 x 8 + 7 nodes.
+const std::string kAllNodes = "<r>" + repeat(SNS_XML_NODES_MAX / 8 - 1, "<t><e/><e/><e/>x<e/><e/><!----></t>") +
+                              "<t>" + repeat(6, "<e/>") + "</t></r>";
+const std::string kAllAttributes =
+    "<r>" + repeat(SNS_XML_ALL_ATTRIBUTES_MAX / SNS_XML_ATTRIBUTES_MAX, elementWith(SNS_XML_ATTRIBUTES_MAX));
+
+struct BoundCase {
+    const char* szName;
+    std::string strText;
+    const char* szRefused;  // describeXmlCheck of the refusal; null: accepted
+};
+
+// Each bound at its limit and one beyond, nodes of every kind counted.
+const BoundCase kBoundCases[] = {
+    {"AttributesOfOneElement", "<r>" + elementWith(SNS_XML_ATTRIBUTES_MAX) + "</r>", nullptr},
+    {"OneAttributeTooMany", "<r>" + elementWith(SNS_XML_ATTRIBUTES_MAX + 1) + "</r>",
+     "more than 32 attributes in one element"},
+    {"NodesInOneParent", "<r>" + repeat(SNS_XML_CHILDREN_MAX, "<e/>") + "</r>", nullptr},
+    {"OneElementTooMany", "<r>" + repeat(SNS_XML_CHILDREN_MAX + 1, "<e/>") + "</r>",
+     "more than 256 nodes in one parent"},
+    {"OneCommentTooMany", "<r>" + repeat(SNS_XML_CHILDREN_MAX, "<e/>") + "<!-- --></r>",
+     "more than 256 nodes in one parent"},
+    {"OneTextTooMany", "<r>" + repeat(SNS_XML_CHILDREN_MAX / 2, "<e/>t") + "<e/></r>",
+     "more than 256 nodes in one parent"},
+    {"NodesAtTheTop", repeat(SNS_XML_CHILDREN_MAX, "<!-- -->"), nullptr},
+    {"OneNodeTooManyAtTheTop", "<?xml version='1.0'?>" + repeat(SNS_XML_CHILDREN_MAX, "<!-- -->"),
+     "more than 256 nodes in one parent"},
+    {"NodesOfTheDocument", kAllNodes, nullptr},
+    {"OneNodeTooMany", kAllNodes.substr(0, kAllNodes.size() - 8) + "<e/></t></r>", "more than 1024 nodes"},
+    {"AttributesOfTheDocument", kAllAttributes + "</r>", nullptr},
+    {"OneAttributeTooManyInTheDocument", kAllAttributes + "<e x=''/></r>", "more than 4096 attributes"},
+    {"Levels", nested(SNS_XML_DEPTH_MAX), nullptr},
+    {"OneLevelTooMany", nested(SNS_XML_DEPTH_MAX + 1), "more than 32 levels"},
+    {"OneByteTooMany", "<a>" + std::string(SNS_XML_TEXT_MAX - 6, ' ') + "</a>", "more than 131072 bytes"},
+};
+
+void PrintTo(const BoundCase& c, std::ostream* os) { *os << c.szName; }
+
+class XmlBounds : public testing::TestWithParam<BoundCase> {};
+
+TEST_P(XmlBounds, AreMeasuredAsTinyXmlBuildsTheDocument)
+{
+    const BoundCase& c = GetParam();
+    XmlCheck stCheck = checkXmlText(c.strText.c_str(), TIXML_ENCODING_UTF8, XmlLimits());
+    EXPECT_EQ(c.szRefused == nullptr, stCheck.fits());
+    EXPECT_EQ(c.szRefused != nullptr ? c.szRefused : "within the bounds", describeXmlCheck(stCheck));
+
+    // The table says what TinyXML builds from each text.
+    std::vector<char> vecText(c.strText.begin(), c.strText.end());
+    vecText.resize(vecText.size() + 8, '\0');
+    TiXmlDocument objDoc;
+    objDoc.Parse(vecText.data(), nullptr, TIXML_ENCODING_UTF8);
+    ASSERT_FALSE(objDoc.Error()) << objDoc.ErrorDesc();
+    vt::XmlShape stShape = vt::shapeOf(objDoc);
+    bool bWithin = c.strText.size() <= SNS_XML_TEXT_MAX && stShape.nDepth <= SNS_XML_DEPTH_MAX &&
+                   stShape.nAttributes <= SNS_XML_ATTRIBUTES_MAX &&
+                   stShape.nChildren <= SNS_XML_CHILDREN_MAX && stShape.nNodes <= SNS_XML_NODES_MAX &&
+                   stShape.nAllAttributes <= SNS_XML_ALL_ATTRIBUTES_MAX;
+    EXPECT_EQ(c.szRefused == nullptr, bWithin);
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, XmlBounds, testing::ValuesIn(kBoundCases),
+                         [](const testing::TestParamInfo<BoundCase>& info) { return info.param.szName; });
+
 TEST(XmlTextFits, ShippedFactoryFilesFitWithRoomToSpare)
 {
     for (const char* szFile : {"Style.xml", "Style_dome.xml", "StyleDiversity.xml", "StyleDiversity_dome.xml",
@@ -123,6 +212,28 @@ TEST(LoadXmlText, RefusedTextLeavesTheDocumentEmpty)
     EXPECT_EQ(nullptr, objDoc.FirstChild());
     EXPECT_TRUE(loadXmlText(objDoc, nested(SNS_XML_DEPTH_MAX).c_str(), TIXML_ENCODING_UTF8));
     EXPECT_EQ(SNS_XML_DEPTH_MAX, vt::depthOf(&objDoc));
+}
+
+TEST(SaveXmlText, IsWhatTinyXmlSavesToAFileWithinTheLimit)
+{
+    TiXmlDocument objDoc;
+    ASSERT_TRUE(loadXmlText(objDoc,
+                            "<?xml version='1.0'?><!-- c --><a x='1'>t<b/>u<![CDATA[z]]><c>v</c>"
+                            "<d y='\"&apos;&#x9;'/></a><!-- after -->",
+                            TIXML_ENCODING_UTF8));
+    ASSERT_TRUE(objDoc.SaveFile("/tmp/saved.xml"));
+    const std::string strSaved = vt::readFile("/tmp/saved.xml");
+    ASSERT_FALSE(strSaved.empty());
+
+    std::string strText = "left over";
+    size_t nBytes = 0;
+    EXPECT_TRUE(saveXmlText(objDoc, strText, strSaved.size(), nBytes));
+    EXPECT_EQ(strSaved, strText);
+    EXPECT_EQ(strSaved.size(), nBytes);
+
+    EXPECT_FALSE(saveXmlText(objDoc, strText, strSaved.size() - 1, nBytes));
+    EXPECT_EQ("", strText);
+    EXPECT_EQ(strSaved.size(), nBytes) << "counted beyond the limit";
 }
 
 class CutUtf8 : public testing::TestWithParam<const char*> {

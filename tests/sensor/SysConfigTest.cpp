@@ -10,6 +10,7 @@
 
 #include "DeviceSandbox.h"
 #include "ModuleConfigure.h"
+#include "SensorDnaStyle.h"
 #include "StyleTestSupport.h"
 #include "sensor.h"
 
@@ -96,22 +97,36 @@ struct SchemeCase {
     const char* szName;
     const char* szDetail;
     u32 nSchemeSum;
+    const char* szReport;  // detail line of the report; null: none
 };
 
 const SchemeCase kSchemeCases[] = {
-    {"Absent", "sensor=IMX327)", 4},
-    {"Two", "max_scheme=2)sensor=IMX327)", 2},
-    {"Empty", "max_scheme=)", 0},
-    {"NoClosingParenthesis", "max_scheme=2", 4},
+    {"Absent", "sensor=IMX327)", 4, nullptr},
+    {"Two", "max_scheme=2)sensor=IMX327)", 2, nullptr},
+    {"Empty", "max_scheme=)", 0, nullptr},
+    {"NoClosingParenthesis", "max_scheme=2", 4, nullptr},
+    {"AtTheBound", "max_scheme=32)", 32, nullptr},
+    {"BeyondTheBound", "max_scheme=33)", 4, "max_scheme(33) out of 0 to 32, 4 used\n"},
+    {"Huge", "max_scheme=999999999)", 4, "max_scheme(999999999) out of 0 to 32, 4 used\n"},
+    {"Negative", "max_scheme=-1)", 4, "max_scheme(-1) out of 0 to 32, 4 used\n"},
 };
 
 class SysConfSchemes : public SysConf, public testing::WithParamInterface<SchemeCase> {};
 
-TEST_P(SysConfSchemes, ComeFromMaxScheme)
+TEST_P(SysConfSchemes, ComeFromMaxSchemeWithinTheBound)
 {
-    m_objConfigure.setDetail(GetParam().szDetail);
+    const SchemeCase& c = GetParam();
+    m_objConfigure.setDetail(c.szDetail);
     init();
-    EXPECT_EQ(GetParam().nSchemeSum, m_stConf.nSchemeSum);
+    EXPECT_EQ(c.nSchemeSum, m_stConf.nSchemeSum);
+    EXPECT_EQ(c.szReport != nullptr
+                  ? std::vector<std::string>{"p_stSysConf->nSchemeSum <= SNS_SCHEME_SUM_MAX"}
+                  : std::vector<std::string>{},
+              vt::assertConds(m_strOut))
+        << m_strOut;
+    if (c.szReport != nullptr) {
+        EXPECT_NE(std::string::npos, m_strOut.find(c.szReport)) << m_strOut;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Detail, SysConfSchemes, testing::ValuesIn(kSchemeCases),
@@ -223,6 +238,31 @@ TEST_F(SysConf, EmptyStyleFileIsReported)
     EXPECT_EQ("loadFromFile(strStyleFileName.c_str(), p_stSysConf->szUIStyle, "
               "getFileLen(strStyleFileName.c_str())) > 0",
               vecConds.front());
+}
+
+// Files that each fit the bounds, whose merge does not: the style is used
+// unmerged, and its factory values are there.
+TEST_F(SysConf, AMergeBeyondTheBoundsLeavesTheStyleUnmerged)
+{
+    const std::string strStyle = "<Style><Tab key=\"a\"><P id=\"34\" value=\"50\" f=\"" +
+                                 std::string(70000, 'x') + "\" /></Tab></Style>";
+    ASSERT_TRUE(vt::writeFile(std::string(kStyleDir) + "Style.xml", strStyle));
+    ASSERT_TRUE(vt::writeFile(std::string(kDiversityDir) + "StyleDiversity.xml",
+                              "<G sensor=\"IMX327\"><AddAfter tab_key=\"a\"><Tab key=\"b\"><P id=\"35\" "
+                              "value=\"1\" f=\"" +
+                                  std::string(70000, 'y') + "\" /></Tab></AddAfter></G>"));
+    init();
+    EXPECT_EQ(
+        std::vector<std::string>{"checkXmlText(strText.c_str(), TIXML_ENCODING_UTF8, XmlLimits()).fits()"},
+        vt::assertConds(m_strOut));
+    ASSERT_NE(nullptr, m_stConf.szUIStyle);
+    EXPECT_EQ(vt::tinyPrinted(strStyle), m_stConf.szUIStyle);
+
+    std::vector<KeyVal> vecKeyVal(SNS_FCT_KEYVAL_MAX);
+    u32 nNum = 0;
+    vt::captureStdout([&] { getFctData(m_stConf.szUIStyle, vecKeyVal.data(), &nNum); });
+    ASSERT_EQ(1u, nNum);
+    EXPECT_EQ((KeyVal{34, 50}), vecKeyVal[0]);
 }
 
 TEST_F(SysConf, UinitFreesTheTextsAndResetsThePointers)

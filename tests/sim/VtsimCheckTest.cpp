@@ -130,6 +130,15 @@ std::string repeated(const std::string& p_strText, int p_nTimes)
     return strAll;
 }
 
+// p_nCount attributes more for one element.
+std::string attributes(int p_nCount)
+{
+    std::string strText;
+    for (int i = 0; i < p_nCount; ++i)
+        strText += " a" + std::to_string(i) + "=\"1\"";
+    return strText;
+}
+
 std::string bigComment(size_t p_nBytes) { return "<!-- " + std::string(p_nBytes, 'x') + " -->"; }
 
 const BrokenCase kBroken[] = {
@@ -281,8 +290,19 @@ const BrokenCase kBroken[] = {
      "<Note name=\"IDS_LENS_CALIBRATE_HINT\" />",
      "<Note name=\"IDS_LENS_CALIBRATE_HINT\" text=\"" + std::string(120000, 'y') + "\" />",
      {"{f}:38:5: error: the library's input bounds refuse the merged style (it has 134561 bytes, more than "
-      "the "
-      "131072 the library reads): the camera's page and factory values are empty"}},
+      "the 131072 the library reads): the camera uses {d}/Style.xml without its diversity rules"}},
+    {"DiversityWithTooManyOperations",
+     "StyleDiversity.xml",
+     "<Delete tab_key=\"irlight\" />",
+     repeated("<Delete tab_key=\"irlight\" />", 65),
+     {"{f}: error: 5 conditions and 68 operations, more than the 64 and 64 the library applies: the camera "
+      "uses the style without these rules"}},
+    {"ElementWithTooManyAttributes",
+     "Style.xml",
+     "<Param id=\"34\" value=\"50\"",
+     "<Param id=\"34\" value=\"50\"" + attributes(33),
+     {"{f}:19:9: error: the library's input bounds refuse the text: it has more than 32 attributes in one "
+      "element, the library's limit"}},
     // The unit.
     {"DeviceTypeNeitherCameraNorDome",
      "machineinfo.ini",
