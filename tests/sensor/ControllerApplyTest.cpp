@@ -12,7 +12,7 @@
 
 namespace {
 
-using Sets = std::vector<std::pair<int32_t, uint32_t>>;
+using vt::Sets;
 
 // Two user schemes on file: scheme 0 enabled all day, scheme 1 differing
 // from it in three plain keys, a one-shot action and its window.

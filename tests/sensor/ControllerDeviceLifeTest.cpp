@@ -16,12 +16,7 @@ namespace {
 
 const char* const kDetail = "max_scheme=4)sensor=IMX327)lens=Z4X)irled=850nm)board=BL0301)";
 
-template <class Condition> bool eventually(Condition p_fnCondition)
-{
-    for (int i = 0; i < 300 && !p_fnCondition(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    return p_fnCondition();
-}
+using vt::eventually;
 
 int schemeOf(ISensorController& p_objController)
 {
@@ -39,11 +34,7 @@ int parameterOf(ISensorController& p_objController, int p_nKey)
 
 TEST(DeviceLife, FromFirstStartToFactoryReset)
 {
-    vt::clearDevice();
-    vt::layShippedDevice();
-    ASSERT_TRUE(isp_sim::loadProfile(vt::sourcePath("data/device/IMX327.profile")));
-    RuntimeControl::setWaitScale(0.01);
-    RuntimeControl::setDeviceTimeFixed(vt::clockAt(12, 0));
+    vt::layShippedCamera();
     vt::RecordingVideo objVideo;
 
     auto objCamera = std::make_unique<ISensorController>();

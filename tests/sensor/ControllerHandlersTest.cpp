@@ -13,7 +13,7 @@
 namespace {
 
 using Calls = std::vector<std::pair<int, int>>;
-using Sets = std::vector<std::pair<int32_t, uint32_t>>;
+using vt::Sets;
 
 // A video module that also notes how many ISP calls came before each
 // notification, so the order of the two sides shows.

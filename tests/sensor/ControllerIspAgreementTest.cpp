@@ -15,7 +15,7 @@
 
 namespace {
 
-using Sets = std::vector<std::pair<int32_t, uint32_t>>;
+using vt::Sets;
 
 const char* const kSwitchCond =
     "SNS_SUCCESS == setParameters(m_ppUserKeyVal[m_nCurScheme], m_nKeyValSum, true)";
@@ -29,13 +29,6 @@ protected:
         ControllerTest::SetUp();
         vt::layMorningAndAfternoon(
             {{KEY_BRIGHTNESS, 20}, {KEY_SATURATION, 21}, {KEY_CONTRAST, 22}, {KEY_SHARPNESS, 23}});
-    }
-
-    void startManual()
-    {
-        start();
-        manual();
-        isp_sim::clearCallLog();
     }
 
     // What the ISP holds for the four plain keys.

@@ -11,16 +11,14 @@
 
 namespace {
 
-using Sets = std::vector<std::pair<int32_t, uint32_t>>;
+using vt::Sets;
 
 class LensTest : public vt::ControllerTest {
 protected:
     void SetUp() override
     {
         ControllerTest::SetUp();
-        start();
-        manual();
-        isp_sim::clearCallLog();
+        startManual();
     }
 };
 

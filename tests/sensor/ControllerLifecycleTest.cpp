@@ -26,15 +26,7 @@ ino_t inodeOf(const std::string& p_strPath)
 
 class ShippedDeviceTest : public ControllerTest {
 protected:
-    void SetUp() override
-    {
-        vt::clearDevice();
-        vt::layShippedDevice();
-        std::string strError;
-        ASSERT_TRUE(isp_sim::loadProfile(vt::sourcePath("data/device/IMX327.profile"), &strError)) << strError;
-        RuntimeControl::setWaitScale(0.01);
-        RuntimeControl::setDeviceTimeFixed(vt::clockAt(12, 0));
-    }
+    void SetUp() override { vt::layShippedCamera(); }
 };
 
 TEST_F(ShippedDeviceTest, FirstStartOnAnEmptyDeviceWritesEverySchemeFromTheFactoryValues)

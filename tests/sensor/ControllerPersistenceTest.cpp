@@ -21,23 +21,15 @@
 
 namespace {
 
-using Sets = std::vector<std::pair<int32_t, uint32_t>>;
-
-template <class Condition> bool eventually(Condition p_fnCondition)
-{
-    for (int i = 0; i < 200 && !p_fnCondition(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    return p_fnCondition();
-}
+using vt::eventually;
+using vt::Sets;
 
 class PersistenceTest : public vt::ControllerTest {
 protected:
     void SetUp() override
     {
         ControllerTest::SetUp();
-        start();
-        manual();
-        isp_sim::clearCallLog();
+        startManual();
     }
 };
 

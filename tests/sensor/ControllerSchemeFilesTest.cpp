@@ -19,7 +19,7 @@
 
 namespace {
 
-using Sets = std::vector<std::pair<int32_t, uint32_t>>;
+using vt::Sets;
 
 // Scheme 0 saved with brightness 77 and the version of this library, so
 // that a start keeps the saved schemes.

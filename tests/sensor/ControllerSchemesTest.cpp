@@ -13,16 +13,7 @@
 
 namespace {
 
-// Polls for up to two real seconds (about two hundred scaled passes).
-template <class Condition> bool eventually(Condition p_fnCondition)
-{
-    for (int i = 0; i < 200; ++i) {
-        if (p_fnCondition())
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return p_fnCondition();
-}
+using vt::eventually;
 
 // nSchemeSum 2: scheme 0 enabled 08:00-18:00, scheme 1 enabled 17:00-24:00.
 class SchemesTest : public vt::ControllerTest {

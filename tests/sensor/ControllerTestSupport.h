@@ -5,9 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -117,8 +119,35 @@ inline LocalTimeRecord clockAt(int p_nHour, int p_nMinute)
     return stTime;
 }
 
+// The shipped camera: the factory files of data/device and the IMX327's
+// ISP, the clock at noon and thread passes a hundred times faster.
+inline void layShippedCamera()
+{
+    clearDevice();
+    layShippedDevice();
+    std::string strError;
+    ASSERT_TRUE(isp_sim::loadProfile(sourcePath("data/device/IMX327.profile"), &strError)) << strError;
+    RuntimeControl::setWaitScale(0.01);
+    RuntimeControl::setDeviceTimeFixed(clockAt(12, 0));
+}
+
 // (command, first word) of every SET the ISP received, oldest first.
-inline std::vector<std::pair<int32_t, uint32_t>> sentSets()
+// (ISP command, value) pairs, as the tests compare what was sent.
+using Sets = std::vector<std::pair<int32_t, uint32_t>>;
+
+// Polls for up to p_dSeconds real seconds.
+template <class Condition> bool eventually(Condition p_fnCondition, double p_dSeconds = 5)
+{
+    auto tEnd = std::chrono::steady_clock::now() + std::chrono::duration<double>(p_dSeconds);
+    while (std::chrono::steady_clock::now() < tEnd) {
+        if (p_fnCondition())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return p_fnCondition();
+}
+
+inline Sets sentSets()
 {
     std::vector<std::pair<int32_t, uint32_t>> vecSent;
     for (const isp_sim::Call& call : isp_sim::callLog())
@@ -241,6 +270,15 @@ protected:
     // Manual mode: the thread's passes leave the scheme table alone, so a
     // test may call the unlocked members directly.
     void manual() { ASSERT_TRUE(m_objController.setParamMode(0)); }
+
+    // init, manual mode, and an empty ISP call log: the usual start of a
+    // test that looks at what one operation sends.
+    void startManual()
+    {
+        start();
+        manual();
+        isp_sim::clearCallLog();
+    }
 
     u32 cached(int p_nScheme, u32 p_nKey)
     {

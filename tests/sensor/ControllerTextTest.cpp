@@ -11,7 +11,7 @@
 
 namespace {
 
-using Sets = std::vector<std::pair<int32_t, uint32_t>>;
+using vt::Sets;
 
 class TextTest : public vt::ControllerTest {
 protected:

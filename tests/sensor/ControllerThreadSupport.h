@@ -22,18 +22,6 @@
 
 namespace vt {
 
-// Polls for up to p_dSeconds real seconds.
-template <class Condition> bool eventually(Condition p_fnCondition, double p_dSeconds = 5)
-{
-    auto tEnd = std::chrono::steady_clock::now() + std::chrono::duration<double>(p_dSeconds);
-    while (std::chrono::steady_clock::now() < tEnd) {
-        if (p_fnCondition())
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return p_fnCondition();
-}
-
 // Scheme 0 holds the morning with the factory values, scheme 1 the
 // afternoon with the values given; the device clock is set to 06:00.
 inline void layMorningAndAfternoon(const std::vector<KeyVal>& p_vecAfternoonValues)
