@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "BenchPairs.h"
+#include "ChildProgram.h"
 
 namespace {
 
@@ -26,24 +27,15 @@ const char* const kLogPath = "/tmp/rtcsync-bench.log";
 bool runProgram(const char* p_program, const std::vector<std::string>& p_sim)
 {
     unlink(kLogPath);
-    std::vector<std::string> argv = {"/usr/bin/setpriv",
-                                     "--inh-caps=-sys_time",
-                                     "--bounding-set=-sys_time",
-                                     "/usr/bin/env",
-                                     std::string("LD_PRELOAD=") + I2C_SIM_PATH,
-                                     "TZ=UTC0",
-                                     std::string("I2C_SIM_LOG=") + kLogPath};
-    argv.insert(argv.end(), p_sim.begin(), p_sim.end());
-    argv.push_back(p_program);
-    std::vector<char*> args;
-    for (std::string& a : argv)
-        args.push_back(&a[0]);
-    args.push_back(nullptr);
+    std::vector<std::string> vecSettings = {"TZ=UTC0", std::string("I2C_SIM_LOG=") + kLogPath};
+    vecSettings.insert(vecSettings.end(), p_sim.begin(), p_sim.end());
+    vt::CStrings argv(vt::preloadedCommand(p_program, I2C_SIM_PATH, ""));
+    vt::CStrings env(vt::preloadedEnvironment(vecSettings));
     pid_t child = fork();
     if (child == 0) {
         int null = open("/dev/null", O_WRONLY);
         dup2(null, 1);
-        execv(args[0], args.data());
+        execve(argv.get()[0], argv.get(), env.get());
         _exit(127);
     }
     int status = 0;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "BenchPairs.h"
+#include "Folders.h"
 #include "SensorFile.h"
 
 namespace {
@@ -29,12 +30,7 @@ std::vector<KeyVal> scheme()
     return kv;
 }
 
-void makeConfigDir()
-{
-    mkdir("/mnt/mtd", 0755);
-    mkdir("/mnt/mtd/code", 0755);
-    mkdir(SNS_CONFIG_DIR, 0755);
-}
+void makeConfigDir() { vt::makeDirs(SNS_CONFIG_DIR); }
 
 void BM_BareWriteFsyncRename(benchmark::State& state)
 {
