@@ -188,7 +188,8 @@ std::vector<KeyVal> readSchemeFile(const std::string& p_strPath)
                        " bytes, not a whole number of 8-byte records");
     std::vector<KeyVal> vecRecords(strBytes.size() / sizeof(KeyVal));
     // The records lie on the flash little-endian, as on every target we run.
-    memcpy(vecRecords.data(), strBytes.data(), strBytes.size());
+    if (!vecRecords.empty())
+        memcpy(vecRecords.data(), strBytes.data(), strBytes.size());
     return vecRecords;
 }
 
@@ -211,7 +212,7 @@ SchemeFileState inspectSchemeFile(const std::string& p_strPath)
         return stState;
     }
     if (strBytes.size() % sizeof(KeyVal) != 0) {
-        stState.strProblem = std::to_string(strBytes.size()) + " bytes: not whole records";
+        stState.strProblem = std::to_string(strBytes.size()) + " bytes, not whole records";
         return stState;
     }
     stState.records.resize(strBytes.size() / sizeof(KeyVal));

@@ -55,7 +55,7 @@ std::vector<KeyVal> readSchemeFile(const std::string& p_strPath);
 bool readVersion(u32& p_nVersion);
 
 // A scheme file as it lies on the flash: its records, or why it holds no
-// whole scheme ("no file", "empty", "13 bytes: not whole records"; the
+// whole scheme ("no file", "empty", "13 bytes, not whole records"; the
 // records are empty then).
 struct SchemeFileState {
     std::vector<KeyVal> records;

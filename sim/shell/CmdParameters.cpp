@@ -61,11 +61,11 @@ TextTable recordTable(const KeyCatalog& p_objKeys, const std::vector<KeyVal>& p_
     return objTable;
 }
 
-std::string wordList(const std::vector<std::string>& p_vecWords)
+std::string wordList(const std::vector<std::string>& p_vecWords, const char* p_pszBetween)
 {
     std::string strList;
-    for (const std::string& strWord : p_vecWords)
-        strList += (strList.empty() ? "" : " ") + strWord;
+    for (size_t i = 0; i < p_vecWords.size(); ++i)
+        strList += (i == 0 ? "" : p_pszBetween) + p_vecWords[i];
     return shown(strList);
 }
 

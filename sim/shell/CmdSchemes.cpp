@@ -94,25 +94,35 @@ void schemes(Session& p_objSession, Args& p_objArgs)
     int nCurrent = objDevice.scheme();
     std::vector<SchemeSummary> vecSchemes = objDevice.schemeSummaries();
     TextTable objTable({"scheme", "file", "enabled", "window", "note"}, "rllll");
+    // What is wrong with a damaged file goes below the table, which keeps
+    // within 80 columns so.
+    std::vector<std::string> vecDamage;
     for (const SchemeSummary& stScheme : vecSchemes) {
-        std::string strNote =
-            stScheme.bCurrent ? (stScheme.bUnsaved ? "current, unsaved changes" : "current") : "";
+        std::string strName = stScheme.strFile.substr(stScheme.strFile.rfind('/') + 1);
+        std::vector<std::string> vecNotes;
+        if (stScheme.bCurrent)
+            vecNotes.push_back("current");
         if (stScheme.strProblem == "no file") {
-            objTable.add({std::to_string(stScheme.nScheme), "(none)", "", "", strNote});
+            objTable.add({std::to_string(stScheme.nScheme), "(none)", "", "", wordList(vecNotes, ", ")});
             continue;
         }
         bool bWhole = stScheme.strProblem.empty();
-        std::string strDamage = bWhole ? "" : "damaged: " + stScheme.strProblem;
-        objTable.add(
-            {std::to_string(stScheme.nScheme), stScheme.strFile.substr(stScheme.strFile.rfind('/') + 1),
-             bWhole ? (stScheme.stSaved.bEnabled ? "yes" : "no") : "?",
-             bWhole ? windowText(stScheme.stSaved) : "?",
-             strNote.empty() || strDamage.empty() ? strNote + strDamage : strNote + ", " + strDamage});
+        if (!bWhole) {
+            vecNotes.push_back("damaged");
+            vecDamage.push_back(strName + " is damaged: " + stScheme.strProblem);
+        } else if (stScheme.bUnsaved) {
+            vecNotes.push_back("unsaved changes");
+        }
+        objTable.add({std::to_string(stScheme.nScheme), strName,
+                      bWhole ? (stScheme.stSaved.bEnabled ? "yes" : "no") : "?",
+                      bWhole ? windowText(stScheme.stSaved) : "?", wordList(vecNotes, ", ")});
     }
     objTable.add({std::to_string(objDevice.schemeSum()), "(no file)", "", "",
                   std::string("factory default") +
                       (static_cast<u32>(nCurrent) == objDevice.schemeSum() ? ", current" : "")});
     p_objSession.table(objTable);
+    for (const std::string& strDamage : vecDamage)
+        p_objSession.line(strDamage);
     p_objSession.line(std::string("(the files lie in ") + devicepath::kConfigDir + ")");
     p_objSession.line("");
     p_objSession.line(objDevice.mode() == 1

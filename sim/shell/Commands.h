@@ -132,8 +132,8 @@ private:
 bool keptByFilters(const KeyCatalog& p_objKeys, u32 p_nKey, const std::vector<std::string>& p_vecFilters);
 TextTable recordTable(const KeyCatalog& p_objKeys, const std::vector<KeyVal>& p_vecRecords,
                       const std::vector<std::string>& p_vecFilters);
-// "BRIGHT GAIN": words as an error shows them.
-std::string wordList(const std::vector<std::string>& p_vecWords);
+// "BRIGHT GAIN": words as a message shows them, p_pszBetween apart.
+std::string wordList(const std::vector<std::string>& p_vecWords, const char* p_pszBetween = " ");
 
 // The handlers, one per row of the table.
 namespace cmd {
