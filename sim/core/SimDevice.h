@@ -241,7 +241,9 @@ private:
 
     // Makes a value's check and its setting one step, so that two front ends
     // setting an offset and its limit at once cannot both pass the check;
-    // taken by set and setText around both, before the controller lock.
+    // taken by set and setText around both, and by flush around the save and
+    // its reading back (no value changes in between), before the controller
+    // lock.
     std::mutex m_valueMutex;
 
     // Guards m_nSeenScheme; taken by the watcher around each look and by
