@@ -131,7 +131,8 @@ void SimDevice::start(const SimOptions& p_stOptions)
     m_nSchemeSum = g_stSysConf.nSchemeSum;
     m_objKeys.loadTable(g_pKeyCmdMap, g_nKeyCmdNum);
     if (!m_objKeys.loadStyle(m_pController->getUIStyleFile()))
-        throw SimError("the adapted UI style does not parse");
+        throw SimError("the adapted UI style does not parse: the style files below "
+                       "/hd1/moduleConfig/sensorConfig are damaged (tools/vtsim check says where)");
     m_stStart.strIspVersion = cameraVersion();
     m_nSeenScheme = scheme();
     m_bWatching = true;

@@ -321,6 +321,18 @@ TEST(VtsimState, RefusesDeviceFoldersThatAreNotAState)
     EXPECT_FALSE(vt::fileExists("/mnt/mtd"));
     EXPECT_FALSE(vt::fileExists("/hd1/moduleConfig"));
 
+    // A style the library cannot make a page of is named, with where to look.
+    vt::clearDevice();
+    ASSERT_EQ(0, simtest::runVtsim({"-c", "status"}).nStatus);
+    ASSERT_TRUE(vt::writeFile("/hd1/moduleConfig/sensorConfig/style/Style.xml", "garbage"));
+    stRun = simtest::runVtsim({"-q", "-c", "status"});
+    EXPECT_EQ(2, stRun.nStatus);
+    ASSERT_FALSE(stRun.errLines().empty());
+    EXPECT_EQ(
+        "vtsim: the adapted UI style does not parse: the style files below /hd1/moduleConfig/sensorConfig "
+        "are damaged (tools/vtsim check says where)",
+        stRun.errLines().back());
+
     // What a seeding cut short leaves is named as such.
     vt::clearDevice();
     ASSERT_TRUE(vt::makeDirs("/hd1/moduleConfig/sensorConfig/style"));
