@@ -3,6 +3,7 @@
 // is told, init with the module configuration, then commands from a
 // script, the command line or an interactive prompt.
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -13,6 +14,8 @@
 
 #include "CheckCommand.h"
 #include "CmdWeb.h"
+#include "DeviceState.h"
+#include "Folders.h"
 #include "SandboxGuard.h"
 #include "Shell.h"
 #include "SimDevice.h"
@@ -66,6 +69,7 @@ struct Options {
     bool bQuiet = false;
     bool bServe = false;
     int nPort = 0;
+    bool bSeed = false;
 };
 
 [[noreturn]] void usageError(const std::string& p_strMessage)
@@ -113,6 +117,8 @@ Options parseOptions(int argc, char** argv)
             } catch (const vtsim::SimError& e) {
                 usageError(e.what());
             }
+        } else if (strArg == "--seed") {
+            stOptions.bSeed = true;
         } else if (strArg == "--serve") {
             stOptions.bServe = true;
         } else if (strArg == "--port") {
@@ -129,7 +135,7 @@ Options parseOptions(int argc, char** argv)
             else if (strMode == "off")
                 stOptions.eConsole = vtsim::ConsoleMode::Off;
             else if (strMode != "reports")
-                usageError("--console: '" + strMode + "' is not on, off or reports");
+                usageError("--console: " + vtsim::quoted(strMode) + " is not on, off or reports");
         } else if (strArg.size() > 1 && strArg[0] == '-' && stOptions.vecWords.empty()) {
             usageError("unknown option " + strArg);
         } else {
@@ -138,9 +144,9 @@ Options parseOptions(int argc, char** argv)
         }
     }
     int nModes = (stOptions.bCommands ? 1 : 0) + (stOptions.strScript.empty() ? 0 : 1) +
-                 (stOptions.vecWords.empty() ? 0 : 1);
+                 (stOptions.vecWords.empty() ? 0 : 1) + (stOptions.bSeed ? 1 : 0);
     if (nModes > 1)
-        usageError("give one of -c, -f and a COMMAND");
+        usageError("give one of -c, -f, --seed and a COMMAND");
     if (stOptions.nPort != 0 && !stOptions.bServe)
         usageError("--port is the port of --serve");
     if (stOptions.strScriptName.empty())
@@ -152,11 +158,13 @@ void banner(vtsim::Session& p_objSession, const vtsim::SimOptions& p_stOptions)
 {
     vtsim::SimDevice& objDevice = p_objSession.device();
     const vtsim::StartInfo& stStart = objDevice.startInfo();
-    const char* pszState = getenv("VTSIM_STATE");
-    std::string strState = pszState != nullptr ? pszState : "private to this run";
+    std::string strState =
+        p_stOptions.strStateName.empty() ? "private to this run" : p_stOptions.strStateName;
+    std::string strSeededFrom =
+        stStart.strSeededFrom.empty() ? p_stOptions.strFactoryDir : stStart.strSeededFrom;
     p_objSession.line("vtsim: device state " + strState +
                       (stStart.bFirstStart
-                           ? ": first start, seeded with the factory files of " + p_stOptions.strFactoryDir
+                           ? ": first start, seeded with the factory files of " + strSeededFrom
                            : ": as an earlier run left it"));
     p_objSession.line("vtsim: module " + std::to_string(stStart.nModuleId) + " of " +
                       stStart.strHardwareModel + " " + stStart.strHardwareCode + " (" +
@@ -215,7 +223,10 @@ int run(const Options& p_stOptions)
     }
     if (p_stOptions.strScript.empty() && isatty(STDIN_FILENO)) {
         objStart.line("vtsim: help lists the commands; quit or Ctrl-D ends");
-        return vtsim::runInteractive(objSession);
+        // The launcher keeps the history in the state folder, beside the
+        // device's own folders.
+        const char* pszHistory = getenv("VTSIM_HISTORY");
+        return vtsim::runInteractive(objSession, pszHistory != nullptr ? pszHistory : "");
     }
     return vtsim::runScript(objSession, std::cin,
                             p_stOptions.strScriptName.empty() ? "stdin" : p_stOptions.strScriptName);
@@ -248,6 +259,29 @@ int main(int argc, char** argv)
         fprintf(stderr, "vtsim: cannot read the script %s: %s\n", stOptions.strScript.c_str(),
                 strerror(errno));
         return vtsim::kExitUsage;
+    }
+    if (!stOptions.strScript.empty() && vt::isFolder(stOptions.strScript)) {
+        fprintf(stderr, "vtsim: the script %s is a folder, not a file of commands\n",
+                stOptions.strScript.c_str());
+        return vtsim::kExitUsage;
+    }
+    struct stat stInput {};
+    if ((stOptions.strScript == "-" ||
+         (stOptions.strScript.empty() && stOptions.vecWords.empty() && !stOptions.bCommands)) &&
+        fstat(STDIN_FILENO, &stInput) == 0 && S_ISDIR(stInput.st_mode)) {
+        fprintf(stderr, "vtsim: standard input is a folder, not a file of commands\n");
+        return vtsim::kExitUsage;
+    }
+    const char* pszState = getenv("VTSIM_STATE");
+    stOptions.stSim.strStateName = pszState != nullptr ? pszState : "";
+    if (stOptions.bSeed) {
+        try {
+            vtsim::prepareDevice(stOptions.stSim.strFactoryDir, stOptions.stSim.strStateName);
+        } catch (const vtsim::SimError& e) {
+            fprintf(stderr, "vtsim: %s\n", e.what());
+            return vtsim::kExitUsage;
+        }
+        return vtsim::kExitOk;
     }
     return run(stOptions);
 }

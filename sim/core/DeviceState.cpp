@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -80,32 +81,101 @@ std::string schemeFile(int p_nScheme)
     return std::string(devicepath::kConfigDir) + "/sensor" + std::to_string(p_nScheme) + ".cfg";
 }
 
-bool prepareDevice(const std::string& p_strFactoryDir)
+namespace {
+
+const char* const kMarkerText = "device state of vtsim, seeded from ";
+
+// For the tests of a seeding cut short: VTSIM_SEED_DIES_AFTER names the
+// step ("folders", a shipped file's name, "marker") after which the
+// process dies as if the power went.
+void seedStepDone(const char* p_pszStep)
+{
+    const char* pszDiesAfter = getenv("VTSIM_SEED_DIES_AFTER");
+    if (pszDiesAfter != nullptr && strcmp(pszDiesAfter, p_pszStep) == 0)
+        raise(SIGKILL);
+}
+
+// True when p_strPath is a folder the seeding makes (or one above it) or a
+// file it writes (or the temporary file of one).
+bool madeBySeeding(const std::string& p_strPath, bool p_bFolder)
+{
+    if (p_bFolder) {
+        for (const char* pszFolder : kSeedFolders)
+            if (std::string(pszFolder) == p_strPath || std::string(pszFolder).rfind(p_strPath + "/", 0) == 0)
+                return true;
+        return false;
+    }
+    for (const FactoryFile& stFile : kSeedFiles)
+        if (p_strPath == stFile.pszDevice || p_strPath == std::string(stFile.pszDevice) + ".vtsim-new")
+            return true;
+    return p_strPath == std::string(devicepath::kSeedMarker) + ".vtsim-new";
+}
+
+// Every entry below the folder, folders before what they hold.
+void collectEntries(const std::string& p_strFolder, std::vector<std::pair<std::string, bool>>& p_vecEntries)
+{
+    for (const std::string& strEntry : entriesOf(p_strFolder.c_str())) {
+        bool bFolder = vt::isFolder(strEntry);
+        p_vecEntries.emplace_back(strEntry, bFolder);
+        if (bFolder)
+            collectEntries(strEntry, p_vecEntries);
+    }
+}
+
+std::string seededFrom()
+{
+    std::ifstream objIn(devicepath::kSeedMarker);
+    std::string strLine;
+    std::getline(objIn, strLine);
+    return strLine.rfind(kMarkerText, 0) == 0 ? strLine.substr(strlen(kMarkerText)) : std::string();
+}
+
+}  // namespace
+
+DeviceSeed prepareDevice(const std::string& p_strFactoryDir, const std::string& p_strStateName)
 {
     for (const char* pszRoot : {"/mnt", "/hd1"})
         if (!vt::isFolder(pszRoot))
             throw SimError(std::string("not a device: ") + pszRoot + " is not a folder");
+    DeviceSeed stSeed;
     if (vt::fileExists(devicepath::kSeedMarker)) {
         for (const char* pszFolder : kDeviceFolders)
             if (vt::fileExists(pszFolder) && !vt::isFolder(pszFolder))
                 throw SimError(std::string("not a state folder: ") + pszFolder + " is not a folder");
-        return false;
+        // Seeded before, never started: the launcher seeds beside the state
+        // folder and hands it over whole.
+        stSeed.bFirstStart = !vt::fileExists(devicepath::kVersionFile);
+        stSeed.strSeededFrom = seededFrom();
+        return stSeed;
     }
-    std::vector<std::string> vecFound = entriesOf("/mnt");
-    std::vector<std::string> vecHd1 = entriesOf("/hd1");
-    vecFound.insert(vecFound.end(), vecHd1.begin(), vecHd1.end());
-    if (!vecFound.empty())
-        throw SimError("not a state folder: " + vecFound.front() + " is there but " +
-                       devicepath::kSeedMarker + " is not (start with an empty folder)");
+    std::vector<std::pair<std::string, bool>> vecFound;
+    collectEntries("/mnt", vecFound);
+    collectEntries("/hd1", vecFound);
+    if (!vecFound.empty()) {
+        for (const auto& entry : vecFound)
+            if (!madeBySeeding(entry.first, entry.second))
+                throw SimError("not a state folder: " + entry.first + " is there but " +
+                               devicepath::kSeedMarker + " is not (start with an empty folder)");
+        if (p_strStateName.empty())
+            throw SimError("the device is half-seeded (its first start was cut short): empty /mnt and "
+                           "/hd1 for a fresh start");
+        throw SimError(p_strStateName + " is half-seeded (its first start was cut short): rm -rf " +
+                       p_strStateName + " clears it, and the next start seeds it afresh");
+    }
     for (const FactoryFile& stFile : kSeedFiles)
         readWholeFile(p_strFactoryDir + "/" + stFile.pszShipped);
     for (const char* pszFolder : kSeedFolders)
         makeFolders(pszFolder);
-    for (const FactoryFile& stFile : kSeedFiles)
+    seedStepDone("folders");
+    for (const FactoryFile& stFile : kSeedFiles) {
         writeFileAtomically(stFile.pszDevice, readWholeFile(p_strFactoryDir + "/" + stFile.pszShipped));
-    writeFileAtomically(devicepath::kSeedMarker,
-                        "device state of vtsim, seeded from " + p_strFactoryDir + "\n");
-    return true;
+        seedStepDone(stFile.pszShipped);
+    }
+    writeFileAtomically(devicepath::kSeedMarker, kMarkerText + p_strFactoryDir + "\n");
+    seedStepDone("marker");
+    stSeed.bFirstStart = true;
+    stSeed.strSeededFrom = p_strFactoryDir;
+    return stSeed;
 }
 
 std::vector<KeyVal> readSchemeFile(const std::string& p_strPath)
@@ -118,8 +188,36 @@ std::vector<KeyVal> readSchemeFile(const std::string& p_strPath)
                        " bytes, not a whole number of 8-byte records");
     std::vector<KeyVal> vecRecords(strBytes.size() / sizeof(KeyVal));
     // The records lie on the flash little-endian, as on every target we run.
-    memcpy(vecRecords.data(), strBytes.data(), strBytes.size());
+    if (!vecRecords.empty())
+        memcpy(vecRecords.data(), strBytes.data(), strBytes.size());
     return vecRecords;
+}
+
+SchemeFileState inspectSchemeFile(const std::string& p_strPath)
+{
+    SchemeFileState stState;
+    if (!vt::fileExists(p_strPath)) {
+        stState.strProblem = "no file";
+        return stState;
+    }
+    std::string strBytes;
+    try {
+        strBytes = readWholeFile(p_strPath);
+    } catch (const SimError&) {
+        stState.strProblem = "unreadable";
+        return stState;
+    }
+    if (strBytes.empty()) {
+        stState.strProblem = "empty";
+        return stState;
+    }
+    if (strBytes.size() % sizeof(KeyVal) != 0) {
+        stState.strProblem = std::to_string(strBytes.size()) + " bytes, not whole records";
+        return stState;
+    }
+    stState.records.resize(strBytes.size() / sizeof(KeyVal));
+    memcpy(stState.records.data(), strBytes.data(), strBytes.size());
+    return stState;
 }
 
 bool readVersion(u32& p_nVersion)

@@ -32,17 +32,36 @@ std::vector<FactoryFile> factoryFiles();
 // "/mnt/mtd/code/config_file/sensor2.cfg".
 std::string schemeFile(int p_nScheme);
 
-// Seeds an empty device with the factory files of p_strFactoryDir and
-// returns true, or returns false for a device seeded earlier. Throws
-// SimError for device folders that are not a state: files without the
-// marker, or the device's folders replaced by something else.
-bool prepareDevice(const std::string& p_strFactoryDir);
+// What the start found: a device seeded now or by the launcher that has
+// not started since (the library will write its scheme files from the
+// factory values), and the factory files it was seeded with.
+struct DeviceSeed {
+    bool bFirstStart = false;
+    std::string strSeededFrom;
+};
+
+// Seeds an empty device with the factory files of p_strFactoryDir, or
+// finds one seeded earlier. Throws SimError for device folders that are
+// not a state: a seeding cut short (named as such, with what clears it;
+// p_strStateName names the state folder for that, empty for the bare /mnt
+// and /hd1), files without the marker, or the device's folders replaced by
+// something else.
+DeviceSeed prepareDevice(const std::string& p_strFactoryDir, const std::string& p_strStateName);
 
 // A scheme file's records; throws SimError when it cannot be read or its
 // size is not a whole number of records.
 std::vector<KeyVal> readSchemeFile(const std::string& p_strPath);
 // The stored parameter-set version; false when there is no version file.
 bool readVersion(u32& p_nVersion);
+
+// A scheme file as it lies on the flash: its records, or why it holds no
+// whole scheme ("no file", "empty", "13 bytes, not whole records"; the
+// records are empty then).
+struct SchemeFileState {
+    std::vector<KeyVal> records;
+    std::string strProblem;
+};
+SchemeFileState inspectSchemeFile(const std::string& p_strPath);
 
 // Replaces a file by writing a temporary file beside it and renaming it
 // over, so that nobody ever sees it half written. Throws SimError.

@@ -131,16 +131,20 @@ const KeyInfo* KeyCatalog::byName(const std::string& p_strName) const
 const KeyInfo& KeyCatalog::resolve(const std::string& p_strKey) const
 {
     int64_t nKey = 0;
-    if (parseInteger(p_strKey, 0, UINT32_MAX, nKey)) {
-        const KeyInfo* pKey = byKey(static_cast<u32>(nKey));
+    if (isDecimalInteger(p_strKey)) {
+        const KeyInfo* pKey =
+            parseInteger(p_strKey, 0, UINT32_MAX, nKey) ? byKey(static_cast<u32>(nKey)) : nullptr;
         if (pKey == nullptr)
-            throw SimError("unknown key " + p_strKey + ": the key-command table has no such key");
+            throw SimError("unknown key " + shown(p_strKey) + ": the key-command table has no such key");
         return *pKey;
     }
+    if (looksNumeric(p_strKey))
+        throw SimError("key " + quoted(p_strKey) +
+                       " is not a decimal number (the camera's texts are decimal)");
     if (const KeyInfo* pKey = byName(p_strKey))
         return *pKey;
     std::string strNearest = nearestName(p_strKey);
-    throw SimError("unknown key name '" + p_strKey + "'" +
+    throw SimError("unknown key name " + quoted(p_strKey) +
                    (strNearest.empty() ? std::string() : " (did you mean " + strNearest + "?)"));
 }
 
@@ -178,12 +182,15 @@ int32_t KeyCatalog::parseValue(const KeyInfo& p_stKey, const std::string& p_strV
     if (parseInteger(p_strValue, INT32_MIN, INT32_MAX, nValue))
         return static_cast<int32_t>(nValue);
     // Values beyond 32 bits are out of range, not "not a number".
-    if (parseInteger(p_strValue, INT64_MIN, INT64_MAX, nValue))
-        throw SimError("value " + p_strValue + " does not fit 32 bits");
+    if (isDecimalInteger(p_strValue))
+        throw SimError("value " + shown(p_strValue) + " does not fit 32 bits");
+    if (looksNumeric(p_strValue))
+        throw SimError("value " + quoted(p_strValue) +
+                       " is not a decimal number (the camera's texts are decimal)");
     for (const StyleItem& stItem : p_stKey.items)
         if (upper(stItem.strName) == upper(p_strValue))
             return stItem.nIndex;
-    throw SimError("value '" + p_strValue + "' is neither a number nor a choice of " + p_stKey.strName);
+    throw SimError("value " + quoted(p_strValue) + " is neither a number nor a choice of " + p_stKey.strName);
 }
 
 std::string KeyCatalog::label(u32 p_nKey) const

@@ -14,6 +14,7 @@
 #include "RuntimeControl.h"
 #include "SensorKeyVal.h"
 #include "SystemInfoParser.h"
+#include "TextParse.h"
 #include "ValueRules.h"
 #include "ia_ioctrl.h"
 #include "sensor.h"
@@ -31,6 +32,34 @@ std::string windowRefusal(int p_nCode)
     case 507: return "its start is not before its end";
     default: return "";
     }
+}
+
+bool sameRecords(const std::vector<KeyVal>& p_vecA, const std::vector<KeyVal>& p_vecB)
+{
+    return p_vecA.size() == p_vecB.size() && std::equal(p_vecA.begin(), p_vecA.end(), p_vecB.begin(),
+                                                        [](const KeyVal& p_stA, const KeyVal& p_stB) {
+                                                            return p_stA.key == p_stB.key &&
+                                                                   p_stA.value == p_stB.value;
+                                                        });
+}
+
+// Whether a file read back holds the values in memory, record by record.
+// A key the scheme holds twice is read by its first place only, so a later
+// place of it is taken as it stands.
+bool holdsValues(const std::vector<KeyVal>& p_vecFile, const std::vector<KeyVal>& p_vecMemory)
+{
+    if (p_vecFile.size() != p_vecMemory.size())
+        return false;
+    for (size_t i = 0; i < p_vecFile.size(); ++i) {
+        if (p_vecFile[i].key != p_vecMemory[i].key)
+            return false;
+        bool bLaterPlace =
+            std::any_of(p_vecMemory.begin(), p_vecMemory.begin() + static_cast<long>(i),
+                        [&](const KeyVal& p_stEarlier) { return p_stEarlier.key == p_vecFile[i].key; });
+        if (!bLaterPlace && p_vecFile[i].value != p_vecMemory[i].value)
+            return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -64,7 +93,9 @@ SimDevice::~SimDevice()
 
 void SimDevice::start(const SimOptions& p_stOptions)
 {
-    m_stStart.bFirstStart = prepareDevice(p_stOptions.strFactoryDir);
+    DeviceSeed stSeed = prepareDevice(p_stOptions.strFactoryDir, p_stOptions.strStateName);
+    m_stStart.bFirstStart = stSeed.bFirstStart;
+    m_stStart.strSeededFrom = stSeed.strSeededFrom;
 
     // The camera application picks its module from the module configuration
     // by the hardware the factory information names.
@@ -100,7 +131,8 @@ void SimDevice::start(const SimOptions& p_stOptions)
     m_nSchemeSum = g_stSysConf.nSchemeSum;
     m_objKeys.loadTable(g_pKeyCmdMap, g_nKeyCmdNum);
     if (!m_objKeys.loadStyle(m_pController->getUIStyleFile()))
-        throw SimError("the adapted UI style does not parse");
+        throw SimError("the adapted UI style does not parse: the style files below "
+                       "/hd1/moduleConfig/sensorConfig are damaged (tools/vtsim check says where)");
     m_stStart.strIspVersion = cameraVersion();
     m_nSeenScheme = scheme();
     m_bWatching = true;
@@ -192,7 +224,7 @@ std::string SimDevice::getText(const std::string& p_strIds)
 {
     std::string strOut;
     if (!m_pController->getParameters(p_strIds, strOut))
-        throw SimError("'" + p_strIds + "' is not a key list: write (KEY,KEY,...) with key numbers");
+        throw SimError(quoted(p_strIds) + " is not a key list: write (KEY,KEY,...) with key numbers");
     return strOut;
 }
 
@@ -206,9 +238,9 @@ void SimDevice::setText(const std::string& p_strText, bool p_bCache)
     std::vector<KeyVal> vecItems(nCount);
     keyval_str2st(p_strText, vecItems.data(), &nCount, nCount);
     if (vecItems.empty())
-        throw SimError("'" + p_strText + "' holds no (key,value) item");
+        throw SimError(quoted(p_strText) + " holds no (key,value) item");
     if (vecItems.size() > m_objKeys.factoryOrder().size())
-        throw SimError("'" + p_strText + "' holds " + std::to_string(vecItems.size()) + " items; at most " +
+        throw SimError(quoted(p_strText) + " holds " + std::to_string(vecItems.size()) + " items; at most " +
                        std::to_string(m_objKeys.factoryOrder().size()) + " fit");
     std::lock_guard<std::mutex> guard(m_valueMutex);
     std::map<u32, int32_t> mapEarlier;
@@ -283,37 +315,153 @@ void SimDevice::setMode(int p_nMode)
 
 std::string SimDevice::flush()
 {
-    int nScheme = scheme();
+    // No front end changes a value between the save and its reading back.
+    std::lock_guard<std::mutex> guard(m_valueMutex);
+    int nScheme = -1;
+    std::vector<KeyVal> vecMemory = currentRecords(nScheme);
     if (nScheme < 0 || static_cast<u32>(nScheme) >= m_nSchemeSum)
         return std::string();
+    std::string strFile = schemeFile(nScheme);
+    SchemeFileState stBefore = inspectSchemeFile(strFile);
     int nResult = m_pController->flush();
     std::string strWhy = windowRefusal(nResult);
     if (!strWhy.empty())
         throw SimError("refused (" + std::to_string(nResult) + "): the window of scheme " +
                        std::to_string(nScheme) + " is invalid, " + strWhy);
+    SchemeFileState stAfter = inspectSchemeFile(strFile);
     if (nResult != SNS_SUCCESS)
-        throw SimError("the save of scheme " + std::to_string(nScheme) + " failed (" +
-                       std::to_string(nResult) + ")");
-    return schemeFile(nScheme);
+        throw SimError(
+            "scheme " + std::to_string(nScheme) + " was not saved: the library could not write " + strFile +
+            " (flush " + std::to_string(nResult) + "); " +
+            (sameRecords(stBefore.records, stAfter.records) && stBefore.strProblem == stAfter.strProblem
+                 ? "the file is as it was"
+                 : "the file changed nonetheless"));
+    if (!stAfter.strProblem.empty() || !holdsValues(stAfter.records, vecMemory))
+        throw SimError("scheme " + std::to_string(nScheme) + " was not saved: read back, " + strFile +
+                       (stAfter.strProblem.empty() ? " does not hold the values in memory"
+                                                   : " holds no whole scheme (" + stAfter.strProblem + ")"));
+    return strFile;
 }
 
 void SimDevice::revert()
 {
-    if (!m_pController->resetToLastParameters())
-        throw SimError("the ISP refused a value of the saved scheme; the values before it are applied");
+    int nScheme = scheme();
+    if (m_pController->resetToLastParameters())
+        return;
+    std::string strFile = schemeFile(nScheme);
+    SchemeFileState stFile = inspectSchemeFile(strFile);
+    std::vector<u32> vecOrder = m_objKeys.factoryOrder();
+    if (!stFile.strProblem.empty())
+        throw SimError("nothing reverted: " + strFile + " holds no saved scheme (" + stFile.strProblem + ")");
+    for (size_t i = 0; i < stFile.records.size() && i < vecOrder.size(); ++i)
+        if (stFile.records[i].key != vecOrder[i])
+            throw SimError("nothing reverted: " + strFile + " is of other keys (record " +
+                           std::to_string(i + 1) + " is key " + std::to_string(stFile.records[i].key) +
+                           ", the scheme's is " + std::to_string(vecOrder[i]) + ")");
+    if (stFile.records.size() > vecOrder.size())
+        throw SimError("nothing reverted: " + strFile + " holds " + std::to_string(stFile.records.size()) +
+                       " records, more than the " + std::to_string(vecOrder.size()) + " of a scheme");
+    throw SimError("the ISP refused a value of the saved scheme; the values before it are applied");
 }
 
 void SimDevice::reset()
 {
     std::lock_guard<std::mutex> guard(m_watchMutex);
-    m_pController->resetParameters();
+    bool bReset = m_pController->resetParameters();
     noteScheme();
+    if (!bReset)
+        throw SimError("the factory settings did not reach the flash: the scheme files or the version file "
+                       "could not be written (schemes shows what the files hold)");
+}
+
+std::vector<KeyVal> SimDevice::currentRecords(int& p_nScheme)
+{
+    std::vector<KeyVal> vecRecords;
+    // A switch by the sensor thread while the values are read would mix two
+    // schemes: read again until the scheme stayed the same throughout.
+    for (int nTry = 0; nTry < 3; ++nTry) {
+        p_nScheme = scheme();
+        vecRecords.clear();
+        for (u32 nKey : m_objKeys.factoryOrder()) {
+            int nValue = 0;
+            if (!m_pController->getParameter(static_cast<int>(nKey), nValue))
+                throw SimError("the library could not tell " + m_objKeys.label(nKey));
+            vecRecords.push_back({nKey, static_cast<u32>(nValue)});
+        }
+        if (scheme() == p_nScheme)
+            break;
+    }
+    return vecRecords;
+}
+
+std::vector<u32> SimDevice::unsavedKeys()
+{
+    int nScheme = -1;
+    std::vector<KeyVal> vecMemory = currentRecords(nScheme);
+    std::vector<u32> vecKeys;
+    if (nScheme < 0 || static_cast<u32>(nScheme) >= m_nSchemeSum)
+        return vecKeys;
+    SchemeFileState stFile = inspectSchemeFile(schemeFile(nScheme));
+    for (const KeyVal& stRecord : vecMemory) {
+        auto it = std::find_if(stFile.records.begin(), stFile.records.end(),
+                               [&](const KeyVal& p_stSaved) { return p_stSaved.key == stRecord.key; });
+        bool bDiffers = it == stFile.records.end() || it->value != stRecord.value;
+        if (bDiffers && std::find(vecKeys.begin(), vecKeys.end(), stRecord.key) == vecKeys.end())
+            vecKeys.push_back(stRecord.key);
+    }
+    return vecKeys;
+}
+
+std::vector<SchemeSummary> SimDevice::schemeSummaries()
+{
+    int nCurrent = scheme();
+    size_t nRecords = m_objKeys.factoryOrder().size();
+    std::vector<SchemeSummary> vecSchemes;
+    for (u32 i = 0; i < m_nSchemeSum; ++i) {
+        SchemeSummary stScheme;
+        stScheme.nScheme = static_cast<int>(i);
+        stScheme.strFile = schemeFile(stScheme.nScheme);
+        stScheme.bCurrent = stScheme.nScheme == nCurrent;
+        SchemeFileState stFile = inspectSchemeFile(stScheme.strFile);
+        stScheme.strProblem = stFile.strProblem;
+        // A file of fewer records than a scheme is one the library does not
+        // take whole; without five it has no window at all.
+        if (stScheme.strProblem.empty() && stFile.records.size() < nRecords)
+            stScheme.strProblem =
+                std::to_string(stFile.records.size()) + " of " + std::to_string(nRecords) + " records";
+        if (!windowOf(stFile.records, stScheme.stSaved) && stScheme.strProblem.empty())
+            stScheme.strProblem = "no window";
+        if (stScheme.bCurrent)
+            stScheme.bUnsaved = !unsavedKeys().empty();
+        vecSchemes.push_back(stScheme);
+    }
+    return vecSchemes;
+}
+
+DayPlan SimDevice::dayPlan(const std::vector<SchemeSummary>& p_vecSchemes)
+{
+    DayPlan stPlan;
+    stPlan.nDefault = static_cast<int>(m_nSchemeSum);
+    for (const SchemeSummary& stScheme : p_vecSchemes) {
+        SchemeWindow stWindow = stScheme.stSaved;
+        bool bKnown = stScheme.strProblem.empty();
+        // The clock goes by memory: the current scheme's unsaved window counts.
+        if (stScheme.bCurrent) {
+            int nScheme = -1;
+            bKnown = windowOf(currentRecords(nScheme), stWindow);
+        }
+        stPlan.windows.push_back(stWindow);
+        stPlan.known.push_back(bKnown);
+    }
+    return stPlan;
 }
 
 std::vector<KeyVal> SimDevice::records(const SchemeSource& p_stSource)
 {
-    if (p_stSource.eKind == SchemeSource::Current)
-        return all();
+    if (p_stSource.eKind == SchemeSource::Current) {
+        int nScheme = -1;
+        return currentRecords(nScheme);
+    }
     if (p_stSource.eKind == SchemeSource::Saved)
         return readSchemeFile(schemeFile(p_stSource.nScheme));
     std::vector<KeyVal> vecRecords;

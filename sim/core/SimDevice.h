@@ -28,6 +28,7 @@
 #include "KeyCatalog.h"
 #include "LibraryConsole.h"
 #include "RtcsyncRun.h"
+#include "SchemeDay.h"
 #include "SimError.h"
 #include "SimEvents.h"
 
@@ -42,10 +43,12 @@ struct SimOptions {
     double dWaitScale = 1.0;  // 1: the library waits as long as on the camera
     bool bCaptureConsole = true;  // take standard output over (LibraryConsole)
     RtcsyncSetup stRtcsync;
+    std::string strStateName;  // the state folder that /mnt and /hd1 are, for messages; may be empty
 };
 
 struct StartInfo {
-    bool bFirstStart = false;  // the device was empty and has been seeded
+    bool bFirstStart = false;  // seeded, and init wrote every scheme file from the factory values
+    std::string strSeededFrom;  // the factory files it was seeded with
     std::string strModuleFile;
     std::string strHardwareModel;
     std::string strHardwareCode;
@@ -86,6 +89,16 @@ struct IspValue {
     int32_t nValue;
 };
 
+// A user scheme as its file holds it, for the schemes table and the page.
+struct SchemeSummary {
+    int nScheme = 0;
+    std::string strFile;
+    std::string strProblem;  // why the file gives no window ("no file", "empty", ...); empty when it does
+    SchemeWindow stSaved;  // the file's window, when strProblem is empty
+    bool bCurrent = false;
+    bool bUnsaved = false;  // the current scheme in memory differs from its file
+};
+
 // Operands of diff: a saved scheme, the current scheme in memory, or the
 // factory values of the adapted style.
 struct SchemeSource {
@@ -124,12 +137,27 @@ public:
     int mode();
     void setMode(int p_nMode);
 
-    // flush: the file written, empty for the default scheme, which has none;
-    // throws for a refused window.
+    // flush: the file written, empty for the default scheme, which has none.
+    // Throws for a refused window, a save that failed, and a file that,
+    // read back, does not hold the scheme's values.
     std::string flush();
+    // Throws when nothing was reverted (the file missing, damaged, or of
+    // other keys) or the ISP refused a value.
     void revert();
+    // Throws when the factory set did not reach the flash whole.
     void reset();
     std::vector<KeyVal> records(const SchemeSource& p_stSource);
+
+    // Looking without touching the ISP: the current scheme's values as the
+    // library stores them (no correction pass), with the scheme they are
+    // of; the keys where it differs from its saved file (none for the
+    // default scheme, every key when the file holds no whole scheme); the
+    // user schemes' files; and the windows the clock goes by (the current
+    // scheme's from memory, the others' as saved).
+    std::vector<KeyVal> currentRecords(int& p_nScheme);
+    std::vector<u32> unsavedKeys();
+    std::vector<SchemeSummary> schemeSummaries();
+    DayPlan dayPlan(const std::vector<SchemeSummary>& p_vecSchemes);
 
     std::string uiStyle();
     std::string languageText(int p_nLanguageId);
@@ -213,7 +241,9 @@ private:
 
     // Makes a value's check and its setting one step, so that two front ends
     // setting an offset and its limit at once cannot both pass the check;
-    // taken by set and setText around both, before the controller lock.
+    // taken by set and setText around both, and by flush around the save and
+    // its reading back (no value changes in between), before the controller
+    // lock.
     std::mutex m_valueMutex;
 
     // Guards m_nSeenScheme; taken by the watcher around each look and by

@@ -1,5 +1,6 @@
 #include "TextParse.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cmath>
@@ -11,21 +12,47 @@
 
 namespace vtsim {
 
+namespace {
+
+// [+-]digits, and with p_bFraction also [+-]digits.digits: decimal as
+// people write it, never 0x10, 1e3, inf or a blank before it.
+bool decimalText(const std::string& p_strText, bool p_bFraction)
+{
+    size_t i = (!p_strText.empty() && (p_strText[0] == '-' || p_strText[0] == '+')) ? 1 : 0;
+    size_t nDigits = 0;
+    bool bPoint = false;
+    for (; i < p_strText.size(); ++i) {
+        char c = p_strText[i];
+        if (c >= '0' && c <= '9') {
+            ++nDigits;
+        } else if (c == '.' && p_bFraction && !bPoint && nDigits > 0) {
+            bPoint = true;
+            nDigits = 0;
+        } else {
+            return false;
+        }
+    }
+    return nDigits > 0;
+}
+
+}  // namespace
+
+bool isDecimalInteger(const std::string& p_strText) { return decimalText(p_strText, false); }
+
+bool looksNumeric(const std::string& p_strText)
+{
+    size_t i = (!p_strText.empty() && (p_strText[0] == '-' || p_strText[0] == '+')) ? 1 : 0;
+    return i < p_strText.size() && isdigit(static_cast<unsigned char>(p_strText[i]));
+}
+
 bool parseInteger(const std::string& p_strText, int64_t p_nMin, int64_t p_nMax, int64_t& p_nValue)
 {
-    if (p_strText.empty())
+    if (!decimalText(p_strText, false))
         return false;
-    size_t nDigits = (p_strText[0] == '-' || p_strText[0] == '+') ? 1 : 0;
-    // Decimal, as people write it (a leading 0 is not octal), or 0x hex.
-    bool bHex = p_strText.compare(nDigits, 2, "0x") == 0 || p_strText.compare(nDigits, 2, "0X") == 0;
-    const char* pszBegin = p_strText.c_str();
-    char* pszEnd = nullptr;
+    // Base 10 always: a leading 0 is not octal.
     errno = 0;
-    long long nValue = strtoll(pszBegin, &pszEnd, bHex ? 16 : 10);
-    if (errno != 0 || pszEnd == pszBegin || *pszEnd != '\0' ||
-        isspace(static_cast<unsigned char>(p_strText[0])))
-        return false;
-    if (nValue < p_nMin || nValue > p_nMax)
+    long long nValue = strtoll(p_strText.c_str(), nullptr, 10);
+    if (errno != 0 || nValue < p_nMin || nValue > p_nMax)
         return false;
     p_nValue = nValue;
     return true;
@@ -35,11 +62,12 @@ int64_t requireInteger(const std::string& p_strText, int64_t p_nMin, int64_t p_n
                        const std::string& p_strWhat)
 {
     int64_t nValue = 0;
-    if (parseInteger(p_strText, INT64_MIN, INT64_MAX, nValue) && (nValue < p_nMin || nValue > p_nMax))
-        throw SimError(p_strText + " is outside " + std::to_string(p_nMin) + ".." + std::to_string(p_nMax) +
-                       " (" + p_strWhat + ")");
+    bool bWhole = parseInteger(p_strText, INT64_MIN, INT64_MAX, nValue);
+    if ((bWhole && (nValue < p_nMin || nValue > p_nMax)) || (!bWhole && decimalText(p_strText, false)))
+        throw SimError(shown(p_strText) + " is outside " + std::to_string(p_nMin) + ".." +
+                       std::to_string(p_nMax) + " (" + p_strWhat + ")");
     if (!parseInteger(p_strText, p_nMin, p_nMax, nValue))
-        throw SimError("'" + p_strText + "' is not a number (" + p_strWhat + ")");
+        throw SimError(quoted(p_strText) + " is not a decimal number (" + p_strWhat + ")");
     return nValue;
 }
 
@@ -48,20 +76,61 @@ int32_t requireInt32(const std::string& p_strText, const std::string& p_strWhat)
     return static_cast<int32_t>(requireInteger(p_strText, INT32_MIN, INT32_MAX, p_strWhat));
 }
 
+bool parseDecimal(const std::string& p_strText, double& p_dValue)
+{
+    if (!decimalText(p_strText, true))
+        return false;
+    errno = 0;
+    double dValue = strtod(p_strText.c_str(), nullptr);
+    if (errno != 0 || !std::isfinite(dValue))
+        return false;
+    p_dValue = dValue;
+    return true;
+}
+
 double requireDecimal(const std::string& p_strText, double p_dMax, const std::string& p_strWhat)
 {
-    char* pszEnd = nullptr;
-    errno = 0;
-    double dValue = strtod(p_strText.c_str(), &pszEnd);
-    if (p_strText.empty() || errno != 0 || *pszEnd != '\0' || !std::isfinite(dValue))
-        throw SimError("'" + p_strText + "' is not a number (" + p_strWhat + ")");
+    double dValue = 0;
+    if (!parseDecimal(p_strText, dValue))
+        throw SimError(quoted(p_strText) + " is not a decimal number (" + p_strWhat + ")");
     if (dValue < 0 || dValue > p_dMax) {
         char szMax[32];
         snprintf(szMax, sizeof(szMax), "%g", p_dMax);
-        throw SimError(p_strText + " is outside 0.." + szMax + " (" + p_strWhat + ")");
+        throw SimError(shown(p_strText) + " is outside 0.." + szMax + " (" + p_strWhat + ")");
     }
     return dValue;
 }
+
+std::string escapeControls(const std::string& p_strText)
+{
+    std::string strShown;
+    for (char cByte : p_strText) {
+        unsigned char c = static_cast<unsigned char>(cByte);
+        if (c == 0) {
+            strShown += "\\0";
+        } else if (c < 0x20 || c == 0x7F) {
+            char szEscape[8];
+            snprintf(szEscape, sizeof(szEscape), "\\x%02x", c);
+            strShown += szEscape;
+        } else {
+            strShown += cByte;
+        }
+    }
+    return strShown;
+}
+
+std::string shown(const std::string& p_strInput)
+{
+    size_t nEnd = std::min(p_strInput.size(), kShownInput);
+    // A cut never splits a UTF-8 character.
+    while (nEnd < p_strInput.size() && nEnd > 0 &&
+           (static_cast<unsigned char>(p_strInput[nEnd]) & 0xC0) == 0x80)
+        --nEnd;
+    std::string strShown = escapeControls(p_strInput.substr(0, nEnd));
+    return nEnd < p_strInput.size() ? strShown + "..." : strShown;
+}
+
+std::string quoted(const std::string& p_strInput) { return "'" + shown(p_strInput) + "'"; }
 
 bool parseClockTime(const std::string& p_strText, LocalTimeRecord& p_stTime)
 {
@@ -93,21 +162,32 @@ int weekdayOf(int p_nYear, int p_nMonth, int p_nDay)
     return stDate.tm_wday;
 }
 
-bool parseDate(const std::string& p_strText, LocalTimeRecord& p_stTime)
+bool parseCalendarDate(const std::string& p_strText, LocalTimeRecord& p_stTime)
 {
     int nYear = 0, nMonth = 0, nDay = 0;
     char cEnd = 0;
-    if (sscanf(p_strText.c_str(), "%4d-%2d-%2d%c", &nYear, &nMonth, &nDay, &cEnd) != 3)
+    if (p_strText.size() != 10 || p_strText[4] != '-' || p_strText[7] != '-' ||
+        p_strText.find_first_not_of("0123456789-") != std::string::npos ||
+        sscanf(p_strText.c_str(), "%4d-%2d-%2d%c", &nYear, &nMonth, &nDay, &cEnd) != 3)
         return false;
     static const int kDays[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
     bool bLeap = (nYear % 4 == 0 && nYear % 100 != 0) || nYear % 400 == 0;
-    if (nYear < 1970 || nYear > 2099 || nMonth < 1 || nMonth > 12 || nDay < 1 || nDay > kDays[nMonth - 1] ||
+    if (nYear < 1 || nMonth < 1 || nMonth > 12 || nDay < 1 || nDay > kDays[nMonth - 1] ||
         (nMonth == 2 && nDay == 29 && !bLeap))
         return false;
     p_stTime.year = static_cast<uint16_t>(nYear);
     p_stTime.month = static_cast<uint16_t>(nMonth);
     p_stTime.day = static_cast<uint16_t>(nDay);
     p_stTime.dayOfWeek = static_cast<uint16_t>(weekdayOf(nYear, nMonth, nDay));
+    return true;
+}
+
+bool parseDate(const std::string& p_strText, LocalTimeRecord& p_stTime)
+{
+    LocalTimeRecord stDate = p_stTime;
+    if (!parseCalendarDate(p_strText, stDate) || stDate.year < kFirstYear || stDate.year > kLastYear)
+        return false;
+    p_stTime = stDate;
     return true;
 }
 

@@ -13,6 +13,9 @@ namespace vtsim {
 
 namespace {
 
+// clock fast N: a day in a second at most.
+constexpr double kFastestRate = 1440;
+
 // Label and value lines, the values in one column.
 void facts(Session& p_objSession, const std::vector<std::pair<std::string, std::string>>& p_vecFacts)
 {
@@ -34,10 +37,14 @@ LocalTimeRecord timeFrom(Session& p_objSession, const Args& p_objArgs, size_t p_
         p_objArgs.at(p_nFirst, "TIME");
     if (vecWords.size() > 2)
         p_objArgs.atMost(p_nFirst + 2);
-    if (vecWords.size() == 2 && !parseDate(vecWords[0], stTime))
-        p_objArgs.fail("'" + vecWords[0] + "' is not a date YYYY-MM-DD");
+    if (vecWords.size() == 2 && !parseDate(vecWords[0], stTime)) {
+        LocalTimeRecord stAny{};
+        p_objArgs.fail(parseCalendarDate(vecWords[0], stAny)
+                           ? vecWords[0] + " is outside the years of the device clock, 1970 to 2099"
+                           : quoted(vecWords[0]) + " is not a date YYYY-MM-DD");
+    }
     if (!parseClockTime(vecWords.back(), stTime))
-        p_objArgs.fail("'" + vecWords.back() + "' is not a time hh:mm or hh:mm:ss");
+        p_objArgs.fail(quoted(vecWords.back()) + " is not a time hh:mm or hh:mm:ss");
     return stTime;
 }
 
@@ -64,6 +71,10 @@ struct ChipState {
     RtcChip eChip;
     const char* pszWhat;
 };
+
+// The years the RX8010SJ holds: two BCD digits from 2000 on.
+constexpr int kChipFirstYear = 2000;
+constexpr int kChipLastYear = 2099;
 
 const ChipState kChipStates[] = {
     {"valid", RtcChip::Valid, "a running RTC chip"},
@@ -119,7 +130,7 @@ void assertSwitch(Session& p_objSession, Args& p_objArgs)
     if (p_objArgs.has(0)) {
         const std::string& strSwitch = p_objArgs.at(0, "on|off");
         if (strSwitch != "on" && strSwitch != "off")
-            p_objArgs.fail("'" + strSwitch + "' is not on or off");
+            p_objArgs.fail(quoted(strSwitch) + " is not on or off");
         p_objSession.device().setDebugSign(stSign.nLevel, strSwitch == "on");
         stSign = p_objSession.device().debugSign();
     }
@@ -139,9 +150,13 @@ void clock(Session& p_objSession, Args& p_objArgs)
     } else if (strFirst == "fix") {
         objClock.freezeAt(timeFrom(p_objSession, p_objArgs, 1, false));
     } else if (strFirst == "fast") {
-        double dRate = requireDecimal(p_objArgs.at(1, "N"), 1440, "N");
-        if (dRate <= 0)
-            p_objArgs.fail("N: must be above 0");
+        const std::string& strRate = p_objArgs.at(1, "N");
+        double dRate = 0;
+        if (!parseDecimal(strRate, dRate))
+            p_objArgs.fail(quoted(strRate) + " is not a decimal number (N)");
+        // A rate of 0 and one below it are the same mistake.
+        if (dRate <= 0 || dRate > kFastestRate)
+            p_objArgs.fail("N must be above 0 and at most 1440 (device minutes per real second)");
         objClock.runFast(timeFrom(p_objSession, p_objArgs, 2, true), dRate);
     } else if (!strFirst.empty()) {
         objClock.runFrom(timeFrom(p_objSession, p_objArgs, 0, false));
@@ -188,7 +203,7 @@ void isp(Session& p_objSession, Args& p_objArgs)
         else if (strOption == "get")
             nOption = IA_CMD_OPT_GET;
         else if (strOption != "any")
-            p_objArgs.fail("'" + strOption + "' is not set, get or any");
+            p_objArgs.fail(quoted(strOption) + " is not set, get or any");
         if (nResult == 0)
             p_objArgs.fail("RESULT: 0 is success, not a failure");
         objDevice.failIsp(static_cast<u32>(nCmd), nOption, nResult);
@@ -203,7 +218,7 @@ void isp(Session& p_objSession, Args& p_objArgs)
         return;
     }
     if (!strWhat.empty())
-        p_objArgs.fail("'" + strWhat + "' is not log, clear, set, fail or heal");
+        p_objArgs.fail(quoted(strWhat) + " is not log, clear, set, fail or heal");
     TextTable objTable({"cmd", "name", "value"}, "rll");
     for (const IspValue& stValue : objDevice.ispValues()) {
         const KeyInfo* pKey = p_objSession.keys().byIspCmd(stValue.nCmd);
@@ -227,14 +242,18 @@ void rtcsync(Session& p_objSession, Args& p_objArgs)
     size_t nFirst = bKnown ? 1 : 0;
     LocalTimeRecord stTime = p_objSession.device().clock().now();
     if (!vecWords.empty()) {
-        if (!parseDate(vecWords[0], stTime))
-            p_objArgs.fail("'" + vecWords[0] +
-                           (bKnown ? "' is not a date YYYY-MM-DD"
-                                   : "' is neither a chip state (valid, vlf, stuck, missing) "
+        if (!parseCalendarDate(vecWords[0], stTime))
+            p_objArgs.fail(quoted(vecWords[0]) +
+                           (bKnown ? " is not a date YYYY-MM-DD"
+                                   : " is neither a chip state (valid, vlf, stuck, missing) "
                                      "nor a date YYYY-MM-DD"));
+        // The chip counts years in two digits from 2000.
+        if (stTime.year < kChipFirstYear || stTime.year > kChipLastYear)
+            p_objArgs.fail(vecWords[0] + " is not a time the RTC chip can hold: it holds 2000-01-01 to "
+                                         "2099-12-31");
         p_objArgs.at(nFirst + 1, "TIME");
         if (!parseClockTime(vecWords[1], stTime))
-            p_objArgs.fail("'" + vecWords[1] + "' is not a time hh:mm or hh:mm:ss");
+            p_objArgs.fail(quoted(vecWords[1]) + " is not a time hh:mm or hh:mm:ss");
         if (vecWords.size() >= 3)
             stTime.dayOfWeek = static_cast<uint16_t>(requireInteger(vecWords[2], 0, 6, "WEEKDAY"));
         p_objArgs.atMost(nFirst + 3);
@@ -279,7 +298,7 @@ void console(Session& p_objSession, Args& p_objArgs)
                 bFound = true;
             }
         if (!bFound)
-            p_objArgs.fail("'" + p_objArgs.at(0, "MODE") + "' is not on, off, reports or last");
+            p_objArgs.fail(quoted(p_objArgs.at(0, "MODE")) + " is not on, off, reports or last");
     }
     for (const auto& mode : kModes)
         if (mode.second == p_objSession.consoleMode())

@@ -53,7 +53,7 @@ void focus(Session& p_objSession, Args& p_objArgs)
              "focus " + strWhat + " " + std::to_string(nValue));
         return;
     }
-    p_objArgs.fail("'" + strWhat + "' is not far, near, pos or mode");
+    p_objArgs.fail(quoted(strWhat) + " is not far, near, pos or mode");
 }
 
 void zoom(Session& p_objSession, Args& p_objArgs)
@@ -77,7 +77,7 @@ void zoom(Session& p_objSession, Args& p_objArgs)
         done(p_objSession, objDevice.setZoom(nPosition), "zoom position " + std::to_string(nPosition));
         return;
     }
-    p_objArgs.fail("'" + strWhat + "' is not in, out or pos");
+    p_objArgs.fail(quoted(strWhat) + " is not in, out or pos");
 }
 
 void iris(Session& p_objSession, Args& p_objArgs)
@@ -85,7 +85,7 @@ void iris(Session& p_objSession, Args& p_objArgs)
     const std::string& strWhat = p_objArgs.at(0, "up|down");
     p_objArgs.atMost(1);
     if (strWhat != "up" && strWhat != "down")
-        p_objArgs.fail("'" + strWhat + "' is not up or down");
+        p_objArgs.fail(quoted(strWhat) + " is not up or down");
     SimDevice& objDevice = p_objSession.device();
     done(p_objSession, strWhat == "up" ? objDevice.irisUp() : objDevice.irisDown(),
          "iris " + strWhat + " (exposure mode 3 on the ISP until restore-ae)");

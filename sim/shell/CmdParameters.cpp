@@ -5,6 +5,7 @@
 
 #include "Commands.h"
 #include "SensorKeys.h"
+#include "TextParse.h"
 
 namespace vtsim {
 
@@ -60,6 +61,14 @@ TextTable recordTable(const KeyCatalog& p_objKeys, const std::vector<KeyVal>& p_
     return objTable;
 }
 
+std::string wordList(const std::vector<std::string>& p_vecWords, const char* p_pszBetween)
+{
+    std::string strList;
+    for (size_t i = 0; i < p_vecWords.size(); ++i)
+        strList += (i == 0 ? "" : p_pszBetween) + p_vecWords[i];
+    return shown(strList);
+}
+
 namespace cmd {
 
 void get(Session& p_objSession, Args& p_objArgs)
@@ -111,11 +120,20 @@ void setText(Session& p_objSession, Args& p_objArgs)
 void all(Session& p_objSession, Args& p_objArgs)
 {
     std::vector<KeyVal> vecRecords = p_objSession.device().all();
-    TextTable objTable = recordTable(p_objSession.keys(), vecRecords, p_objArgs.from(0));
+    std::string strScheme = p_objSession.schemeName(p_objSession.device().scheme());
+    if (vecRecords.empty())
+        p_objArgs.fail("scheme " + strScheme +
+                       " holds no parameters: the adapted style gives none (tools/vtsim check says why)");
+    std::vector<std::string> vecFilters = p_objArgs.from(0);
+    TextTable objTable = recordTable(p_objSession.keys(), vecRecords, vecFilters);
     if (objTable.empty())
-        p_objArgs.fail("no key matches " + p_objArgs.at(0, "FILTER"));
-    p_objSession.print("scheme %s, %zu parameters:",
-                       p_objSession.schemeName(p_objSession.device().scheme()).c_str(), vecRecords.size());
+        p_objArgs.fail("no key of scheme " + strScheme + " matches " + wordList(vecFilters));
+    if (vecFilters.empty())
+        p_objSession.print("scheme %s, %zu parameters:", strScheme.c_str(), vecRecords.size());
+    else
+        p_objSession.line("scheme " + strScheme + ": " + std::to_string(objTable.rows()) + " of its " +
+                          std::to_string(vecRecords.size()) + " parameters match " + wordList(vecFilters) +
+                          ":");
     p_objSession.table(objTable);
 }
 

@@ -2,7 +2,6 @@
 // mode, the windows, flush, revert, reset, saved files and differences.
 
 #include "Commands.h"
-#include "Folders.h"
 #include "SensorKeys.h"
 #include "TextParse.h"
 
@@ -19,17 +18,6 @@ u32 valueIn(const std::vector<KeyVal>& p_vecRecords, u32 p_nKey, bool& p_bFound)
         }
     p_bFound = false;
     return 0;
-}
-
-// "08:00-18:00", from the first five records, as the library reads them.
-std::string windowOf(const std::vector<KeyVal>& p_vecRecords)
-{
-    if (p_vecRecords.size() < 5)
-        return "?";
-    char szWindow[48];
-    snprintf(szWindow, sizeof(szWindow), "%02u:%02u-%02u:%02u", p_vecRecords[1].value, p_vecRecords[2].value,
-             p_vecRecords[3].value, p_vecRecords[4].value);
-    return szWindow;
 }
 
 std::string modeName(int p_nMode)
@@ -94,7 +82,7 @@ void mode(Session& p_objSession, Args& p_objArgs)
         else if (strMode == "manual" || strMode == "0")
             objDevice.setMode(0);
         else
-            p_objArgs.fail("'" + strMode + "' is not a mode: auto (1) or manual (0)");
+            p_objArgs.fail(quoted(strMode) + " is not a mode: auto (1) or manual (0)");
     }
     p_objSession.line("mode " + modeName(objDevice.mode()));
 }
@@ -104,30 +92,46 @@ void schemes(Session& p_objSession, Args& p_objArgs)
     p_objArgs.atMost(0);
     SimDevice& objDevice = p_objSession.device();
     int nCurrent = objDevice.scheme();
+    std::vector<SchemeSummary> vecSchemes = objDevice.schemeSummaries();
     TextTable objTable({"scheme", "file", "enabled", "window", "note"}, "rllll");
-    for (u32 i = 0; i < objDevice.schemeSum(); ++i) {
-        int nScheme = static_cast<int>(i);
-        std::string strFile = schemeFile(nScheme);
-        if (!vt::fileExists(strFile)) {
-            objTable.add({std::to_string(i), "(none)", "", "", nScheme == nCurrent ? "current" : ""});
+    // What is wrong with a damaged file goes below the table, which keeps
+    // within 80 columns so.
+    std::vector<std::string> vecDamage;
+    for (const SchemeSummary& stScheme : vecSchemes) {
+        std::string strName = stScheme.strFile.substr(stScheme.strFile.rfind('/') + 1);
+        std::vector<std::string> vecNotes;
+        if (stScheme.bCurrent)
+            vecNotes.push_back("current");
+        if (stScheme.strProblem == "no file") {
+            objTable.add({std::to_string(stScheme.nScheme), "(none)", "", "", wordList(vecNotes, ", ")});
             continue;
         }
-        std::vector<KeyVal> vecSaved = readSchemeFile(strFile);
-        std::string strNote;
-        if (nScheme == nCurrent) {
-            std::vector<KeyVal> vecNow = objDevice.all();
-            bool bSame = vecNow.size() == vecSaved.size();
-            for (size_t k = 0; bSame && k < vecNow.size(); ++k)
-                bSame = vecNow[k].key == vecSaved[k].key && vecNow[k].value == vecSaved[k].value;
-            strNote = bSame ? "current" : "current, unsaved changes";
+        bool bWhole = stScheme.strProblem.empty();
+        if (!bWhole) {
+            vecNotes.push_back("damaged");
+            vecDamage.push_back(strName + " is damaged: " + stScheme.strProblem);
+        } else if (stScheme.bUnsaved) {
+            vecNotes.push_back("unsaved changes");
         }
-        std::string strEnabled = vecSaved.empty() ? "?" : (vecSaved[0].value != 0 ? "yes" : "no");
-        objTable.add({std::to_string(i), strFile, strEnabled, windowOf(vecSaved), strNote});
+        objTable.add({std::to_string(stScheme.nScheme), strName,
+                      bWhole ? (stScheme.stSaved.bEnabled ? "yes" : "no") : "?",
+                      bWhole ? windowText(stScheme.stSaved) : "?", wordList(vecNotes, ", ")});
     }
     objTable.add({std::to_string(objDevice.schemeSum()), "(no file)", "", "",
                   std::string("factory default") +
                       (static_cast<u32>(nCurrent) == objDevice.schemeSum() ? ", current" : "")});
     p_objSession.table(objTable);
+    for (const std::string& strDamage : vecDamage)
+        p_objSession.line(strDamage);
+    p_objSession.line(std::string("(the files lie in ") + devicepath::kConfigDir + ")");
+    p_objSession.line("");
+    p_objSession.line(objDevice.mode() == 1
+                          ? "the day (# the clock selects it; - inside its window, but a lower one wins):"
+                          : "the day as the clock would select (mode manual: it selects nothing now):");
+    LocalTimeRecord stNow = objDevice.clock().now();
+    for (const std::string& strLine :
+         dayBars(objDevice.dayPlan(vecSchemes), stNow.hour, stNow.minute, stNow.second))
+        p_objSession.line(strLine);
 }
 
 void flush(Session& p_objSession, Args& p_objArgs)
@@ -169,9 +173,11 @@ void saved(Session& p_objSession, Args& p_objArgs)
     int nScheme = static_cast<int>(
         requireInteger(p_objArgs.at(0, "N"), 0, static_cast<int64_t>(objDevice.schemeSum()) - 1, "N"));
     std::vector<KeyVal> vecRecords = readSchemeFile(schemeFile(nScheme));
+    if (vecRecords.empty())
+        p_objArgs.fail(schemeFile(nScheme) + " is empty: it holds no records");
     TextTable objTable = recordTable(p_objSession.keys(), vecRecords, p_objArgs.from(1));
     if (objTable.empty())
-        p_objArgs.fail("no key matches " + p_objArgs.at(1, "FILTER"));
+        p_objArgs.fail("no key of " + schemeFile(nScheme) + " matches " + wordList(p_objArgs.from(1)));
     u32 nVersion = 0;
     std::string strVersion =
         readVersion(nVersion) ? "version " + std::to_string(nVersion) : "no version file";

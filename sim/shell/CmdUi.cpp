@@ -29,12 +29,12 @@ void lang(Session& p_objSession, Args& p_objArgs)
     int nId = p_objArgs.has(0) ? requireInt32(p_objArgs.at(0, "ID"), "ID") : 0;
     std::string strLanguage = p_objSession.device().languageText(nId);
     std::string strCommon = p_objSession.device().commonText(nId);
-    auto shown = [](const std::string& p_strText) {
+    auto orEmpty = [](const std::string& p_strText) {
         return p_strText.empty() ? std::string("(empty)") : p_strText;
     };
     TextTable objTable({"language " + std::to_string(nId), "text"}, "ll");
-    objTable.add({"language text", shown(strLanguage)});
-    objTable.add({"common text", shown(strCommon)});
+    objTable.add({"language text", orEmpty(strLanguage)});
+    objTable.add({"common text", orEmpty(strCommon)});
     p_objSession.table(objTable);
 }
 

@@ -50,9 +50,12 @@ const std::vector<Command> kCommands = {
      "auto (1): the sensor thread selects the scheme by the device clock every pass;\n"
      "manual (0): the scheme changes only when asked.",
      Complete::Words, "auto manual", cmd::mode},
-    {"schemes", "schemes", "schemes", "the user schemes' windows as saved",
+    {"schemes", "schemes", "schemes", "the user schemes' windows as saved, and the day",
      "Each saved scheme file's enable switch and time window; the current scheme is\n"
-     "marked, with a note when it has unsaved changes.",
+     "marked, with a note when it has unsaved changes, and a damaged file with what\n"
+     "is wrong. Below, the day as the sensor thread selects the schemes, half an hour\n"
+     "a character, with the device time marked; the current scheme's window counts\n"
+     "as it is in memory, saved or not.",
      Complete::Nothing, "", cmd::schemes},
     {"flush", "persistence", "flush", "save the current scheme to its file",
      "Writes the current user scheme to /mnt/mtd/code/config_file/sensorN.cfg after\n"
@@ -155,8 +158,9 @@ const std::vector<Command> kCommands = {
     {"help", "shell", "help [COMMAND]", "the commands, or one of them", "", Complete::Commands, "",
      cmd::help},
     {"quit", "shell", "quit", "end the simulator (also exit, Ctrl-D)",
-     "uinit runs and the device state stays as saved; unsaved changes are lost.", Complete::Nothing, "",
-     cmd::quit},
+     "uinit runs and the device state stays as saved. With unsaved changes in the\n"
+     "current scheme the shell says so first; a second quit leaves without them.",
+     Complete::Nothing, "", cmd::quit},
     {"exit", "shell", "exit", "end the simulator", "Same as quit.", Complete::Nothing, "", cmd::quit},
 };
 

@@ -102,6 +102,7 @@ public:
 
     bool quitRequested() const { return m_bQuit; }
     void requestQuit() { m_bQuit = true; }
+    void cancelQuit() { m_bQuit = false; }
 
     // Set by the interactive shell: prints must not run into its prompt.
     void setPrintGuard(std::function<void(bool p_bBefore)> p_fnGuard) { m_fnGuard = std::move(p_fnGuard); }
@@ -131,6 +132,8 @@ private:
 bool keptByFilters(const KeyCatalog& p_objKeys, u32 p_nKey, const std::vector<std::string>& p_vecFilters);
 TextTable recordTable(const KeyCatalog& p_objKeys, const std::vector<KeyVal>& p_vecRecords,
                       const std::vector<std::string>& p_vecFilters);
+// "BRIGHT GAIN": words as a message shows them, p_pszBetween apart.
+std::string wordList(const std::vector<std::string>& p_vecWords, const char* p_pszBetween = " ");
 
 // The handlers, one per row of the table.
 namespace cmd {

@@ -33,7 +33,7 @@ const std::string& Args::at(size_t p_nIndex, const char* p_pszWhat) const
 void Args::atMost(size_t p_nCount) const
 {
     if (m_vecWords.size() > p_nCount)
-        fail("unexpected '" + m_vecWords[p_nCount] + "' (usage: " + m_stCommand.pszUsage + ")");
+        fail("unexpected " + quoted(m_vecWords[p_nCount]) + " (usage: " + m_stCommand.pszUsage + ")");
 }
 
 std::vector<std::string> Args::from(size_t p_nIndex) const
@@ -57,7 +57,7 @@ void Session::run(const std::vector<std::string>& p_vecWords)
     const Command* pCommand = findCommand(p_vecWords[0]);
     if (pCommand == nullptr) {
         std::string strNearest = nearestWord(p_vecWords[0], commandNames());
-        throw SimError("unknown command '" + p_vecWords[0] + "'" +
+        throw SimError("unknown command " + quoted(p_vecWords[0]) +
                        (strNearest.empty() ? " (help lists them)" : " (did you mean " + strNearest + "?)"));
     }
     Args objArgs(*pCommand, std::vector<std::string>(p_vecWords.begin() + 1, p_vecWords.end()));

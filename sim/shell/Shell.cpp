@@ -1,5 +1,6 @@
 #include "Shell.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <unistd.h>
@@ -14,6 +15,7 @@
 #include <readline/readline.h>
 
 #include "CommandLine.h"
+#include "TextParse.h"
 
 namespace vtsim {
 
@@ -21,12 +23,17 @@ namespace {
 
 std::atomic<bool> g_bInterrupted{false};
 
+// The history file keeps the newest lines only.
+constexpr int kHistoryLines = 1000;
+
 void onInterrupt(int) { g_bInterrupted = true; }
 
 void report(Session& p_objSession, const std::string& p_strWhere, const std::string& p_strMessage)
 {
     fflush(p_objSession.device().terminal());
-    fprintf(stderr, "vtsim: %s%s\n", p_strWhere.c_str(), p_strMessage.c_str());
+    // Whatever of the input a message holds, it stays one line on the
+    // terminal: a control byte that slipped in unquoted is shown escaped.
+    fprintf(stderr, "vtsim: %s\n", escapeControls(p_strWhere + p_strMessage).c_str());
     fflush(stderr);
 }
 
@@ -72,6 +79,8 @@ Session* g_pSession = nullptr;
 bool g_bEnded = false;
 bool g_bAtPrompt = false;  // the prompt and the line being typed are on the screen
 bool g_bPromptCleared = false;
+bool g_bQuitWarned = false;  // the last quit was held back for unsaved changes
+std::string g_strHistory;
 
 std::vector<std::string> g_vecCandidates;
 
@@ -94,6 +103,15 @@ char* nextCandidate(const char* p_pszText, int p_nState)
             return strdup(strCandidate.c_str());
     }
     return nullptr;
+}
+
+// The key a word names, by number or name; null for none.
+const KeyInfo* keyNamed(const std::string& p_strWord)
+{
+    int64_t nKey = 0;
+    if (parseInteger(p_strWord, 0, UINT32_MAX, nKey))
+        return g_pSession->keys().byKey(static_cast<u32>(nKey));
+    return g_pSession->keys().byName(p_strWord);
 }
 
 // What may stand at the word being completed: command names first, then
@@ -125,7 +143,7 @@ std::vector<std::string> candidatesFor(const std::vector<std::string>& p_vecBefo
         return vecResult;
     }
     case Complete::Keys: {
-        const KeyInfo* pKey = vecArgs.size() == 1 ? g_pSession->keys().byName(vecArgs[0]) : nullptr;
+        const KeyInfo* pKey = vecArgs.size() == 1 ? keyNamed(vecArgs[0]) : nullptr;
         if (pKey != nullptr && std::string(pCommand->pszName) == "set") {
             for (const StyleItem& stItem : pKey->items)
                 vecResult.push_back(stItem.strName);
@@ -155,24 +173,65 @@ char** completeWord(const char* p_pszText, int p_nStart, int)
     return rl_completion_matches(p_pszText, nextCandidate);
 }
 
+// True when the shell may end: the current scheme holds no unsaved
+// changes, or the person was told so at the quit before (with nothing run
+// in between).
+bool mayQuit()
+{
+    if (g_bQuitWarned)
+        return true;
+    std::vector<u32> vecKeys;
+    try {
+        vecKeys = g_pSession->device().unsavedKeys();
+    } catch (const SimError&) {
+        return true;
+    }
+    if (vecKeys.empty())
+        return true;
+    std::string strKeys;
+    for (size_t i = 0; i < vecKeys.size() && i < 3; ++i)
+        strKeys += (i == 0 ? "" : ", ") + g_pSession->keys().label(vecKeys[i]);
+    if (vecKeys.size() > 3)
+        strKeys += " and " + std::to_string(vecKeys.size() - 3) + " more";
+    g_pSession->line("vtsim: scheme " + std::to_string(g_pSession->device().scheme()) +
+                     " has unsaved changes (" + strKeys +
+                     "): flush saves them; quit again to leave without them");
+    g_bQuitWarned = true;
+    return false;
+}
+
 void onLine(char* p_pszLine)
 {
     if (p_pszLine == nullptr) {
         fputs("\n", g_pSession->device().terminal());
-        g_bEnded = true;
-        rl_callback_handler_remove();
+        g_bAtPrompt = false;
+        g_bEnded = mayQuit();
+        g_bAtPrompt = true;
+        if (g_bEnded)
+            rl_callback_handler_remove();
         return;
     }
     std::string strLine = p_pszLine;
     free(p_pszLine);
-    if (strLine.find_first_not_of(" \t") != std::string::npos)
+    if (strLine.find_first_not_of(" \t") != std::string::npos) {
         add_history(strLine.c_str());
+        if (!g_strHistory.empty())
+            append_history(1, g_strHistory.c_str());
+    }
     g_bInterrupted = false;
     g_bAtPrompt = false;
+    bool bWarned = g_bQuitWarned;
     runLine(*g_pSession, strLine, "", false);
     g_bInterrupted = false;
     g_bAtPrompt = true;
     g_bEnded = g_pSession->quitRequested();
+    if (g_bEnded && !mayQuit()) {
+        g_pSession->cancelQuit();
+        g_bEnded = false;
+    }
+    // The warning holds for the quit right after it only.
+    if (!g_bEnded && bWarned)
+        g_bQuitWarned = false;
     // No prompt after the last command.
     if (g_bEnded)
         rl_callback_handler_remove();
@@ -204,7 +263,14 @@ int runScript(Session& p_objSession, std::istream& p_objIn, const std::string& p
 {
     std::string strLine;
     for (int nLine = 1; std::getline(p_objIn, strLine); ++nLine) {
-        if (!runLine(p_objSession, strLine, p_strName + ":" + std::to_string(nLine) + ": ", false))
+        std::string strWhere = p_strName + ":" + std::to_string(nLine) + ": ";
+        // A NUL would cut the line short wherever it is passed on as a C text.
+        size_t nNul = strLine.find('\0');
+        if (nNul != std::string::npos) {
+            report(p_objSession, strWhere, "a NUL byte at column " + std::to_string(nNul + 1));
+            return kExitFailed;
+        }
+        if (!runLine(p_objSession, strLine, strWhere, false))
             return g_bInterrupted ? kExitInterrupted : kExitFailed;
         if (p_objSession.quitRequested() || g_bInterrupted)
             break;
@@ -230,9 +296,17 @@ int runWords(Session& p_objSession, const std::vector<std::string>& p_vecWords)
     return endOfRun(p_objSession);
 }
 
-int runInteractive(Session& p_objSession)
+int runInteractive(Session& p_objSession, const std::string& p_strHistory)
 {
     g_pSession = &p_objSession;
+    g_strHistory = p_strHistory;
+    if (!g_strHistory.empty()) {
+        // append_history needs the file to be there.
+        int nFd = open(g_strHistory.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+        if (nFd >= 0)
+            close(nFd);
+        read_history(g_strHistory.c_str());
+    }
     rl_readline_name = "vtsim";
     rl_instream = stdin;
     rl_outstream = p_objSession.device().terminal();
@@ -267,6 +341,8 @@ int runInteractive(Session& p_objSession)
         }
     }
     g_bAtPrompt = false;
+    if (!g_strHistory.empty())
+        history_truncate_file(g_strHistory.c_str(), kHistoryLines);
     p_objSession.setPrintGuard(nullptr);
     g_bPromptCleared = false;
     p_objSession.showPending();

@@ -17,6 +17,7 @@ public:
 
     void add(std::vector<std::string> p_vecCells);
     bool empty() const { return m_vecRows.empty(); }
+    size_t rows() const { return m_vecRows.size(); }
     // The lines of the table, each without a line end; the last column is
     // not padded.
     std::vector<std::string> lines() const;

@@ -35,13 +35,14 @@ std::vector<std::string> splitLines(const std::string& p_strText)
 std::vector<std::string> Run::outLines() const { return splitLines(strOut); }
 std::vector<std::string> Run::errLines() const { return splitLines(strErr); }
 
-Run runProgram(const std::vector<std::string>& p_vecArgv, const std::string& p_strInput,
-               const std::vector<std::string>& p_vecEnv)
+namespace {
+
+// Starts the program with the files of p_vecFiles (descriptor, path; an
+// empty path: the descriptor before it) and this environment with
+// p_vecEnv added; the process, or -1 with *p_pnError set.
+pid_t spawnWith(const std::vector<std::string>& p_vecArgv, const std::vector<std::string>& p_vecEnv,
+                const std::vector<std::pair<int, std::string>>& p_vecFiles, int* p_pnError)
 {
-    const char* const kIn = "/tmp/simtest.in";
-    const char* const kOut = "/tmp/simtest.out";
-    const char* const kErr = "/tmp/simtest.err";
-    vt::writeFile(kIn, p_strInput);
     std::vector<std::string> vecEnv;
     for (char** ppEntry = environ; *ppEntry != nullptr; ++ppEntry)
         vecEnv.push_back(*ppEntry);
@@ -50,25 +51,69 @@ Run runProgram(const std::vector<std::string>& p_vecArgv, const std::string& p_s
     vt::CStrings objEnv(vecEnv);
     posix_spawn_file_actions_t stActions;
     posix_spawn_file_actions_init(&stActions);
-    posix_spawn_file_actions_addopen(&stActions, 0, kIn, O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&stActions, 1, kOut, O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&stActions, 2, kErr, O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    Run stRun;
+    for (const auto& file : p_vecFiles) {
+        if (file.second.empty())
+            posix_spawn_file_actions_adddup2(&stActions, file.first - 1, file.first);
+        else
+            posix_spawn_file_actions_addopen(&stActions, file.first, file.second.c_str(),
+                                             file.first == 0 ? O_RDONLY : O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    }
     pid_t nChild = -1;
-    int nSpawn = posix_spawnp(&nChild, objArgv.get()[0], &stActions, nullptr, objArgv.get(), objEnv.get());
+    *p_pnError = posix_spawnp(&nChild, objArgv.get()[0], &stActions, nullptr, objArgv.get(), objEnv.get());
     posix_spawn_file_actions_destroy(&stActions);
-    if (nSpawn != 0) {
-        stRun.strErr = "cannot start " + p_vecArgv[0] + ": " + strerror(nSpawn);
+    return *p_pnError == 0 ? nChild : -1;
+}
+
+int exitStatusOf(pid_t p_nChild)
+{
+    int nStatus = 0;
+    while (waitpid(p_nChild, &nStatus, 0) < 0 && errno == EINTR) {
+    }
+    return WIFEXITED(nStatus) ? WEXITSTATUS(nStatus) : 1000 + WTERMSIG(nStatus);
+}
+
+}  // namespace
+
+Run runProgram(const std::vector<std::string>& p_vecArgv, const std::string& p_strInput,
+               const std::vector<std::string>& p_vecEnv)
+{
+    const char* const kIn = "/tmp/simtest.in";
+    const char* const kOut = "/tmp/simtest.out";
+    const char* const kErr = "/tmp/simtest.err";
+    vt::writeFile(kIn, p_strInput);
+    Run stRun;
+    int nError = 0;
+    pid_t nChild = spawnWith(p_vecArgv, p_vecEnv, {{0, kIn}, {1, kOut}, {2, kErr}}, &nError);
+    if (nChild < 0) {
+        stRun.strErr = "cannot start " + p_vecArgv[0] + ": " + strerror(nError);
         return stRun;
     }
-    int nStatus = 0;
-    while (waitpid(nChild, &nStatus, 0) < 0 && errno == EINTR) {
-    }
-    stRun.nStatus = WIFEXITED(nStatus) ? WEXITSTATUS(nStatus) : 1000 + WTERMSIG(nStatus);
+    stRun.nStatus = exitStatusOf(nChild);
     stRun.strOut = vt::readFile(kOut);
     stRun.strErr = vt::readFile(kErr);
     for (const char* pszPath : {kIn, kOut, kErr})
         unlink(pszPath);
+    return stRun;
+}
+
+Background startProgram(const std::vector<std::string>& p_vecArgv, const std::string& p_strOutput,
+                        const std::vector<std::string>& p_vecEnv)
+{
+    Background stProgram;
+    stProgram.strOutput = p_strOutput;
+    int nError = 0;
+    stProgram.nPid = spawnWith(p_vecArgv, p_vecEnv, {{0, "/dev/null"}, {1, p_strOutput}, {2, ""}}, &nError);
+    return stProgram;
+}
+
+Run finish(Background& p_stProgram)
+{
+    Run stRun;
+    if (p_stProgram.nPid < 0)
+        return stRun;
+    stRun.nStatus = exitStatusOf(p_stProgram.nPid);
+    p_stProgram.nPid = -1;
+    stRun.strOut = vt::readFile(p_stProgram.strOutput);
     return stRun;
 }
 

@@ -22,6 +22,16 @@ struct Run {
 Run runProgram(const std::vector<std::string>& p_vecArgv, const std::string& p_strInput = "",
                const std::vector<std::string>& p_vecEnv = {});
 
+// A program left running: its process and the file its standard output
+// and error go to; finish waits for it and returns what runProgram does.
+struct Background {
+    int nPid = -1;
+    std::string strOutput;
+};
+Background startProgram(const std::vector<std::string>& p_vecArgv, const std::string& p_strOutput,
+                        const std::vector<std::string>& p_vecEnv = {});
+Run finish(Background& p_stProgram);
+
 // vtsim of this build (through the emulator on a cross build) at a fast
 // pace: the library's one-second waits last 10 ms.
 Run runVtsim(const std::vector<std::string>& p_vecArgs, const std::string& p_strInput = "");

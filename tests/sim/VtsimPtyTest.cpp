@@ -1,6 +1,7 @@
 // The interactive shell on a pseudo-terminal, as a person meets it: the
-// prompt, tab completion of a KEY_ name and of a choice name, a command's
-// answer, and the end with Ctrl-D.
+// prompt, tab completion of a KEY_ name and of a choice name (after a key
+// named or numbered), a command's answer, the end with Ctrl-D (held back
+// once for unsaved changes), and the history the next run finds.
 
 #include <gtest/gtest.h>
 
@@ -22,7 +23,8 @@ namespace {
 
 class Terminal {
 public:
-    Terminal()
+    // p_strHistory: the file the shell keeps its history in, if any.
+    explicit Terminal(const std::string& p_strHistory = "")
     {
         std::vector<std::string> vecArgv = simtest::vtsimCommand();
         vecArgv.insert(vecArgv.end(), {"--wait-scale", "0.01"});
@@ -30,6 +32,8 @@ public:
         m_nChild = forkpty(&m_nMaster, nullptr, nullptr, nullptr);
         if (m_nChild == 0) {
             setenv("TERM", "dumb", 1);
+            if (!p_strHistory.empty())
+                setenv("VTSIM_HISTORY", p_strHistory.c_str(), 1);
             execvp(objArgv.get()[0], objArgv.get());
             _exit(127);
         }
@@ -120,15 +124,58 @@ TEST(VtsimInteractive, PromptCompletionAndACommand)
     EXPECT_TRUE(objTerminal.waitFor("KEY_BRIGHTNESS (34) = 61, stored in scheme 0")) << objTerminal.shown();
     ASSERT_TRUE(objTerminal.waitFor("vtsim> "));
 
-    // After a key, the choices of its style.
-    objTerminal.type("set KEY_GAMMA ids_gamma_l\t");
-    EXPECT_TRUE(objTerminal.waitFor("IDS_GAMMA_L")) << objTerminal.shown();
-    objTerminal.type("\x15");  // the line is dropped again
+    // After a key, by name or number, the choices of its style.
+    for (const char* pszKey : {"KEY_GAMMA", "2528"}) {
+        objTerminal.type(std::string("set ") + pszKey + " ids_gamma_l\t");
+        EXPECT_TRUE(objTerminal.waitFor("IDS_GAMMA_L")) << pszKey << ": " << objTerminal.shown();
+        objTerminal.type("\x15");  // the line is dropped again
+    }
     objTerminal.type("get brightness\r");
     EXPECT_TRUE(objTerminal.waitFor("KEY_BRIGHTNESS (34) = 61  (scheme 0)")) << objTerminal.shown();
 
     objTerminal.type("flsh\r");
     EXPECT_TRUE(objTerminal.waitFor("unknown command 'flsh' (did you mean flush?)")) << objTerminal.shown();
+    ASSERT_TRUE(objTerminal.waitFor("vtsim> "));
+    // The 61 is not saved: the first Ctrl-D says so, the second ends.
+    objTerminal.type("\x04");
+    EXPECT_TRUE(objTerminal.waitFor("vtsim: scheme 0 has unsaved changes (KEY_BRIGHTNESS (34)): flush saves "
+                                    "them; quit again to leave without them"))
+        << objTerminal.shown();
+    ASSERT_TRUE(objTerminal.waitFor("vtsim> "));
+    objTerminal.type("\x04");
+    EXPECT_EQ(0, objTerminal.exitStatus());
+}
+
+TEST(VtsimInteractive, QuitWithoutUnsavedChangesEndsAtOnce)
+{
+    vt::clearDevice();
+    Terminal objTerminal;
+    ASSERT_TRUE(objTerminal.waitFor("vtsim> ")) << objTerminal.shown();
+    objTerminal.type("set KEY_BRIGHTNESS 62; flush\r");
+    EXPECT_TRUE(objTerminal.waitFor("scheme 0 saved to /mnt/mtd/code/config_file/sensor0.cfg"))
+        << objTerminal.shown();
+    objTerminal.type("quit\r");
+    EXPECT_EQ(0, objTerminal.exitStatus());
+}
+
+TEST(VtsimInteractive, TheHistoryOutlivesTheRun)
+{
+    vt::clearDevice();
+    const std::string strHistory = "/tmp/vtsim.history";
+    {
+        Terminal objTerminal(strHistory);
+        ASSERT_TRUE(objTerminal.waitFor("vtsim> ")) << objTerminal.shown();
+        objTerminal.type("get KEY_CONTRAST\r");
+        ASSERT_TRUE(objTerminal.waitFor("KEY_CONTRAST (2353) = ")) << objTerminal.shown();
+        ASSERT_TRUE(objTerminal.waitFor("vtsim> "));
+        objTerminal.type("\x04");
+        EXPECT_EQ(0, objTerminal.exitStatus());
+    }
+    EXPECT_EQ("get KEY_CONTRAST\n", vt::readFile(strHistory));
+    Terminal objTerminal(strHistory);
+    ASSERT_TRUE(objTerminal.waitFor("vtsim> ")) << objTerminal.shown();
+    objTerminal.type("\x10\r");  // Ctrl-P: the line before, from the last run
+    EXPECT_TRUE(objTerminal.waitFor("KEY_CONTRAST (2353) = ")) << objTerminal.shown();
     ASSERT_TRUE(objTerminal.waitFor("vtsim> "));
     objTerminal.type("\x04");
     EXPECT_EQ(0, objTerminal.exitStatus());
