@@ -22,6 +22,12 @@ namespace vtsim {
 
 namespace {
 
+// Where the stepped clock of a test device starts: Thursday, 2026-01-01.
+constexpr LocalTimeRecord kSteppedStart = {2026, 1, 4, 1, 0, 0, 0, 0};
+// A pass of the sensor thread takes milliseconds; only a thread that hangs
+// takes this long, in real seconds.
+constexpr double kPassTimeout = 60;
+
 // Why flush refused a window, by its code.
 std::string windowRefusal(int p_nCode)
 {
@@ -57,14 +63,27 @@ SimDevice::~SimDevice()
     // The thread's pass in progress ends before uinit returns; later passes
     // need not wait a whole second.
     RuntimeControl::setWaitScale(0);
+    if (m_stOptions.pTrace != nullptr)
+        m_stOptions.pTrace->phase("uinit");
     if (m_bInited)
         m_pController->uinit();
     m_pController.reset();
+    if (m_stOptions.pTrace != nullptr)
+        m_stOptions.pTrace->end();
 }
 
 void SimDevice::start(const SimOptions& p_stOptions)
 {
     m_stStart.bFirstStart = prepareDevice(p_stOptions.strFactoryDir);
+    if (Trace* pTrace = p_stOptions.pTrace) {
+        pTrace->beginDevice();
+        m_objEvents.setTap([pTrace](const SimEvent& p_stEvent) {
+            if (p_stEvent.eKind == SimEvent::Video)
+                pTrace->video(p_stEvent.nKey, p_stEvent.nValue);
+        });
+    }
+    if (p_stOptions.bStepped)
+        m_objClock.useStepped(kSteppedStart);
 
     // The camera application picks its module from the module configuration
     // by the hardware the factory information names.
@@ -103,8 +122,45 @@ void SimDevice::start(const SimOptions& p_stOptions)
         throw SimError("the adapted UI style does not parse");
     m_stStart.strIspVersion = cameraVersion();
     m_nSeenScheme = scheme();
+    if (Trace* pTrace = p_stOptions.pTrace) {
+        pTrace->deviceStarted(m_objKeys, "module " + std::to_string(m_stStart.nModuleId) + " of " +
+                                             m_stStart.strHardwareModel + " " + m_stStart.strHardwareCode +
+                                             " (" + m_stStart.strDetail + "), ISP \"" +
+                                             m_stStart.strIspVersion + "\"");
+        pTrace->scheme(m_nSeenScheme, m_objClock.now(), "init");
+    }
+    if (p_stOptions.bStepped) {
+        settleSteppedThread();
+        return;
+    }
     m_bWatching = true;
     m_objWatcher = std::thread([this] { watchSchemes(); });
+}
+
+void SimDevice::settleSteppedThread()
+{
+    if (!RuntimeControl::settleThreads(kPassTimeout))
+        throw SimError("the sensor thread did not come to its wait within " +
+                       std::to_string(static_cast<int>(kPassTimeout)) + " s");
+}
+
+void SimDevice::stepPass()
+{
+    m_objClock.advancePass();
+    if (!RuntimeControl::releaseThreadWaits(kPassTimeout))
+        throw SimError("a pass of the sensor thread did not end within " +
+                       std::to_string(static_cast<int>(kPassTimeout)) + " s");
+    std::lock_guard<std::mutex> guard(m_watchMutex);
+    int nScheme = scheme();
+    if (nScheme == m_nSeenScheme)
+        return;
+    SimEvent stEvent{SimEvent::Switch, m_objClock.now()};
+    stEvent.nFrom = m_nSeenScheme;
+    stEvent.nTo = nScheme;
+    m_objEvents.push(stEvent);
+    m_nSeenScheme = nScheme;
+    if (m_stOptions.pTrace != nullptr)
+        m_stOptions.pTrace->scheme(nScheme, stEvent.stTime, "the sensor thread");
 }
 
 void SimDevice::watchSchemes()
@@ -308,6 +364,9 @@ void SimDevice::reset()
     std::lock_guard<std::mutex> guard(m_watchMutex);
     m_pController->resetParameters();
     noteScheme();
+    // The new sensor thread's first passes do not wait while the reset runs.
+    if (stepped())
+        settleSteppedThread();
 }
 
 std::vector<KeyVal> SimDevice::records(const SchemeSource& p_stSource)

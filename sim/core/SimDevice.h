@@ -30,6 +30,7 @@
 #include "RtcsyncRun.h"
 #include "SimError.h"
 #include "SimEvents.h"
+#include "Trace.h"
 
 class ISensorController;
 
@@ -42,6 +43,10 @@ struct SimOptions {
     double dWaitScale = 1.0;  // 1: the library waits as long as on the camera
     bool bCaptureConsole = true;  // take standard output over (LibraryConsole)
     RtcsyncSetup stRtcsync;
+    // A test device: its clock is stepped and the sensor thread makes a pass
+    // only in stepPass (DeviceClock.h); init's one-second wait is not waited.
+    bool bStepped = false;
+    Trace* pTrace = nullptr;  // told what the camera does, when given
 };
 
 struct StartInfo {
@@ -153,6 +158,16 @@ public:
     int dayNightMode();
 
     DeviceClock& clock() { return m_objClock; }
+    // A test device: one pass of the sensor thread, after its clock has moved
+    // on by one pass; returns once the pass is over. A switch it makes is an
+    // event as on a running camera.
+    bool stepped() const { return m_stOptions.bStepped; }
+    void stepPass();
+    // The value of the last notification of ISP command p_nCmd to the video
+    // module; false when there was none.
+    bool lastVideo(u32 p_nCmd, int& p_nValue) { return m_objEvents.lastVideo(static_cast<int>(p_nCmd), p_nValue); }
+    // What the simulated ISP holds for a command, without a call.
+    int32_t ispHolds(u32 p_nCmd) { return isp_sim::value(static_cast<int32_t>(p_nCmd)); }
     DebugSign debugSign() { return readDebugSign(); }
     void setDebugSign(int p_nLevel, bool p_bAssert) { writeDebugSign(p_nLevel, p_bAssert); }
 
@@ -196,6 +211,8 @@ private:
     // it.
     void checkValue(u32 p_nKey, int32_t p_nValue, const std::map<u32, int32_t>& p_mapEarlier);
     void watchSchemes();
+    // A test device: back once the sensor thread waits for its next pass.
+    void settleSteppedThread();
     // Held by the operations that switch schemes themselves, so that the
     // watcher reports only the switches the sensor thread makes.
     void noteScheme();

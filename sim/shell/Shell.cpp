@@ -23,12 +23,16 @@ std::atomic<bool> g_bInterrupted{false};
 
 void onInterrupt(int) { g_bInterrupted = true; }
 
-void report(Session& p_objSession, const std::string& p_strWhere, const std::string& p_strMessage)
+void report(Session& p_objSession, const std::string& p_strWhere, const std::string& p_strMessage,
+            bool p_bExpectation = false)
 {
     fflush(p_objSession.device().terminal());
-    fprintf(stderr, "vtsim: %s%s\n", p_strWhere.c_str(), p_strMessage.c_str());
+    // An expectation reads as a compiler's error: "file:line: expected ..., got ...".
+    fprintf(stderr, "%s%s%s\n", p_bExpectation ? "" : "vtsim: ", p_strWhere.c_str(), p_strMessage.c_str());
     fflush(stderr);
 }
+
+bool isExpectation(const SimError& p_objError) { return dynamic_cast<const ExpectationFailed*>(&p_objError) != nullptr; }
 
 // Runs the commands of one line; false (after the report) at the first
 // that fails.
@@ -49,7 +53,7 @@ bool runLine(Session& p_objSession, const std::string& p_strLine, const std::str
         try {
             p_objSession.run(vecCommands[i]);
         } catch (const SimError& e) {
-            report(p_objSession, strWhere, e.what());
+            report(p_objSession, strWhere, e.what(), isExpectation(e));
             return false;
         }
         if (p_objSession.quitRequested() || g_bInterrupted)
@@ -224,7 +228,7 @@ int runWords(Session& p_objSession, const std::vector<std::string>& p_vecWords)
     try {
         p_objSession.run(p_vecWords);
     } catch (const SimError& e) {
-        report(p_objSession, "", e.what());
+        report(p_objSession, "", e.what(), isExpectation(e));
         return g_bInterrupted ? kExitInterrupted : kExitFailed;
     }
     return endOfRun(p_objSession);
