@@ -14,6 +14,7 @@
 #include "RuntimeControl.h"
 #include "SensorKeyVal.h"
 #include "SystemInfoParser.h"
+#include "TextParse.h"
 #include "ValueRules.h"
 #include "ia_ioctrl.h"
 #include "sensor.h"
@@ -456,7 +457,14 @@ std::vector<IspValue> SimDevice::ispValues()
 
 RtcsyncRun SimDevice::rtcsync(RtcChip p_eChip, const std::string& p_strChipTime)
 {
-    return runRtcsync(m_stOptions.stRtcsync, p_eChip, p_strChipTime);
+    RtcsyncRun stRun = runRtcsync(m_stOptions.stRtcsync, p_eChip, p_strChipTime);
+    m_pLastRtcsync = std::make_unique<RtcsyncRun>(stRun);
+    // What it printed holds the machine's time; what it did does not.
+    if (m_stOptions.pTrace != nullptr)
+        m_stOptions.pTrace->event("rtcsync: exit status " + std::to_string(stRun.nExitStatus) + ", clock asked " +
+                                  (stRun.bClockAsked ? formatTime(localRecord(stRun.nAskedSeconds)) : "none") +
+                                  ", " + std::to_string(stRun.nTransfers) + " bus transfers");
+    return stRun;
 }
 
 std::string SimDevice::takeLibraryOutput() { return m_pConsole ? m_pConsole->take() : std::string(); }

@@ -193,6 +193,8 @@ public:
     void healIsp() { isp_sim::clearFaults(); }
 
     RtcsyncRun rtcsync(RtcChip p_eChip, const std::string& p_strChipTime);
+    // The last rtcsync run; null before the first.
+    const RtcsyncRun* lastRtcsync() const { return m_pLastRtcsync.get(); }
 
     std::vector<SimEvent> takeEvents() { return m_objEvents.take(); }
     // What the library printed since the last call (empty without capture).
@@ -227,6 +229,7 @@ private:
     u32 m_nSchemeSum = 0;
     std::unique_ptr<ISensorController> m_pController;
     bool m_bInited = false;
+    std::unique_ptr<RtcsyncRun> m_pLastRtcsync;
 
     // Makes a value's check and its setting one step, so that two front ends
     // setting an offset and its limit at once cannot both pass the check;

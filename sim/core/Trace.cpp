@@ -117,6 +117,13 @@ void Trace::failed(const std::string& p_strMessage)
     m_vecEntries.push_back({Entry::Line, "! " + p_strMessage});
 }
 
+void Trace::event(const std::string& p_strLine)
+{
+    std::lock_guard<std::mutex> guard(m_mutex);
+    syncLocked();
+    m_vecEntries.push_back({Entry::Line, p_strLine});
+}
+
 void Trace::video(int p_nCmd, int p_nValue)
 {
     std::lock_guard<std::mutex> guard(m_mutex);

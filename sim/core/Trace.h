@@ -40,6 +40,8 @@ public:
     void phase(const std::string& p_strName);
     void command(const std::string& p_strText);
     void failed(const std::string& p_strMessage);
+    // Something else the device did, as one line.
+    void event(const std::string& p_strLine);
 
     void video(int p_nCmd, int p_nValue);
     // The scheme in force as p_strBy left it; a line when it changed.

@@ -130,6 +130,32 @@ void expectVideo(Session& p_objSession, Args& p_objArgs)
     p_objSession.line("ok: " + strWhat);
 }
 
+void expectRtcsync(Session& p_objSession, Args& p_objArgs)
+{
+    int nWanted = requireInt32(p_objArgs.at(0, "STATUS"), "STATUS");
+    std::vector<std::string> vecClock = p_objArgs.from(1);
+    std::string strClock;
+    if (vecClock.size() == 1 && vecClock[0] == "none") {
+        strClock = "none";
+    } else if (!vecClock.empty()) {
+        LocalTimeRecord stTime{};
+        if (vecClock.size() != 2 || !parseDate(vecClock[0], stTime) || !parseClockTime(vecClock[1], stTime))
+            p_objArgs.fail("the clock asked for is none or DATE TIME (YYYY-MM-DD hh:mm[:ss])");
+        strClock = formatTime(stTime);
+    }
+    const RtcsyncRun* pRun = p_objSession.device().lastRtcsync();
+    if (pRun == nullptr)
+        p_objArgs.fail("rtcsync has not run yet");
+    // The program exits with -1, which the shell sees as 255.
+    bool bStatus = pRun->nExitStatus == nWanted || (nWanted == -1 && pRun->nExitStatus == 255);
+    std::string strAsked = pRun->bClockAsked ? formatTime(localRecord(pRun->nAskedSeconds)) : "none";
+    std::string strWhat = "rtcsync to exit with " + std::to_string(nWanted) +
+                          (strClock.empty() ? "" : " and ask for the clock " + strClock);
+    if (!bStatus || (!strClock.empty() && strClock != strAsked))
+        expected(strWhat, "exit status " + std::to_string(pRun->nExitStatus) + " and the clock " + strAsked);
+    p_objSession.line("ok: " + strWhat);
+}
+
 void expectError(Session& p_objSession, Args& p_objArgs)
 {
     std::vector<std::string> vecCommand = p_objArgs.from(0);

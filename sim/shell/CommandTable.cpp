@@ -170,6 +170,10 @@ const std::vector<Command> kCommands = {
     {"expect-video", "checks", "expect-video KEY VALUE", "the last notification of KEY must be VALUE",
      "What the library last told the host's video module about the key's command.", Complete::Keys, "",
      cmd::expectVideo},
+    {"expect-rtcsync", "checks", "expect-rtcsync STATUS [DATE TIME|none]", "how the last rtcsync run ended",
+     "Its exit status (-1 as the program says it, or 255 as the shell sees it) and,\n"
+     "when given, the clock it asked for (none: it asked for none).",
+     Complete::Nothing, "", cmd::expectRtcsync},
     {"expect-error", "checks", "expect-error CMD...", "the command must fail",
      "Runs CMD and shows its error; fails the script when CMD succeeds.", Complete::Commands, "",
      cmd::expectError},

@@ -191,6 +191,7 @@ void expectSaved(Session&, Args&);
 void expectScheme(Session&, Args&);
 void expectMode(Session&, Args&);
 void expectVideo(Session&, Args&);
+void expectRtcsync(Session&, Args&);
 void expectError(Session&, Args&);
 void help(Session&, Args&);
 void quit(Session&, Args&);
