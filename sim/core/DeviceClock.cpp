@@ -24,13 +24,7 @@ constexpr double kShortestPass = 0.002;
 // no machine's daylight saving moves it.
 LocalTimeRecord secondsLater(const LocalTimeRecord& p_stTime, long long p_nSeconds)
 {
-    tm stTime{};
-    stTime.tm_year = p_stTime.year - 1900;
-    stTime.tm_mon = p_stTime.month - 1;
-    stTime.tm_mday = p_stTime.day;
-    stTime.tm_hour = p_stTime.hour;
-    stTime.tm_min = p_stTime.minute;
-    stTime.tm_sec = p_stTime.second;
+    tm stTime = toTm(p_stTime);
     time_t nLater = timegm(&stTime) + static_cast<time_t>(p_nSeconds);
     tm stLater{};
     gmtime_r(&nLater, &stLater);

@@ -155,13 +155,18 @@ void SimDevice::stepPass()
     int nScheme = scheme();
     if (nScheme == m_nSeenScheme)
         return;
+    reportSwitch(nScheme);
+    if (m_stOptions.pTrace != nullptr)
+        m_stOptions.pTrace->scheme(nScheme, m_objClock.now(), "the sensor thread");
+}
+
+void SimDevice::reportSwitch(int p_nScheme)
+{
     SimEvent stEvent{SimEvent::Switch, m_objClock.now()};
     stEvent.nFrom = m_nSeenScheme;
-    stEvent.nTo = nScheme;
+    stEvent.nTo = p_nScheme;
     m_objEvents.push(stEvent);
-    m_nSeenScheme = nScheme;
-    if (m_stOptions.pTrace != nullptr)
-        m_stOptions.pTrace->scheme(nScheme, stEvent.stTime, "the sensor thread");
+    m_nSeenScheme = p_nScheme;
 }
 
 void SimDevice::watchSchemes()
@@ -173,13 +178,8 @@ void SimDevice::watchSchemes()
         std::lock_guard<std::mutex> guard(m_watchMutex);
         int nScheme = -1;
         m_pController->getParamScheme(nScheme);
-        if (nScheme == m_nSeenScheme)
-            continue;
-        SimEvent stEvent{SimEvent::Switch, m_objClock.now()};
-        stEvent.nFrom = m_nSeenScheme;
-        stEvent.nTo = nScheme;
-        m_objEvents.push(stEvent);
-        m_nSeenScheme = nScheme;
+        if (nScheme != m_nSeenScheme)
+            reportSwitch(nScheme);
     }
 }
 

@@ -213,6 +213,8 @@ private:
     // it.
     void checkValue(u32 p_nKey, int32_t p_nValue, const std::map<u32, int32_t>& p_mapEarlier);
     void watchSchemes();
+    // A switch the sensor thread made, as an event; the caller holds m_watchMutex.
+    void reportSwitch(int p_nScheme);
     // A test device: back once the sensor thread waits for its next pass.
     void settleSteppedThread();
     // Held by the operations that switch schemes themselves, so that the

@@ -96,30 +96,16 @@ void Trace::deviceStarted(const KeyCatalog& p_objKeys, const std::string& p_strD
     m_strDevice = p_strDevice;
 }
 
-void Trace::phase(const std::string& p_strName)
-{
-    std::lock_guard<std::mutex> guard(m_mutex);
-    syncLocked();
-    m_vecEntries.push_back({Entry::Line, "== " + p_strName});
-}
+void Trace::phase(const std::string& p_strName) { event("== " + p_strName); }
 
-void Trace::command(const std::string& p_strText)
-{
-    std::lock_guard<std::mutex> guard(m_mutex);
-    syncLocked();
-    m_vecEntries.push_back({Entry::Line, "> " + p_strText});
-}
+void Trace::command(const std::string& p_strText) { event("> " + p_strText); }
 
-void Trace::failed(const std::string& p_strMessage)
-{
-    std::lock_guard<std::mutex> guard(m_mutex);
-    syncLocked();
-    m_vecEntries.push_back({Entry::Line, "! " + p_strMessage});
-}
+void Trace::failed(const std::string& p_strMessage) { event("! " + p_strMessage); }
 
 void Trace::event(const std::string& p_strLine)
 {
     std::lock_guard<std::mutex> guard(m_mutex);
+    // What happened before the line stands before it.
     syncLocked();
     m_vecEntries.push_back({Entry::Line, p_strLine});
 }
