@@ -27,6 +27,7 @@ extern char** environ;
 namespace {
 
 const char* const kFolder = "/tmp/vtsim-test-bench";
+const char* const kReport = "/tmp/vtsim-test-bench.out";
 const char* const kExamples[] = {"style-change", "day-of-schemes", "factory-reset", "rtcsync"};
 
 int scriptCount()
@@ -49,15 +50,17 @@ void writeScripts()
         std::string strTag = "# trace: " + strExample + ".trace";
         size_t nAt = strText.find(strTag);
         if (nAt != std::string::npos)
-            strText.replace(nAt, strTag.size(), "# trace: " + vt::sourcePath("sim/examples/" + strExample + ".trace"));
-        vt::writeFile(std::string(kFolder) + "/" + std::to_string(1000 + i) + "-" + strExample + ".vt", strText);
+            strText.replace(nAt, strTag.size(),
+                            "# trace: " + vt::sourcePath("sim/examples/" + strExample + ".trace"));
+        vt::writeFile(std::string(kFolder) + "/" + std::to_string(1000 + i) + "-" + strExample + ".vt",
+                      strText);
     }
     s_bWritten = true;
 }
 
 unsigned cores() { return std::max(1u, std::thread::hardware_concurrency()); }
 
-// The runner on the scripts, its report thrown away; true when all passed.
+// The runner on the scripts, its report kept aside; true when all passed.
 bool runScripts(unsigned p_nJobs)
 {
     std::vector<std::string> vecArgs = {VTSIM_TEST_PATH, "--jobs", std::to_string(p_nJobs), kFolder};
@@ -67,20 +70,29 @@ bool runScripts(unsigned p_nJobs)
     vecArgv.push_back(nullptr);
     posix_spawn_file_actions_t stActions;
     posix_spawn_file_actions_init(&stActions);
-    posix_spawn_file_actions_addopen(&stActions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&stActions, 1, kReport, O_WRONLY | O_CREAT | O_TRUNC, 0644);
     pid_t nChild = -1;
     int nSpawn = posix_spawn(&nChild, vecArgv[0], &stActions, nullptr, vecArgv.data(), environ);
     posix_spawn_file_actions_destroy(&stActions);
     int nStatus = 0;
-    return nSpawn == 0 && waitpid(nChild, &nStatus, 0) == nChild && WIFEXITED(nStatus) && WEXITSTATUS(nStatus) == 0;
+    return nSpawn == 0 && waitpid(nChild, &nStatus, 0) == nChild && WIFEXITED(nStatus) &&
+           WEXITSTATUS(nStatus) == 0;
 }
 
 void measure(benchmark::State& p_objState, unsigned p_nJobs)
 {
     writeScripts();
-    for (auto _ : p_objState)
-        if (!runScripts(p_nJobs))
-            p_objState.SkipWithError("a script failed");
+    for (auto _ : p_objState) {
+        if (runScripts(p_nJobs))
+            continue;
+        // The first line of the report that is not a pass says why.
+        std::istringstream objReport(vt::readFile(kReport));
+        std::string strLine;
+        while (std::getline(objReport, strLine) && strLine.rfind("passed ", 0) == 0) {
+        }
+        p_objState.SkipWithError(("a script failed: " + strLine).c_str());
+        return;
+    }
     p_objState.counters["scripts"] = scriptCount();
     p_objState.counters["jobs"] = p_nJobs;
 }

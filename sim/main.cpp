@@ -185,7 +185,8 @@ void banner(vtsim::Session& p_objSession, const vtsim::SimOptions& p_stOptions)
                       stStart.strModuleFile + "): " + stStart.strDetail);
     p_objSession.line("vtsim: ISP " + stStart.strIspVersion + " (" + p_stOptions.strProfile + ")");
     if (objDevice.stepped())
-        p_objSession.line("vtsim: a test device: the device clock is stepped (" + objDevice.clock().describe() +
+        p_objSession.line("vtsim: a test device: the device clock is stepped (" +
+                          objDevice.clock().describe() +
                           "): the sensor thread makes a pass only when the script waits, and init did not "
                           "wait its second");
     vtsim::DebugSign stSign = objDevice.debugSign();

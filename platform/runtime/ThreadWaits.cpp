@@ -66,7 +66,9 @@ void enterThread(const std::atomic<bool>* p_pStopRequested) { t_pStopRequested =
 void stopRequested()
 {
     // Taking the lock orders this after a waiter's look at its request.
-    { std::lock_guard<std::mutex> guard(holds().mutex); }
+    {
+        std::lock_guard<std::mutex> guard(holds().mutex);
+    }
     holds().changed.notify_all();
 }
 

@@ -461,9 +461,10 @@ RtcsyncRun SimDevice::rtcsync(RtcChip p_eChip, const std::string& p_strChipTime)
     m_pLastRtcsync = std::make_unique<RtcsyncRun>(stRun);
     // What it printed holds the machine's time; what it did does not.
     if (m_stOptions.pTrace != nullptr)
-        m_stOptions.pTrace->event("rtcsync: exit status " + std::to_string(stRun.nExitStatus) + ", clock asked " +
-                                  (stRun.bClockAsked ? formatTime(localRecord(stRun.nAskedSeconds)) : "none") +
-                                  ", " + std::to_string(stRun.nTransfers) + " bus transfers");
+        m_stOptions.pTrace->event(
+            "rtcsync: exit status " + std::to_string(stRun.nExitStatus) + ", clock asked " +
+            (stRun.bClockAsked ? formatTime(localRecord(stRun.nAskedSeconds)) : "none") + ", " +
+            std::to_string(stRun.nTransfers) + " bus transfers");
     return stRun;
 }
 

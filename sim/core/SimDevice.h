@@ -165,7 +165,10 @@ public:
     void stepPass();
     // The value of the last notification of ISP command p_nCmd to the video
     // module; false when there was none.
-    bool lastVideo(u32 p_nCmd, int& p_nValue) { return m_objEvents.lastVideo(static_cast<int>(p_nCmd), p_nValue); }
+    bool lastVideo(u32 p_nCmd, int& p_nValue)
+    {
+        return m_objEvents.lastVideo(static_cast<int>(p_nCmd), p_nValue);
+    }
     // What the simulated ISP holds for a command, without a call.
     int32_t ispHolds(u32 p_nCmd) { return isp_sim::value(static_cast<int32_t>(p_nCmd)); }
     DebugSign debugSign() { return readDebugSign(); }

@@ -53,7 +53,8 @@ std::string fileLine(const FileChange& p_stChange)
     if (p_stChange.eKind == FileChange::Removed)
         return "removed " + p_stChange.strPath;
     std::string strBytes = readBytes(p_stChange.strPath);
-    std::string strLine = "file " + p_stChange.strPath + ": " + std::to_string(strBytes.size()) + " bytes, sha256 ";
+    std::string strLine =
+        "file " + p_stChange.strPath + ": " + std::to_string(strBytes.size()) + " bytes, sha256 ";
     if (p_stChange.strPath.rfind(kLogFolder, 0) == 0)
         return strLine + sha256Hex(withoutRecordTimes(strBytes)) + " of its records without their times";
     return strLine + sha256Hex(strBytes);
@@ -147,7 +148,8 @@ void Trace::syncLocked()
     std::vector<isp_sim::Call> vecCalls = isp_sim::callsAfter(m_nSeenCalls, isp_sim::kCallLogLimit, &nTotal);
     uint64_t nLost = nTotal - m_nSeenCalls - vecCalls.size();
     if (nLost > 0)
-        m_vecEntries.push_back({Entry::Line, "(" + std::to_string(nLost) + " ISP calls the log no longer holds)"});
+        m_vecEntries.push_back(
+            {Entry::Line, "(" + std::to_string(nLost) + " ISP calls the log no longer holds)"});
     m_nSeenCalls = nTotal;
     for (const isp_sim::Call& stCall : vecCalls) {
         Entry stEntry{Entry::Call, ""};
@@ -171,8 +173,8 @@ void Trace::end()
 std::string Trace::callLine(const isp_sim::Call& p_stCall) const
 {
     std::string strName = ispCommandName(m_objKeys, p_stCall.cmd);
-    std::string strLine = std::string("isp ") + ispOptionName(p_stCall.option) + " " + std::to_string(p_stCall.cmd) +
-                          (strName.empty() ? "" : " " + strName) + ":";
+    std::string strLine = std::string("isp ") + ispOptionName(p_stCall.option) + " " +
+                          std::to_string(p_stCall.cmd) + (strName.empty() ? "" : " " + strName) + ":";
     bool bText = ispAnswersText(p_stCall.cmd);
     if (!p_stCall.in.empty())
         strLine += " sent " + bytesText(p_stCall.in, false) + ",";
@@ -193,8 +195,9 @@ std::string Trace::text() const
         case Entry::Call: strText += callLine(stEntry.stCall); break;
         case Entry::Video: {
             const KeyInfo* pKey = m_objKeys.byIspCmd(static_cast<u32>(stEntry.nCmd));
-            strText += "video " + std::to_string(stEntry.nCmd) + (pKey != nullptr ? " " + pKey->strName : "") +
-                       ": " + m_objKeys.formatValue(pKey != nullptr ? pKey->nKey : 0, stEntry.nValue);
+            strText += "video " + std::to_string(stEntry.nCmd) +
+                       (pKey != nullptr ? " " + pKey->strName : "") + ": " +
+                       m_objKeys.formatValue(pKey != nullptr ? pKey->nKey : 0, stEntry.nValue);
             break;
         }
         }

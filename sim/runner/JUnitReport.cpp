@@ -24,7 +24,8 @@ std::string testcase(const TestScript& p_stScript, const ScriptResult& p_stResul
     std::filesystem::path objName(p_stScript.strName);
     std::string strFolder = objName.parent_path().string();
     std::string strXml = "    <testcase" + attribute("classname", strFolder.empty() ? "." : strFolder) +
-                         attribute("name", objName.filename().string()) + attribute("file", p_stScript.strName) +
+                         attribute("name", objName.filename().string()) +
+                         attribute("file", p_stScript.strName) +
                          attribute("time", seconds(p_stResult.dSeconds)) + ">\n";
     if (p_stResult.eOutcome != ScriptResult::Passed) {
         bool bFailure = p_stResult.eOutcome == ScriptResult::Failed;
@@ -59,8 +60,8 @@ std::string xmlEscaped(const std::string& p_strText)
     return strOut;
 }
 
-std::string junitXml(const std::vector<TestScript>& p_vecScripts, const std::vector<ScriptResult>& p_vecResults,
-                     double p_dSeconds)
+std::string junitXml(const std::vector<TestScript>& p_vecScripts,
+                     const std::vector<ScriptResult>& p_vecResults, double p_dSeconds)
 {
     size_t nFailures = 0, nErrors = 0;
     for (const ScriptResult& stResult : p_vecResults) {
@@ -69,10 +70,11 @@ std::string junitXml(const std::vector<TestScript>& p_vecScripts, const std::vec
     }
     std::string strCounts = attribute("tests", std::to_string(p_vecScripts.size())) +
                             attribute("failures", std::to_string(nFailures)) +
-                            attribute("errors", std::to_string(nErrors)) + attribute("time", seconds(p_dSeconds));
-    std::string strXml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<testsuites" + attribute("name", "vtsim test") +
-                         strCounts + ">\n  <testsuite" + attribute("name", "vtsim test") + strCounts +
-                         attribute("skipped", "0") + ">\n";
+                            attribute("errors", std::to_string(nErrors)) +
+                            attribute("time", seconds(p_dSeconds));
+    std::string strXml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<testsuites" +
+                         attribute("name", "vtsim test") + strCounts + ">\n  <testsuite" +
+                         attribute("name", "vtsim test") + strCounts + attribute("skipped", "0") + ">\n";
     for (size_t i = 0; i < p_vecScripts.size(); ++i)
         strXml += testcase(p_vecScripts[i], p_vecResults[i]);
     return strXml + "  </testsuite>\n</testsuites>\n";

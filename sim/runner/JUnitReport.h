@@ -13,8 +13,8 @@
 
 namespace vtsim_test {
 
-std::string junitXml(const std::vector<TestScript>& p_vecScripts, const std::vector<ScriptResult>& p_vecResults,
-                     double p_dSeconds);
+std::string junitXml(const std::vector<TestScript>& p_vecScripts,
+                     const std::vector<ScriptResult>& p_vecResults, double p_dSeconds);
 
 // Text as XML character data or attribute value: markup characters
 // escaped, characters XML may not hold (the terminal's escape codes) left out.

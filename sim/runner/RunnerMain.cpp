@@ -159,7 +159,8 @@ int main(int argc, char** argv)
         usageError(e.what());
     }
     if (vecScripts.empty())
-        usageError("no *.vt script in " + stOptions.vecPaths.front() + (stOptions.vecPaths.size() > 1 ? " ..." : ""));
+        usageError("no *.vt script in " + stOptions.vecPaths.front() +
+                   (stOptions.vecPaths.size() > 1 ? " ..." : ""));
 
     auto objBegin = std::chrono::steady_clock::now();
     std::vector<vtsim_test::ScriptResult> vecResults(vecScripts.size());
@@ -171,12 +172,14 @@ int main(int argc, char** argv)
             vecResults[i] = vtsim_test::runTestScript(vecScripts[i], stOptions.stSetup);
             const vtsim_test::ScriptResult& stResult = vecResults[i];
             bool bPassed = stResult.eOutcome == vtsim_test::ScriptResult::Passed;
-            std::string strLine = std::string(bPassed ? "passed " : stResult.eOutcome == vtsim_test::ScriptResult::Failed
-                                                                        ? "FAILED "
-                                                                        : "BROKEN ") +
-                                  " " + duration(stResult.dSeconds) + "  " + vecScripts[i].strName;
+            std::string strLine =
+                std::string(bPassed                                                 ? "passed "
+                            : stResult.eOutcome == vtsim_test::ScriptResult::Failed ? "FAILED "
+                                                                                    : "BROKEN ") +
+                " " + duration(stResult.dSeconds) + "  " + vecScripts[i].strName;
             if (!bPassed)
-                strLine += ": " + stResult.strMessage + "\n" + tellingLines(stResult.strErr, stResult.strMessage);
+                strLine +=
+                    ": " + stResult.strMessage + "\n" + tellingLines(stResult.strErr, stResult.strMessage);
             else
                 strLine += traceNews(stResult.strErr) + "\n";
             std::lock_guard<std::mutex> guard(objPrint);
@@ -198,7 +201,8 @@ int main(int argc, char** argv)
         nFailed += stResult.eOutcome == vtsim_test::ScriptResult::Failed ? 1 : 0;
     }
     size_t nBroken = vecScripts.size() - nPassed - nFailed;
-    printf("vtsim test: %zu passed, %zu failed%s of %zu scripts in %s, %u at a time, each on a fresh test device\n",
+    printf("vtsim test: %zu passed, %zu failed%s of %zu scripts in %s, %u at a time, each on a fresh test "
+           "device\n",
            nPassed, nFailed, nBroken > 0 ? (", " + std::to_string(nBroken) + " broken").c_str() : "",
            vecScripts.size(), duration(dSeconds).c_str(), nJobs);
     if (!stOptions.strJunit.empty()) {

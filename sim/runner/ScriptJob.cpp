@@ -40,12 +40,13 @@ std::string readText(const fs::path& p_objPath)
 fs::path makeWorkFolder()
 {
     const char* pszTemp = getenv("TMPDIR");
-    std::string strPattern = std::string(pszTemp != nullptr && *pszTemp != '\0' ? pszTemp : "/tmp") +
-                             "/vtsim-test.XXXXXX";
+    std::string strPattern =
+        std::string(pszTemp != nullptr && *pszTemp != '\0' ? pszTemp : "/tmp") + "/vtsim-test.XXXXXX";
     std::vector<char> vecPattern(strPattern.begin(), strPattern.end());
     vecPattern.push_back('\0');
     if (mkdtemp(vecPattern.data()) == nullptr)
-        throw std::runtime_error("cannot make a folder for the test in " + strPattern + ": " + strerror(errno));
+        throw std::runtime_error("cannot make a folder for the test in " + strPattern + ": " +
+                                 strerror(errno));
     fs::path objWork(vecPattern.data());
     fs::create_directories(objWork / "state");
     fs::create_directories(objWork / "tmp");
@@ -57,8 +58,10 @@ void copyTemplate(const fs::path& p_objTemplate, const fs::path& p_objState)
     for (const char* pszPart : {"mnt", "hd1"}) {
         fs::path objFrom = p_objTemplate / pszPart;
         if (!fs::is_directory(objFrom))
-            throw std::runtime_error(p_objTemplate.string() + " is no state folder: it has no " + pszPart + "/");
-        fs::copy(objFrom, p_objState / pszPart, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+            throw std::runtime_error(p_objTemplate.string() + " is no state folder: it has no " + pszPart +
+                                     "/");
+        fs::copy(objFrom, p_objState / pszPart,
+                 fs::copy_options::recursive | fs::copy_options::copy_symlinks);
     }
 }
 
@@ -82,7 +85,8 @@ std::vector<std::string> bindings(const TestScript& p_stScript, const RunSetup& 
         vecRead.push_back(fs::absolute(p_stSetup.strProfile).parent_path().string());
     for (const std::string& strPath : vecRead) {
         bool bHidden = strPath.rfind("/tmp/", 0) == 0;
-        bool bWritable = !strWritable.empty() && (strPath == strWritable || strPath.rfind(strWritable + "/", 0) == 0);
+        bool bWritable =
+            !strWritable.empty() && (strPath == strWritable || strPath.rfind(strWritable + "/", 0) == 0);
         if (bHidden && !bWritable)
             vecArgs.insert(vecArgs.end(), {"--ro", strPath});
     }
@@ -99,7 +103,8 @@ std::vector<std::string> commandLine(const TestScript& p_stScript, const RunSetu
     vecArgs.insert(vecArgs.end(), {"--", "/usr/bin/env", "TMPDIR=/tmp"});
     if (!p_stSetup.strEmulator.empty())
         vecArgs.push_back(p_stSetup.strEmulator);
-    vecArgs.insert(vecArgs.end(), {p_stSetup.strVtsim, "--stepped", "--script-name", p_stScript.strName, "-f", "-"});
+    vecArgs.insert(vecArgs.end(),
+                   {p_stSetup.strVtsim, "--stepped", "--script-name", p_stScript.strName, "-f", "-"});
     if (!p_stScript.strTrace.empty()) {
         vecArgs.insert(vecArgs.end(), {"--expect-trace", p_stScript.strTrace});
         if (p_stSetup.bUpdateTraces)
@@ -117,8 +122,9 @@ std::vector<std::string> commandLine(const TestScript& p_stScript, const RunSetu
 // says), or -1 when it had to be ended.
 int waitFor(pid_t p_nChild, double p_dTimeout)
 {
-    auto objEnd = std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                                                        std::chrono::duration<double>(p_dTimeout));
+    auto objEnd =
+        std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                               std::chrono::duration<double>(p_dTimeout));
     auto objPause = std::chrono::microseconds(200);
     bool bEnding = false;
     for (;;) {
@@ -197,7 +203,8 @@ ScriptResult runTestScript(const TestScript& p_stScript, const RunSetup& p_stSet
     posix_spawnattr_setflags(&stAttributes, POSIX_SPAWN_SETPGROUP);
     posix_spawnattr_setpgroup(&stAttributes, 0);
     pid_t nChild = -1;
-    int nSpawn = posix_spawn(&nChild, objArgv.get()[0], &stActions, &stAttributes, objArgv.get(), objEnv.get());
+    int nSpawn =
+        posix_spawn(&nChild, objArgv.get()[0], &stActions, &stAttributes, objArgv.get(), objEnv.get());
     posix_spawn_file_actions_destroy(&stActions);
     posix_spawnattr_destroy(&stAttributes);
     if (nSpawn != 0) {

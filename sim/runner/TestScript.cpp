@@ -14,7 +14,10 @@ namespace {
 
 const char* const kTraceTag = "# trace:";
 
-bool isScript(const fs::path& p_objPath) { return p_objPath.extension() == ".vt" && fs::is_regular_file(p_objPath); }
+bool isScript(const fs::path& p_objPath)
+{
+    return p_objPath.extension() == ".vt" && fs::is_regular_file(p_objPath);
+}
 
 TestScript scriptAt(const fs::path& p_objPath)
 {

@@ -31,7 +31,10 @@ std::string shown(Session& p_objSession, const KeyInfo& p_stKey, int32_t p_nValu
     return p_objSession.keys().formatValue(p_stKey.nKey, p_nValue);
 }
 
-std::string modeWord(int p_nMode) { return p_nMode == 1 ? "auto" : p_nMode == 0 ? "manual" : std::to_string(p_nMode); }
+std::string modeWord(int p_nMode)
+{
+    return p_nMode == 1 ? "auto" : p_nMode == 0 ? "manual" : std::to_string(p_nMode);
+}
 
 }  // namespace
 
@@ -70,8 +73,8 @@ void expectSaved(Session& p_objSession, Args& p_objArgs)
         p_objArgs.at(0, "N"), 0, static_cast<int64_t>(p_objSession.device().schemeSum()) - 1, "N"));
     auto [pKey, nValue] = keyAndValue(p_objSession, p_objArgs, 1);
     std::string strFile = schemeFile(nScheme);
-    std::string strWhat = p_objSession.keys().label(pKey->nKey) + " = " + shown(p_objSession, *pKey, nValue) +
-                          " in " + strFile;
+    std::string strWhat =
+        p_objSession.keys().label(pKey->nKey) + " = " + shown(p_objSession, *pKey, nValue) + " in " + strFile;
     std::vector<KeyVal> vecSaved;
     try {
         vecSaved = readSchemeFile(strFile);
@@ -91,8 +94,8 @@ void expectSaved(Session& p_objSession, Args& p_objArgs)
 
 void expectScheme(Session& p_objSession, Args& p_objArgs)
 {
-    int nWanted = static_cast<int>(
-        requireInteger(p_objArgs.at(0, "N"), 0, p_objSession.device().schemeSum(), "N"));
+    int nWanted =
+        static_cast<int>(requireInteger(p_objArgs.at(0, "N"), 0, p_objSession.device().schemeSum(), "N"));
     p_objArgs.atMost(1);
     int nScheme = p_objSession.device().scheme();
     if (nScheme != nWanted)

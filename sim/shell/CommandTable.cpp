@@ -145,13 +145,15 @@ const std::vector<Command> kCommands = {
     {"echo", "shell", "echo TEXT...", "print a line", "Prints its words; for scripts.", Complete::Nothing, "",
      cmd::echo},
     {"sleep", "shell", "sleep SECONDS", "wait, showing what happens",
-     "Waits SECONDS (fractions allowed), showing the device's events.", Complete::Nothing, "", cmd::showEventsFor},
+     "Waits SECONDS (fractions allowed), showing the device's events.", Complete::Nothing, "",
+     cmd::showEventsFor},
     {"wait", "shell", "wait [SECONDS]", "wait for the next scheme switch",
      "Waits until the sensor thread switches the scheme, at most SECONDS (default 10);\n"
      "fails when none comes. A switch during the command before counts.",
      Complete::Nothing, "", cmd::wait},
     {"watch", "shell", "watch SECONDS", "show the device's events for a while",
-     "Shows scheme switches and video notifications as they happen.", Complete::Nothing, "", cmd::showEventsFor},
+     "Shows scheme switches and video notifications as they happen.", Complete::Nothing, "",
+     cmd::showEventsFor},
     {"expect", "checks", "expect KEY VALUE", "the current scheme must hold VALUE for KEY",
      "Fails the script at this line (\"expected ..., got ...\", exit status 1) unless the\n"
      "current scheme holds VALUE (a number or a choice name, as set takes it) for KEY.\n"

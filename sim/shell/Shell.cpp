@@ -32,7 +32,10 @@ void report(Session& p_objSession, const std::string& p_strWhere, const std::str
     fflush(stderr);
 }
 
-bool isExpectation(const SimError& p_objError) { return dynamic_cast<const ExpectationFailed*>(&p_objError) != nullptr; }
+bool isExpectation(const SimError& p_objError)
+{
+    return dynamic_cast<const ExpectationFailed*>(&p_objError) != nullptr;
+}
 
 // Runs the commands of one line; false (after the report) at the first
 // that fails.

@@ -94,8 +94,9 @@ int TraceRun::finish(int p_nStatus)
     }
     if (strExpected == strTrace)
         return p_nStatus;
-    fprintf(stderr, "vtsim: the trace differs from %s (--update-trace rewrites it):\n%s", strExpect.c_str(),
-            unifiedDiff(textLines(strExpected), textLines(strTrace), strExpect, "this run", kDiffHunks).c_str());
+    fprintf(
+        stderr, "vtsim: the trace differs from %s (--update-trace rewrites it):\n%s", strExpect.c_str(),
+        unifiedDiff(textLines(strExpected), textLines(strTrace), strExpect, "this run", kDiffHunks).c_str());
     return kExitFailed;
 }
 

@@ -43,7 +43,8 @@ const ExpectCase kCases[] = {
     {"Video", "set KEY_WDR_MODE IDS_WDR_DIGITAL\nexpect-video KEY_WDR_MODE 1\n", 0,
      "ok: the video module told KEY_WDR_MODE (2368) = 1 (IDS_WDR_DIGITAL) last"},
     {"VideoDiffers", "set KEY_WDR_MODE 1\nexpect-video KEY_WDR_MODE IDS_OFF\n", 1,
-     "t.vt:2: expected the video module told KEY_WDR_MODE (2368) = 0 (IDS_OFF) last, got 1 (IDS_WDR_DIGITAL)"},
+     "t.vt:2: expected the video module told KEY_WDR_MODE (2368) = 0 (IDS_OFF) last, got 1 "
+     "(IDS_WDR_DIGITAL)"},
     {"VideoNever", "expect-video KEY_BRIGHTNESS 50\n", 1,
      "t.vt:1: expected the video module told KEY_BRIGHTNESS (34) = 50 last, got no notification of it"},
     {"Error", "expect-error set KEY_BRIGHTNESS 101\n", 0,
@@ -79,6 +80,8 @@ TEST_P(VtsimExpect, PassesOrFailsAtItsLine)
 }
 
 INSTANTIATE_TEST_SUITE_P(Vtsim, VtsimExpect, testing::ValuesIn(kCases),
-                         [](const testing::TestParamInfo<ExpectCase>& info) { return std::string(info.param.pszName); });
+                         [](const testing::TestParamInfo<ExpectCase>& info) {
+                             return std::string(info.param.pszName);
+                         });
 
 }  // namespace

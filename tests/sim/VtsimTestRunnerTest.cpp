@@ -34,8 +34,9 @@ void writeScript(const std::string& p_strName, const std::string& p_strText)
 
 bool hasLine(const std::vector<std::string>& p_vecLines, const std::string& p_strPattern)
 {
-    return std::any_of(p_vecLines.begin(), p_vecLines.end(),
-                       [&](const std::string& p_strLine) { return simtest::lineMatches(p_strPattern, p_strLine); });
+    return std::any_of(p_vecLines.begin(), p_vecLines.end(), [&](const std::string& p_strLine) {
+        return simtest::lineMatches(p_strPattern, p_strLine);
+    });
 }
 
 // The report as a JUnit consumer reads it: the suite's counts, then each
@@ -43,7 +44,8 @@ bool hasLine(const std::vector<std::string>& p_vecLines, const std::string& p_st
 const char* const kReadJunit =
     "import sys, xml.etree.ElementTree as ET\n"
     "suite = ET.parse(sys.argv[1]).getroot().find('testsuite')\n"
-    "print('tests=%s failures=%s errors=%s' % (suite.get('tests'), suite.get('failures'), suite.get('errors')))\n"
+    "print('tests=%s failures=%s errors=%s' % (suite.get('tests'), suite.get('failures'), "
+    "suite.get('errors')))\n"
     "for case in suite.findall('testcase'):\n"
     "    bad = case.find('failure') if case.find('failure') is not None else case.find('error')\n"
     "    print('%s %s %s' % (case.get('classname'), case.get('name'),\n"
@@ -64,22 +66,26 @@ TEST_F(VtsimTestRunner, ReportsEachScriptAndWritesJUnit)
     EXPECT_EQ(1, stRun.nStatus) << stRun.strOut << stRun.strErr;
     std::vector<std::string> vecOut = stRun.outLines();
     EXPECT_TRUE(hasLine(vecOut, "passed  {*} s  /tmp/runner/suite/pass.vt")) << stRun.strOut;
-    EXPECT_TRUE(hasLine(vecOut, "FAILED  {*} s  /tmp/runner/suite/fail.vt: /tmp/runner/suite/fail.vt:2: expected "
-                                "KEY_BRIGHTNESS (34) = 51 in scheme 0, got 50"))
+    EXPECT_TRUE(hasLine(vecOut,
+                        "FAILED  {*} s  /tmp/runner/suite/fail.vt: /tmp/runner/suite/fail.vt:2: expected "
+                        "KEY_BRIGHTNESS (34) = 51 in scheme 0, got 50"))
         << stRun.strOut;
-    EXPECT_TRUE(hasLine(vecOut, "BROKEN  {*} s  /tmp/runner/suite/hang.vt: no end within 2 s: ended")) << stRun.strOut;
+    EXPECT_TRUE(hasLine(vecOut, "BROKEN  {*} s  /tmp/runner/suite/hang.vt: no end within 2 s: ended"))
+        << stRun.strOut;
     ASSERT_FALSE(vecOut.empty());
-    EXPECT_TRUE(simtest::lineMatches(
-        "vtsim test: 1 passed, 1 failed, 1 broken of 3 scripts in {*} s, 3 at a time, each on a fresh test device",
-        vecOut.back()))
+    EXPECT_TRUE(simtest::lineMatches("vtsim test: 1 passed, 1 failed, 1 broken of 3 scripts in {*} s, 3 at a "
+                                     "time, each on a fresh test device",
+                                     vecOut.back()))
         << vecOut.back();
 
     ASSERT_TRUE(vt::writeFile("/tmp/runner/read-junit.py", kReadJunit));
-    simtest::Run stJunit = simtest::runProgram({"python3", "/tmp/runner/read-junit.py", "/tmp/runner/report.xml"});
+    simtest::Run stJunit =
+        simtest::runProgram({"python3", "/tmp/runner/read-junit.py", "/tmp/runner/report.xml"});
     ASSERT_EQ(0, stJunit.nStatus) << stJunit.strErr;
     EXPECT_EQ((std::vector<std::string>{
                   "tests=3 failures=1 errors=1",
-                  "/tmp/runner/suite fail.vt failure: /tmp/runner/suite/fail.vt:2: expected KEY_BRIGHTNESS (34) = 51 "
+                  "/tmp/runner/suite fail.vt failure: /tmp/runner/suite/fail.vt:2: expected KEY_BRIGHTNESS "
+                  "(34) = 51 "
                   "in scheme 0, got 50",
                   "/tmp/runner/suite hang.vt error: no end within 2 s: ended",
                   "/tmp/runner/suite pass.vt ok",
@@ -102,18 +108,24 @@ TEST_F(VtsimTestRunner, ParallelRunsShareNothing)
     constexpr int kScripts = 8;
     for (int i = 0; i < kScripts; ++i) {
         std::string strValue = std::to_string(60 + i);
-        writeScript("run" + std::to_string(i) + ".vt",
-                    "# trace: run" + std::to_string(i) + ".trace\n"
-                    "expect-saved 0 KEY_BRIGHTNESS 50\n"
-                    "set KEY_BRIGHTNESS " + strValue + "\nflush\nsleep 50\n"
-                    "expect-saved 0 KEY_BRIGHTNESS " + strValue + "\nexpect-isp KEY_BRIGHTNESS " + strValue + "\n");
+        writeScript("run" + std::to_string(i) + ".vt", "# trace: run" + std::to_string(i) +
+                                                           ".trace\n"
+                                                           "expect-saved 0 KEY_BRIGHTNESS 50\n"
+                                                           "set KEY_BRIGHTNESS " +
+                                                           strValue +
+                                                           "\nflush\nsleep 50\n"
+                                                           "expect-saved 0 KEY_BRIGHTNESS " +
+                                                           strValue + "\nexpect-isp KEY_BRIGHTNESS " +
+                                                           strValue + "\n");
     }
     simtest::Run stFirst = runner({"--jobs", std::to_string(kScripts), "--update-trace", kSuite});
     ASSERT_EQ(0, stFirst.nStatus) << stFirst.strOut << stFirst.strErr;
-    EXPECT_TRUE(hasLine(stFirst.outLines(), "vtsim test: 8 passed, 0 failed of 8 scripts in {*}, 8 at a time, {*}"))
+    EXPECT_TRUE(
+        hasLine(stFirst.outLines(), "vtsim test: 8 passed, 0 failed of 8 scripts in {*}, 8 at a time, {*}"))
         << stFirst.strOut;
-    EXPECT_TRUE(hasLine(stFirst.outLines(),
-                        "passed  {*}  /tmp/runner/suite/run3.vt (trace /tmp/runner/suite/run3.trace written)"))
+    EXPECT_TRUE(
+        hasLine(stFirst.outLines(),
+                "passed  {*}  /tmp/runner/suite/run3.vt (trace /tmp/runner/suite/run3.trace written)"))
         << stFirst.strOut;
     // The same runs again give the same traces, each its own.
     simtest::Run stSecond = runner({"--jobs", std::to_string(kScripts), kSuite});
@@ -144,8 +156,9 @@ TEST_F(VtsimTestRunner, ComparesTheTraceAScriptNames)
     writeScript("traced.vt", "# trace: traced.trace\nset KEY_BRIGHTNESS 60\n");
     simtest::Run stMissing = runner({kSuite});
     EXPECT_EQ(1, stMissing.nStatus);
-    EXPECT_TRUE(hasLine(stMissing.outLines(), "FAILED  {*}  /tmp/runner/suite/traced.vt: vtsim: no trace "
-                                              "/tmp/runner/suite/traced.trace to compare with (--update-trace writes it)"))
+    EXPECT_TRUE(hasLine(stMissing.outLines(),
+                        "FAILED  {*}  /tmp/runner/suite/traced.vt: vtsim: no trace "
+                        "/tmp/runner/suite/traced.trace to compare with (--update-trace writes it)"))
         << stMissing.strOut;
     ASSERT_EQ(0, runner({"--update-trace", kSuite}).nStatus);
     EXPECT_EQ(0, runner({kSuite}).nStatus);
@@ -165,8 +178,8 @@ TEST_F(VtsimTestRunner, AChangedStyleShowsInTheExampleTraceAndNothingElse)
 {
     // The factory value of KEY_SHARPNESS (2321) goes from 50 to 60.
     ASSERT_TRUE(vt::makeDirs("/tmp/runner/factory"));
-    for (const char* pszFile : {"Style.xml", "Style_dome.xml", "StyleDiversity.xml", "StyleDiversity_dome.xml",
-                                "moduleConfig.xml", "machineinfo.ini"})
+    for (const char* pszFile : {"Style.xml", "Style_dome.xml", "StyleDiversity.xml",
+                                "StyleDiversity_dome.xml", "moduleConfig.xml", "machineinfo.ini"})
         ASSERT_TRUE(vt::copyFile(vt::sourcePath(std::string("data/device/") + pszFile),
                                  std::string("/tmp/runner/factory/") + pszFile));
     std::string strStyle = vt::readFile("/tmp/runner/factory/Style.xml");
@@ -176,7 +189,8 @@ TEST_F(VtsimTestRunner, AChangedStyleShowsInTheExampleTraceAndNothingElse)
     strStyle.replace(nAt, strOld.size(), "<Param id=\"2321\" value=\"60\"");
     ASSERT_TRUE(vt::writeFile("/tmp/runner/factory/Style.xml", strStyle));
 
-    simtest::Run stRun = runner({"--factory", "/tmp/runner/factory", vt::sourcePath("sim/examples/style-change.vt")});
+    simtest::Run stRun =
+        runner({"--factory", "/tmp/runner/factory", vt::sourcePath("sim/examples/style-change.vt")});
     EXPECT_EQ(1, stRun.nStatus) << stRun.strOut;
     std::vector<std::string> vecChanged;
     for (const std::string& strLine : stRun.outLines())
@@ -187,10 +201,12 @@ TEST_F(VtsimTestRunner, AChangedStyleShowsInTheExampleTraceAndNothingElse)
                   "isp SET 2321 KEY_SHARPNESS: sent 50, result 0",
                   "isp SET 2321 KEY_SHARPNESS: sent 60, result 0",
               }),
-              std::vector<std::string>(vecChanged.begin(), vecChanged.begin() + std::min<size_t>(2, vecChanged.size())))
+              std::vector<std::string>(vecChanged.begin(),
+                                       vecChanged.begin() + std::min<size_t>(2, vecChanged.size())))
         << stRun.strOut;
     for (const std::string& strLine : vecChanged)
-        EXPECT_TRUE(strLine.find("KEY_SHARPNESS") != std::string::npos || strLine.rfind("file ", 0) == 0) << strLine;
+        EXPECT_TRUE(strLine.find("KEY_SHARPNESS") != std::string::npos || strLine.rfind("file ", 0) == 0)
+            << strLine;
 }
 
 }  // namespace

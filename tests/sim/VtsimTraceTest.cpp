@@ -15,19 +15,21 @@ namespace {
 
 // A switch by the sensor thread, a video notification, a saved file and a
 // refused value.
-const char* const kScript =
-    "clock 17:59:58\n"
-    "mode manual\n"
-    "set KEY_SCHEME_END_HOUR 18\n"
-    "set KEY_BRIGHTNESS 60\n"
-    "flush\n"
-    "set KEY_WDR_MODE IDS_WDR_DIGITAL\n"
-    "expect-error set KEY_BRIGHTNESS 101\n"
-    "scheme 1\n"
-    "mode auto\n"
-    "wait\n";
+const char* const kScript = "clock 17:59:58\n"
+                            "mode manual\n"
+                            "set KEY_SCHEME_END_HOUR 18\n"
+                            "set KEY_BRIGHTNESS 60\n"
+                            "flush\n"
+                            "set KEY_WDR_MODE IDS_WDR_DIGITAL\n"
+                            "expect-error set KEY_BRIGHTNESS 101\n"
+                            "scheme 1\n"
+                            "mode auto\n"
+                            "wait\n";
 
-std::vector<std::string> lines(const std::string& p_strText) { return simtest::Run{0, p_strText, ""}.outLines(); }
+std::vector<std::string> lines(const std::string& p_strText)
+{
+    return simtest::Run{0, p_strText, ""}.outLines();
+}
 
 bool holds(const std::vector<std::string>& p_vecLines, const std::string& p_strLine)
 {
@@ -76,10 +78,10 @@ TEST(VtsimTrace, TwoRunsGiveTheSameTraceOfWhatTheCameraDid)
     // A switch sends only what differs between the schemes.
     auto itSwitch = std::find(vecTrace.begin(), vecTrace.end(), "> scheme 1");
     ASSERT_GT(vecTrace.end() - itSwitch, 5);
-    EXPECT_EQ((std::vector<std::string>{"isp SET 34 KEY_BRIGHTNESS: sent 50, result 0",
-                                        "isp SET 2368 KEY_WDR_MODE: sent 0, result 0",
-                                        "video 2368 KEY_WDR_MODE: 0 (IDS_OFF)",
-                                        "scheme 0 -> 1 at 2026-01-01 17:59:58 by the command", "> mode auto"}),
+    EXPECT_EQ((std::vector<std::string>{
+                  "isp SET 34 KEY_BRIGHTNESS: sent 50, result 0",
+                  "isp SET 2368 KEY_WDR_MODE: sent 0, result 0", "video 2368 KEY_WDR_MODE: 0 (IDS_OFF)",
+                  "scheme 0 -> 1 at 2026-01-01 17:59:58 by the command", "> mode auto"}),
               std::vector<std::string>(itSwitch + 1, itSwitch + 6));
 }
 
@@ -95,8 +97,8 @@ TEST(VtsimTrace, LogRecordsCountWithoutTheirTimes)
     ASSERT_FALSE(strFirstLog.empty());
     EXPECT_NE(strFirstLog, vt::readFile("/mnt/mtd/log/SensorError.log"));
     EXPECT_EQ(strFirst, strSecond);
-    EXPECT_NE(std::string::npos,
-              strFirst.find("file /mnt/mtd/log/SensorError.log: " + std::to_string(strFirstLog.size()) + " bytes, sha256 "))
+    EXPECT_NE(std::string::npos, strFirst.find("file /mnt/mtd/log/SensorError.log: " +
+                                               std::to_string(strFirstLog.size()) + " bytes, sha256 "))
         << strFirst;
 }
 
@@ -115,9 +117,9 @@ const CompareCase kCompareCases[] = {
      "set KEY_BRIGHTNESS 61\n",
      {"--expect-trace", "/tmp/e.trace"},
      1,
-     {"vtsim: the trace differs from /tmp/e.trace (--update-trace rewrites it):", "--- /tmp/e.trace", "+++ this run",
-      "-> set KEY_BRIGHTNESS 60", "-isp SET 34 KEY_BRIGHTNESS: sent 60, result 0", "+> set KEY_BRIGHTNESS 61",
-      "+isp SET 34 KEY_BRIGHTNESS: sent 61, result 0", " == uinit"},
+     {"vtsim: the trace differs from /tmp/e.trace (--update-trace rewrites it):", "--- /tmp/e.trace",
+      "+++ this run", "-> set KEY_BRIGHTNESS 60", "-isp SET 34 KEY_BRIGHTNESS: sent 60, result 0",
+      "+> set KEY_BRIGHTNESS 61", "+isp SET 34 KEY_BRIGHTNESS: sent 61, result 0", " == uinit"},
      false},
     {"Missing",
      "set KEY_BRIGHTNESS 60\n",
@@ -154,7 +156,8 @@ TEST_P(VtsimTraceCompare, ComparesWithTheExpectedTrace)
     std::string strExpected = traceOf("set KEY_BRIGHTNESS 60\n", false);
     vt::clearDevice();
     ASSERT_TRUE(vt::writeFile("/tmp/e.trace", strExpected));
-    std::vector<std::string> vecArgs = {"-q", "--trace", "/tmp/this.trace", "--script-name", "t.vt", "-f", "-"};
+    std::vector<std::string> vecArgs = {"-q", "--trace", "/tmp/this.trace", "--script-name", "t.vt",
+                                        "-f", "-"};
     vecArgs.insert(vecArgs.end(), stCase.options.begin(), stCase.options.end());
     simtest::Run stRun = simtest::runVtsim(vecArgs, stCase.strScript);
     EXPECT_EQ(stCase.nStatus, stRun.nStatus) << stRun.strErr;
@@ -168,6 +171,8 @@ TEST_P(VtsimTraceCompare, ComparesWithTheExpectedTrace)
 }
 
 INSTANTIATE_TEST_SUITE_P(Vtsim, VtsimTraceCompare, testing::ValuesIn(kCompareCases),
-                         [](const testing::TestParamInfo<CompareCase>& info) { return std::string(info.param.pszName); });
+                         [](const testing::TestParamInfo<CompareCase>& info) {
+                             return std::string(info.param.pszName);
+                         });
 
 }  // namespace

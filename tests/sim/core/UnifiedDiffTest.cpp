@@ -15,7 +15,8 @@ std::vector<std::string> numbers(int p_nFirst, int p_nLast)
     return vecLines;
 }
 
-std::vector<std::string> replaced(std::vector<std::string> p_vecLines, size_t p_nIndex, const std::string& p_strLine)
+std::vector<std::string> replaced(std::vector<std::string> p_vecLines, size_t p_nIndex,
+                                  const std::string& p_strLine)
 {
     p_vecLines[p_nIndex] = p_strLine;
     return p_vecLines;
@@ -37,10 +38,12 @@ const DiffCase kCases[] = {
     {"GoneLast", {"a", "b", "c"}, {"a", "b"}, 3, "@@ -1,3 +1,2 @@\n a\n b\n-c\n"},
     {"FromNothing", {}, {"a"}, 3, "@@ -0,0 +1 @@\n+a\n"},
     {"TwoHunks", numbers(1, 20), replaced(replaced(numbers(1, 20), 1, "two"), 14, "fifteen"), 3,
-     "@@ -1,5 +1,5 @@\n 1\n-2\n+two\n 3\n 4\n 5\n@@ -12,7 +12,7 @@\n 12\n 13\n 14\n-15\n+fifteen\n 16\n 17\n 18\n"},
+     "@@ -1,5 +1,5 @@\n 1\n-2\n+two\n 3\n 4\n 5\n@@ -12,7 +12,7 @@\n 12\n 13\n 14\n-15\n+fifteen\n 16\n 17\n "
+     "18\n"},
     {"FirstHunksOnly", numbers(1, 20), replaced(replaced(numbers(1, 20), 1, "two"), 14, "fifteen"), 1,
      "@@ -1,5 +1,5 @@\n 1\n-2\n+two\n 3\n 4\n 5\n... more differences follow\n"},
-    {"ChangesCloseTogetherShareAHunk", numbers(1, 12), replaced(replaced(numbers(1, 12), 3, "four"), 8, "nine"), 3,
+    {"ChangesCloseTogetherShareAHunk", numbers(1, 12),
+     replaced(replaced(numbers(1, 12), 3, "four"), 8, "nine"), 3,
      "@@ -1,12 +1,12 @@\n 1\n 2\n 3\n-4\n+four\n 5\n 6\n 7\n 8\n-9\n+nine\n 10\n 11\n 12\n"},
 };
 
@@ -49,12 +52,15 @@ class UnifiedDiff : public testing::TestWithParam<DiffCase> {};
 TEST_P(UnifiedDiff, ShowsTheHunksDiffShows)
 {
     const DiffCase& stCase = GetParam();
-    std::string strDiff = vtsim::unifiedDiff(stCase.old, stCase.now, "expected.trace", "this run", stCase.nHunks);
+    std::string strDiff =
+        vtsim::unifiedDiff(stCase.old, stCase.now, "expected.trace", "this run", stCase.nHunks);
     EXPECT_EQ(stCase.strHunks.empty() ? "" : "--- expected.trace\n+++ this run\n" + stCase.strHunks, strDiff);
 }
 
 INSTANTIATE_TEST_SUITE_P(Trace, UnifiedDiff, testing::ValuesIn(kCases),
-                         [](const testing::TestParamInfo<DiffCase>& info) { return std::string(info.param.pszName); });
+                         [](const testing::TestParamInfo<DiffCase>& info) {
+                             return std::string(info.param.pszName);
+                         });
 
 TEST(TextLines, SplitsAtLineEnds)
 {
