@@ -23,6 +23,13 @@ bool isFile(const std::string& p_strPath)
     return stat(p_strPath.c_str(), &stInfo) == 0 && S_ISREG(stInfo.st_mode);
 }
 
+// A folder of the device itself: a link to one elsewhere is not followed.
+bool isOwnFolder(const std::string& p_strPath)
+{
+    struct stat stInfo {};
+    return lstat(p_strPath.c_str(), &stInfo) == 0 && S_ISDIR(stInfo.st_mode);
+}
+
 }  // namespace
 
 FileWatch::FileWatch() : m_nFd(inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
@@ -33,18 +40,22 @@ FileWatch::FileWatch() : m_nFd(inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
 
 FileWatch::~FileWatch() { close(m_nFd); }
 
-void FileWatch::watch(const std::string& p_strRoot, bool p_bTree, const std::string& p_strIgnore)
+void FileWatch::watchTree(const std::string& p_strRoot) { addFolder(p_strRoot, "", nullptr); }
+
+void FileWatch::watchFile(const std::string& p_strFolder, const std::string& p_strName)
 {
-    addFolder(p_strRoot, p_bTree, p_strIgnore, nullptr);
+    addFolder(p_strFolder, p_strName, nullptr);
 }
 
-void FileWatch::addFolder(const std::string& p_strPath, bool p_bTree, const std::string& p_strIgnore,
+void FileWatch::addFolder(const std::string& p_strPath, const std::string& p_strOnly,
                           std::vector<FileChange>* p_pFound)
 {
     int nWatch = inotify_add_watch(m_nFd, p_strPath.c_str(), kEvents | IN_ONLYDIR);
     if (nWatch < 0)
         throw SimError("cannot watch " + p_strPath + ": " + strerror(errno));
-    m_mapFolders[nWatch] = {p_strPath, p_bTree, p_strIgnore};
+    m_mapFolders[nWatch] = {p_strPath, p_strOnly};
+    if (!p_strOnly.empty())
+        return;
     DIR* pDir = opendir(p_strPath.c_str());
     if (pDir == nullptr)
         return;
@@ -57,8 +68,8 @@ void FileWatch::addFolder(const std::string& p_strPath, bool p_bTree, const std:
     // watch: they were written too.
     for (const std::string& strName : setNames) {
         std::string strPath = p_strPath + "/" + strName;
-        if (p_bTree && !isFile(strPath))
-            addFolder(strPath, true, p_strIgnore, p_pFound);
+        if (isOwnFolder(strPath))
+            addFolder(strPath, "", p_pFound);
         else if (p_pFound != nullptr && isFile(strPath))
             p_pFound->push_back({FileChange::Written, strPath});
     }
@@ -98,11 +109,11 @@ std::vector<FileChange> FileWatch::take()
     std::vector<FileChange> vecChanges;
     for (const Event& stEvent : vecEvents) {
         const Folder& stFolder = *stEvent.pFolder;
-        if (!stFolder.strIgnore.empty() && stEvent.strName.rfind(stFolder.strIgnore, 0) == 0)
+        if (!stFolder.strOnly.empty() && stEvent.strName != stFolder.strOnly)
             continue;
         if (stEvent.nMask & IN_ISDIR) {
-            if (stFolder.bTree && (stEvent.nMask & (IN_CREATE | IN_MOVED_TO)))
-                addFolder(stEvent.strPath, true, stFolder.strIgnore, &vecChanges);
+            if (stEvent.nMask & (IN_CREATE | IN_MOVED_TO))
+                addFolder(stEvent.strPath, "", &vecChanges);
             continue;
         }
         if (stEvent.nMask & (IN_CLOSE_WRITE | IN_MOVED_TO)) {

@@ -24,9 +24,11 @@ public:
     FileWatch(const FileWatch&) = delete;
     FileWatch& operator=(const FileWatch&) = delete;
 
-    // Every folder below p_strRoot, or (p_bTree false) the folder alone;
-    // files whose name starts with p_strIgnore are not reported.
-    void watch(const std::string& p_strRoot, bool p_bTree, const std::string& p_strIgnore = "");
+    // Every folder below p_strRoot.
+    void watchTree(const std::string& p_strRoot);
+    // The one file p_strName of the folder p_strFolder; the rest of the
+    // folder is left alone.
+    void watchFile(const std::string& p_strFolder, const std::string& p_strName);
     // What happened since the last call. A file written and then renamed is
     // reported once, under its new name; a written file that is gone again
     // is left to the change that took it away.
@@ -35,10 +37,9 @@ public:
 private:
     struct Folder {
         std::string strPath;
-        bool bTree;
-        std::string strIgnore;
+        std::string strOnly;  // the one file reported; empty: every file, and the folders below
     };
-    void addFolder(const std::string& p_strPath, bool p_bTree, const std::string& p_strIgnore,
+    void addFolder(const std::string& p_strPath, const std::string& p_strOnly,
                    std::vector<FileChange>* p_pFound);
 
     int m_nFd = -1;

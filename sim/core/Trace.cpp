@@ -77,10 +77,10 @@ Trace::~Trace() = default;
 void Trace::beginDevice()
 {
     auto pFiles = std::make_unique<FileWatch>();
-    pFiles->watch("/mnt", true);
-    pFiles->watch("/hd1", true);
-    // The library's merge file; the simulator's own files there are its business.
-    pFiles->watch("/tmp", false, "vtsim-");
+    pFiles->watchTree("/mnt");
+    pFiles->watchTree("/hd1");
+    // The library's merge file; the rest of /tmp is the simulator's and its tools'.
+    pFiles->watchFile("/tmp", "merge_style.xml");
     uint64_t nTotal = 0;
     isp_sim::callsAfter(0, 0, &nTotal);
     std::lock_guard<std::mutex> guard(m_mutex);
