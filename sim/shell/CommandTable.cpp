@@ -145,8 +145,9 @@ const std::vector<Command> kCommands = {
     {"echo", "shell", "echo TEXT...", "print a line", "Prints its words; for scripts.", Complete::Nothing, "",
      cmd::echo},
     {"sleep", "shell", "sleep SECONDS", "wait, showing what happens",
-     "Waits SECONDS (fractions allowed), showing the device's events.", Complete::Nothing, "",
-     cmd::showEventsFor},
+     "Waits SECONDS (fractions allowed), showing the device's events. On a test device\n"
+     "(--stepped) the sensor thread makes the passes of SECONDS at once, one after another.",
+     Complete::Nothing, "", cmd::showEventsFor},
     {"wait", "shell", "wait [SECONDS]", "wait for the next scheme switch",
      "Waits until the sensor thread switches the scheme, at most SECONDS (default 10);\n"
      "fails when none comes. A switch during the command before counts.",
