@@ -20,6 +20,7 @@
 #include "Shell.h"
 #include "SimDevice.h"
 #include "TextParse.h"
+#include "TraceRun.h"
 
 namespace {
 
@@ -48,6 +49,13 @@ const char* const kUsage =
     "  --port N              the port of --serve on 127.0.0.1 (default 0: a free one)\n"
     "  -q, --quiet           no start lines (the device, the module, init's notifications,\n"
     "                        which go to standard error)\n"
+    "  --stepped             a test device: the device clock is stepped, and the sensor\n"
+    "                        thread makes a pass only when the script waits (sleep,\n"
+    "                        wait, watch), so a run does the same on every machine\n"
+    "  --trace FILE          write what the camera did into FILE (implies --stepped)\n"
+    "  --expect-trace FILE   compare that with FILE; a difference fails the run and is\n"
+    "                        shown as a unified diff (implies --stepped)\n"
+    "  --update-trace        with --expect-trace: rewrite FILE instead\n"
     "  -h, --help            this text\n"
     "\n"
     "vtsim check [--profile FILE] [--state DIR | FILES...] checks the factory files\n"
@@ -70,6 +78,7 @@ struct Options {
     bool bServe = false;
     int nPort = 0;
     bool bSeed = false;
+    vtsim::TraceOptions stTrace;
 };
 
 [[noreturn]] void usageError(const std::string& p_strMessage)
@@ -119,6 +128,14 @@ Options parseOptions(int argc, char** argv)
             }
         } else if (strArg == "--seed") {
             stOptions.bSeed = true;
+        } else if (strArg == "--stepped") {
+            stOptions.stSim.bStepped = true;
+        } else if (strArg == "--trace") {
+            stOptions.stTrace.strTrace = value("--trace");
+        } else if (strArg == "--expect-trace") {
+            stOptions.stTrace.strExpect = value("--expect-trace");
+        } else if (strArg == "--update-trace") {
+            stOptions.stTrace.bUpdate = true;
         } else if (strArg == "--serve") {
             stOptions.bServe = true;
         } else if (strArg == "--port") {
@@ -149,6 +166,11 @@ Options parseOptions(int argc, char** argv)
         usageError("give one of -c, -f, --seed and a COMMAND");
     if (stOptions.nPort != 0 && !stOptions.bServe)
         usageError("--port is the port of --serve");
+    if (stOptions.stTrace.bUpdate && stOptions.stTrace.strExpect.empty())
+        usageError("--update-trace rewrites the file of --expect-trace");
+    // A trace is the same from run to run only on a test device.
+    if (stOptions.stTrace.active())
+        stOptions.stSim.bStepped = true;
     if (stOptions.strScriptName.empty())
         stOptions.strScriptName = stOptions.strScript == "-" ? "stdin" : stOptions.strScript;
     return stOptions;
@@ -170,6 +192,11 @@ void banner(vtsim::Session& p_objSession, const vtsim::SimOptions& p_stOptions)
                       stStart.strHardwareModel + " " + stStart.strHardwareCode + " (" +
                       stStart.strModuleFile + "): " + stStart.strDetail);
     p_objSession.line("vtsim: ISP " + stStart.strIspVersion + " (" + p_stOptions.strProfile + ")");
+    if (objDevice.stepped())
+        p_objSession.line("vtsim: a test device: the device clock is stepped (" +
+                          objDevice.clock().describe() +
+                          "): the sensor thread makes a pass only when the script waits, and init did not "
+                          "wait its second");
     vtsim::DebugSign stSign = objDevice.debugSign();
     if (stSign.bPresent)
         p_objSession.line("vtsim: Debug.sign: debug level " + std::to_string(stSign.nLevel) +
@@ -182,17 +209,30 @@ void banner(vtsim::Session& p_objSession, const vtsim::SimOptions& p_stOptions)
     p_objSession.line(szInit);
 }
 
-int run(const Options& p_stOptions)
+int run(const Options& p_stOptions, vtsim::TraceRun* p_pTrace)
 {
     std::unique_ptr<vtsim::SimDevice> pDevice;
+    vtsim::SimOptions stSim = p_stOptions.stSim;
+    stSim.pTrace = p_pTrace != nullptr ? &p_pTrace->trace() : nullptr;
     try {
-        pDevice = std::make_unique<vtsim::SimDevice>(p_stOptions.stSim);
+        pDevice = std::make_unique<vtsim::SimDevice>(stSim);
     } catch (const vtsim::SimError& e) {
         fprintf(stderr, "vtsim: %s\n", e.what());
         return vtsim::kExitUsage;
     }
     vtsim::Session objSession(*pDevice, pDevice->terminal(), pDevice->terminalIsTty());
     objSession.setConsoleMode(p_stOptions.eConsole);
+    // The session ends before the device: its uinit is traced without it.
+    struct Detach {
+        vtsim::TraceRun* pTrace;
+        ~Detach()
+        {
+            if (pTrace != nullptr)
+                pTrace->attach(nullptr);
+        }
+    } stDetach{p_pTrace};
+    if (p_pTrace != nullptr)
+        p_pTrace->attach(&objSession);
     // The start lines go to standard error: standard output holds what the
     // commands answer, so "vtsim get KEY" prints the answer alone.
     vtsim::Session objStart(*pDevice, stderr, isatty(STDERR_FILENO) == 1);
@@ -283,5 +323,7 @@ int main(int argc, char** argv)
         }
         return vtsim::kExitOk;
     }
-    return run(stOptions);
+    vtsim::TraceRun objTrace(stOptions.stTrace);
+    int nStatus = run(stOptions, stOptions.stTrace.active() ? &objTrace : nullptr);
+    return stOptions.stTrace.active() ? objTrace.finish(nStatus) : nStatus;
 }

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "GThread.h"
+#include "ThreadWaits.h"
 
 namespace {
 
@@ -67,6 +68,7 @@ void* GThread::run(void* p_pState)
 {
     GThread::State* pState = static_cast<GThread::State*>(p_pState);
     t_pCurrentState = pState;
+    thread_waits::enterThread(&pState->bStopRequested);
     pthread_setname_np(pthread_self(), pState->strName.c_str());
     bool bFailed = false;
     callGuarded(pState->objOnStart, pState->strName, &bFailed);
@@ -75,6 +77,7 @@ void* GThread::run(void* p_pState)
     }
     callGuarded(pState->objOnStop, pState->strName, &bFailed);
     pState->bEnded.store(true, std::memory_order_release);
+    thread_waits::threadEnded();
     return nullptr;
 }
 
@@ -108,7 +111,9 @@ bool GThread::start()
     }
     m_pState->bStopRequested.store(false);
     m_pState->bEnded.store(false);
+    thread_waits::threadStarting();
     if (pthread_create(&m_pState->thread, nullptr, &GThread::run, m_pState) != 0) {
+        thread_waits::threadEnded();
         std::printf("[runtime] GThread %s: cannot create the thread\n", m_pState->strName.c_str());
         std::fflush(stdout);
         return false;
@@ -127,6 +132,7 @@ bool GThread::stop()
     }
     std::lock_guard<std::mutex> guard(m_pState->mutex);
     m_pState->bStopRequested.store(true, std::memory_order_release);
+    thread_waits::stopRequested();
     if (!m_pState->bJoinable) {
         return true;
     }

@@ -23,4 +23,16 @@ public:
     // 0.01 makes a second last 10 ms). Values below 0 count as 0.
     static void setWaitScale(double p_dScale);
     static double getWaitScale();
+
+    // Passes let go one at a time: while held, a TavrinTime::wait on a
+    // GThread's thread does not sleep but lasts until releaseThreadWaits (or
+    // the thread's stop) ends it; a wait on any other thread ends at once.
+    static void holdThreadWaits(bool p_bHold);
+    // Returns true once every running GThread is held in a wait; false when
+    // one is not within p_dTimeout real seconds.
+    static bool settleThreads(double p_dTimeout);
+    // Ends every held wait once and returns true when each running GThread
+    // is held again, that is when the passes it let go are over; false when
+    // one is not back within p_dTimeout real seconds.
+    static bool releaseThreadWaits(double p_dTimeout);
 };

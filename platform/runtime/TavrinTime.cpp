@@ -5,6 +5,7 @@
 
 #include "RuntimeControl.h"
 #include "TavrinTime.h"
+#include "ThreadWaits.h"
 
 namespace {
 
@@ -23,6 +24,8 @@ long TavrinTime::getMicroseconds() const { return m_nMicroseconds; }
 
 void TavrinTime::wait(const TavrinTime& p_objSpan)
 {
+    if (thread_waits::heldWait())
+        return;
     double dMicroseconds =
         (static_cast<double>(p_objSpan.m_nSeconds) * 1e6 + static_cast<double>(p_objSpan.m_nMicroseconds)) *
         g_dWaitScale.load(std::memory_order_relaxed);

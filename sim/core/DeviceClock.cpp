@@ -1,10 +1,13 @@
 #include "DeviceClock.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <ctime>
 
 #include "KelDeviceTime.h"
 #include "RuntimeControl.h"
+#include "SimError.h"
 #include "TextParse.h"
 
 namespace vtsim {
@@ -16,6 +19,17 @@ namespace {
 constexpr std::chrono::milliseconds kTickPeriod(2);
 // The shortest sensor-thread pass the fast clock asks for.
 constexpr double kShortestPass = 0.002;
+
+// A stepped clock counts in calendar seconds without a time zone, so that
+// no machine's daylight saving moves it.
+LocalTimeRecord secondsLater(const LocalTimeRecord& p_stTime, long long p_nSeconds)
+{
+    tm stTime = toTm(p_stTime);
+    time_t nLater = timegm(&stTime) + static_cast<time_t>(p_nSeconds);
+    tm stLater{};
+    gmtime_r(&nLater, &stLater);
+    return toLocalTimeRecord(stLater, 0);
+}
 
 }  // namespace
 
@@ -30,6 +44,8 @@ DeviceClock::~DeviceClock()
 {
     stopTicker();
     RuntimeControl::setWaitScale(m_dWaitScale);
+    if (m_bStepped)
+        RuntimeControl::holdThreadWaits(false);
 }
 
 void DeviceClock::stopTicker()
@@ -44,11 +60,13 @@ void DeviceClock::stopTicker()
     std::lock_guard<std::mutex> guard(m_mutex);
     m_bTickerStop = false;
     RuntimeControl::setWaitScale(m_dWaitScale);
-    m_dPassSeconds = m_dWaitScale;
+    m_dPassSeconds = m_bStepped ? 1.0 : m_dWaitScale;
 }
 
 void DeviceClock::useReal()
 {
+    if (m_bStepped)
+        throw SimError("the clock of a test device is stepped: it never follows the machine's clock");
     stopTicker();
     RuntimeControl::useRealDeviceTime();
     std::lock_guard<std::mutex> guard(m_mutex);
@@ -57,6 +75,10 @@ void DeviceClock::useReal()
 
 void DeviceClock::runFrom(const LocalTimeRecord& p_stTime)
 {
+    if (m_bStepped) {
+        useStepped(p_stTime);
+        return;
+    }
     stopTicker();
     RuntimeControl::startDeviceTimeAt(p_stTime);
     std::lock_guard<std::mutex> guard(m_mutex);
@@ -68,7 +90,8 @@ void DeviceClock::freezeAt(const LocalTimeRecord& p_stTime)
     stopTicker();
     RuntimeControl::setDeviceTimeFixed(p_stTime);
     std::lock_guard<std::mutex> guard(m_mutex);
-    m_strMode = "frozen at " + formatTime(p_stTime);
+    m_strMode = (m_bStepped ? "stepped, frozen at " : "frozen at ") + formatTime(p_stTime);
+    m_nStepSeconds = 0;
 }
 
 void DeviceClock::runFast(const LocalTimeRecord& p_stFrom, double p_dMinutesPerSecond)
@@ -79,6 +102,13 @@ void DeviceClock::runFast(const LocalTimeRecord& p_stFrom, double p_dMinutesPerS
     char szMode[96];
     snprintf(szMode, sizeof(szMode), "fast, %g device minutes per second from ", p_dMinutesPerSecond);
     m_strMode = szMode + formatTime(p_stFrom);
+    if (m_bStepped) {
+        // The same passes as a real fast clock: one per device minute at most.
+        m_dPassSeconds = std::min(1.0, 1.0 / p_dMinutesPerSecond);
+        m_nStepSeconds = std::llround(p_dMinutesPerSecond * 60.0 * m_dPassSeconds);
+        m_strMode = "stepped, " + m_strMode;
+        return;
+    }
     m_nFastStart = epochSeconds(p_stFrom);
     m_dFastRate = p_dMinutesPerSecond * 60.0;
     // The sensor thread may be in the middle of a wait at the old pace; the
@@ -117,6 +147,29 @@ double DeviceClock::passSeconds() const
 {
     std::lock_guard<std::mutex> guard(m_mutex);
     return m_dPassSeconds;
+}
+
+void DeviceClock::useStepped(const LocalTimeRecord& p_stStart)
+{
+    stopTicker();
+    RuntimeControl::holdThreadWaits(true);
+    RuntimeControl::setDeviceTimeFixed(p_stStart);
+    std::lock_guard<std::mutex> guard(m_mutex);
+    m_bStepped = true;
+    m_nStepSeconds = 1;
+    m_dPassSeconds = 1.0;
+    m_strMode = "stepped from " + formatTime(p_stStart) + ", a second a pass of the sensor thread";
+}
+
+void DeviceClock::advancePass()
+{
+    long long nStep = 0;
+    {
+        std::lock_guard<std::mutex> guard(m_mutex);
+        nStep = m_bStepped ? m_nStepSeconds : 0;
+    }
+    if (nStep > 0)
+        RuntimeControl::setDeviceTimeFixed(secondsLater(now(), nStep));
 }
 
 }  // namespace vtsim

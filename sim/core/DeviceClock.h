@@ -5,7 +5,15 @@
 // frozen time, it can run fast: N device minutes per real second, with the
 // sensor thread's one-second passes shortened to match, so that a day of
 // scheme switches passes in a few seconds.
+//
+// A test device's clock is stepped instead: it never follows the machine's
+// clock, and the sensor thread makes a pass only when the script waits
+// (passSeconds of the script's seconds each, see SimDevice::stepPass),
+// each pass moving the clock on by one device second, or by a device
+// minute when it runs fast. What the device does is then the same on every
+// machine, however fast or loaded.
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -36,6 +44,13 @@ public:
     // How long one pass of the sensor thread lasts, in real seconds.
     double passSeconds() const;
 
+    // From now on the clock is stepped, standing at p_stStart, and the sensor
+    // thread's waits are held (RuntimeControl::holdThreadWaits).
+    void useStepped(const LocalTimeRecord& p_stStart);
+    bool stepped() const { return m_bStepped; }
+    // A stepped clock moves on by one pass.
+    void advancePass();
+
 private:
     void stopTicker();
     void tick();
@@ -49,6 +64,9 @@ private:
     long long m_nFastStart = 0;  // device seconds at the start of fast mode
     double m_dFastRate = 0;  // device seconds per real second
     std::chrono::steady_clock::time_point m_objFastBegin;
+
+    std::atomic<bool> m_bStepped{false};
+    long long m_nStepSeconds = 1;  // device seconds a pass of a stepped clock adds
 
     std::thread m_objTicker;
     std::condition_variable m_objWake;

@@ -23,6 +23,12 @@ namespace vtsim {
 
 namespace {
 
+// Where the stepped clock of a test device starts: Thursday, 2026-01-01.
+constexpr LocalTimeRecord kSteppedStart = {2026, 1, 4, 1, 0, 0, 0, 0};
+// A pass of the sensor thread takes milliseconds; only a thread that hangs
+// takes this long, in real seconds.
+constexpr double kPassTimeout = 60;
+
 // Why flush refused a window, by its code.
 std::string windowRefusal(int p_nCode)
 {
@@ -86,9 +92,13 @@ SimDevice::~SimDevice()
     // The thread's pass in progress ends before uinit returns; later passes
     // need not wait a whole second.
     RuntimeControl::setWaitScale(0);
+    if (m_stOptions.pTrace != nullptr)
+        m_stOptions.pTrace->phase("uinit");
     if (m_bInited)
         m_pController->uinit();
     m_pController.reset();
+    if (m_stOptions.pTrace != nullptr)
+        m_stOptions.pTrace->end();
 }
 
 void SimDevice::start(const SimOptions& p_stOptions)
@@ -96,6 +106,15 @@ void SimDevice::start(const SimOptions& p_stOptions)
     DeviceSeed stSeed = prepareDevice(p_stOptions.strFactoryDir, p_stOptions.strStateName);
     m_stStart.bFirstStart = stSeed.bFirstStart;
     m_stStart.strSeededFrom = stSeed.strSeededFrom;
+    if (Trace* pTrace = p_stOptions.pTrace) {
+        pTrace->beginDevice();
+        m_objEvents.setTap([pTrace](const SimEvent& p_stEvent) {
+            if (p_stEvent.eKind == SimEvent::Video)
+                pTrace->video(p_stEvent.nKey, p_stEvent.nValue);
+        });
+    }
+    if (p_stOptions.bStepped)
+        m_objClock.useStepped(kSteppedStart);
 
     // The camera application picks its module from the module configuration
     // by the hardware the factory information names.
@@ -135,8 +154,50 @@ void SimDevice::start(const SimOptions& p_stOptions)
                        "/hd1/moduleConfig/sensorConfig are damaged (tools/vtsim check says where)");
     m_stStart.strIspVersion = cameraVersion();
     m_nSeenScheme = scheme();
+    if (Trace* pTrace = p_stOptions.pTrace) {
+        pTrace->deviceStarted(m_objKeys, "module " + std::to_string(m_stStart.nModuleId) + " of " +
+                                             m_stStart.strHardwareModel + " " + m_stStart.strHardwareCode +
+                                             " (" + m_stStart.strDetail + "), ISP \"" +
+                                             m_stStart.strIspVersion + "\"");
+        pTrace->scheme(m_nSeenScheme, m_objClock.now(), "init");
+    }
+    if (p_stOptions.bStepped) {
+        settleSteppedThread();
+        return;
+    }
     m_bWatching = true;
     m_objWatcher = std::thread([this] { watchSchemes(); });
+}
+
+void SimDevice::settleSteppedThread()
+{
+    if (!RuntimeControl::settleThreads(kPassTimeout))
+        throw SimError("the sensor thread did not come to its wait within " +
+                       std::to_string(static_cast<int>(kPassTimeout)) + " s");
+}
+
+void SimDevice::stepPass()
+{
+    m_objClock.advancePass();
+    if (!RuntimeControl::releaseThreadWaits(kPassTimeout))
+        throw SimError("a pass of the sensor thread did not end within " +
+                       std::to_string(static_cast<int>(kPassTimeout)) + " s");
+    std::lock_guard<std::mutex> guard(m_watchMutex);
+    int nScheme = scheme();
+    if (nScheme == m_nSeenScheme)
+        return;
+    reportSwitch(nScheme);
+    if (m_stOptions.pTrace != nullptr)
+        m_stOptions.pTrace->scheme(nScheme, m_objClock.now(), "the sensor thread");
+}
+
+void SimDevice::reportSwitch(int p_nScheme)
+{
+    SimEvent stEvent{SimEvent::Switch, m_objClock.now()};
+    stEvent.nFrom = m_nSeenScheme;
+    stEvent.nTo = p_nScheme;
+    m_objEvents.push(stEvent);
+    m_nSeenScheme = p_nScheme;
 }
 
 void SimDevice::watchSchemes()
@@ -148,13 +209,8 @@ void SimDevice::watchSchemes()
         std::lock_guard<std::mutex> guard(m_watchMutex);
         int nScheme = -1;
         m_pController->getParamScheme(nScheme);
-        if (nScheme == m_nSeenScheme)
-            continue;
-        SimEvent stEvent{SimEvent::Switch, m_objClock.now()};
-        stEvent.nFrom = m_nSeenScheme;
-        stEvent.nTo = nScheme;
-        m_objEvents.push(stEvent);
-        m_nSeenScheme = nScheme;
+        if (nScheme != m_nSeenScheme)
+            reportSwitch(nScheme);
     }
 }
 
@@ -369,6 +425,9 @@ void SimDevice::reset()
     std::lock_guard<std::mutex> guard(m_watchMutex);
     bool bReset = m_pController->resetParameters();
     noteScheme();
+    // The new sensor thread's first passes do not wait while the reset runs.
+    if (stepped())
+        settleSteppedThread();
     if (!bReset)
         throw SimError("the factory settings did not reach the flash: the scheme files or the version file "
                        "could not be written (schemes shows what the files hold)");
@@ -545,7 +604,15 @@ std::vector<IspValue> SimDevice::ispValues()
 
 RtcsyncRun SimDevice::rtcsync(RtcChip p_eChip, const std::string& p_strChipTime)
 {
-    return runRtcsync(m_stOptions.stRtcsync, p_eChip, p_strChipTime);
+    RtcsyncRun stRun = runRtcsync(m_stOptions.stRtcsync, p_eChip, p_strChipTime);
+    m_pLastRtcsync = std::make_unique<RtcsyncRun>(stRun);
+    // What it printed holds the machine's time; what it did does not.
+    if (m_stOptions.pTrace != nullptr)
+        m_stOptions.pTrace->event(
+            "rtcsync: exit status " + std::to_string(stRun.nExitStatus) + ", clock asked " +
+            (stRun.bClockAsked ? formatTime(localRecord(stRun.nAskedSeconds)) : "none") + ", " +
+            std::to_string(stRun.nTransfers) + " bus transfers");
+    return stRun;
 }
 
 std::string SimDevice::takeLibraryOutput() { return m_pConsole ? m_pConsole->take() : std::string(); }

@@ -31,6 +31,7 @@
 #include "SchemeDay.h"
 #include "SimError.h"
 #include "SimEvents.h"
+#include "Trace.h"
 
 class ISensorController;
 
@@ -44,6 +45,10 @@ struct SimOptions {
     bool bCaptureConsole = true;  // take standard output over (LibraryConsole)
     RtcsyncSetup stRtcsync;
     std::string strStateName;  // the state folder that /mnt and /hd1 are, for messages; may be empty
+    // A test device: its clock is stepped and the sensor thread makes a pass
+    // only in stepPass (DeviceClock.h); init's one-second wait is not waited.
+    bool bStepped = false;
+    Trace* pTrace = nullptr;  // told what the camera does, when given
 };
 
 struct StartInfo {
@@ -181,6 +186,19 @@ public:
     int dayNightMode();
 
     DeviceClock& clock() { return m_objClock; }
+    // A test device: one pass of the sensor thread, after its clock has moved
+    // on by one pass; returns once the pass is over. A switch it makes is an
+    // event as on a running camera.
+    bool stepped() const { return m_stOptions.bStepped; }
+    void stepPass();
+    // The value of the last notification of ISP command p_nCmd to the video
+    // module; false when there was none.
+    bool lastVideo(u32 p_nCmd, int& p_nValue)
+    {
+        return m_objEvents.lastVideo(static_cast<int>(p_nCmd), p_nValue);
+    }
+    // What the simulated ISP holds for a command, without a call.
+    int32_t ispHolds(u32 p_nCmd) { return isp_sim::value(static_cast<int32_t>(p_nCmd)); }
     DebugSign debugSign() { return readDebugSign(); }
     void setDebugSign(int p_nLevel, bool p_bAssert) { writeDebugSign(p_nLevel, p_bAssert); }
 
@@ -206,6 +224,8 @@ public:
     void healIsp() { isp_sim::clearFaults(); }
 
     RtcsyncRun rtcsync(RtcChip p_eChip, const std::string& p_strChipTime);
+    // The last rtcsync run; null before the first.
+    const RtcsyncRun* lastRtcsync() const { return m_pLastRtcsync.get(); }
 
     std::vector<SimEvent> takeEvents() { return m_objEvents.take(); }
     // What the library printed since the last call (empty without capture).
@@ -224,6 +244,10 @@ private:
     // it.
     void checkValue(u32 p_nKey, int32_t p_nValue, const std::map<u32, int32_t>& p_mapEarlier);
     void watchSchemes();
+    // A switch the sensor thread made, as an event; the caller holds m_watchMutex.
+    void reportSwitch(int p_nScheme);
+    // A test device: back once the sensor thread waits for its next pass.
+    void settleSteppedThread();
     // Held by the operations that switch schemes themselves, so that the
     // watcher reports only the switches the sensor thread makes.
     void noteScheme();
@@ -238,6 +262,7 @@ private:
     u32 m_nSchemeSum = 0;
     std::unique_ptr<ISensorController> m_pController;
     bool m_bInited = false;
+    std::unique_ptr<RtcsyncRun> m_pLastRtcsync;
 
     // Makes a value's check and its setting one step, so that two front ends
     // setting an offset and its limit at once cannot both pass the check;

@@ -2,7 +2,8 @@
 // The one error of the simulator: a one-line message for a person, naming
 // what was wrong. The core throws it for bad requests and device faults;
 // the command layer adds where it happened. A value the key may not take
-// is its own kind, which a front end may answer as the asker's mistake.
+// is its own kind, which a front end may answer as the asker's mistake, and
+// so is an expectation of a script that does not hold.
 
 #include <stdexcept>
 #include <string>
@@ -15,6 +16,12 @@ public:
 };
 
 class ValueRefused : public SimError {
+public:
+    using SimError::SimError;
+};
+
+// A script's expectation that does not hold: "expected ..., got ...".
+class ExpectationFailed : public SimError {
 public:
     using SimError::SimError;
 };

@@ -63,6 +63,15 @@ bool interruptRequested();
 // What the library's own prints do on the terminal.
 enum class ConsoleMode { Off, Reports, On };
 
+// Told where each command begins and ends (a trace of the run).
+class CommandObserver {
+public:
+    virtual ~CommandObserver() = default;
+    virtual void before(const std::vector<std::string>& p_vecWords) = 0;
+    // p_strError: the message of its failure, empty when it succeeded.
+    virtual void after(const std::string& p_strError) = 0;
+};
+
 // One run of the shell on the device: output, settings and the events the
 // device reports between and during commands.
 class Session {
@@ -104,12 +113,18 @@ public:
     void requestQuit() { m_bQuit = true; }
     void cancelQuit() { m_bQuit = false; }
 
+    void setObserver(CommandObserver* p_pObserver) { m_pObserver = p_pObserver; }
+
     // Set by the interactive shell: prints must not run into its prompt.
     void setPrintGuard(std::function<void(bool p_bBefore)> p_fnGuard) { m_fnGuard = std::move(p_fnGuard); }
 
 private:
     void showLibrary(const std::string& p_strText);
     void emit(const std::string& p_strText);
+    // Shows what is pending; true when p_fnStop is true for an event of it.
+    bool showEvents(const std::function<bool(const SimEvent&)>& p_fnStop);
+    // pump on a test device: the passes of the sensor thread p_dSeconds hold.
+    bool pumpPasses(double p_dSeconds, const std::function<bool(const SimEvent&)>& p_fnStop);
 
     SimDevice& m_objDevice;
     FILE* m_pOut;
@@ -124,6 +139,7 @@ private:
     unsigned m_nSwitchesBeforeThis = 0;
     unsigned m_nSwitchesBeforeLast = 0;
     std::function<void(bool)> m_fnGuard;
+    CommandObserver* m_pObserver = nullptr;
 };
 
 // Shared by the handlers: whether a FILTER word list keeps a key (its name
@@ -172,6 +188,14 @@ void console(Session&, Args&);
 void echo(Session&, Args&);
 void showEventsFor(Session&, Args&);  // sleep and watch
 void wait(Session&, Args&);
+void expect(Session&, Args&);
+void expectIsp(Session&, Args&);
+void expectSaved(Session&, Args&);
+void expectScheme(Session&, Args&);
+void expectMode(Session&, Args&);
+void expectVideo(Session&, Args&);
+void expectRtcsync(Session&, Args&);
+void expectError(Session&, Args&);
 void help(Session&, Args&);
 void quit(Session&, Args&);
 }  // namespace cmd

@@ -1,4 +1,5 @@
 #include <chrono>
+#include <cmath>
 #include <cstdarg>
 #include <thread>
 
@@ -68,6 +69,8 @@ void Session::run(const std::vector<std::string>& p_vecWords)
     m_bInCommand = true;
     // console last shows the command before it, so it keeps what that printed.
     bool bKeepsLast = pCommand->pfnRun == cmd::console;
+    if (m_pObserver != nullptr)
+        m_pObserver->before(p_vecWords);
     try {
         pCommand->pfnRun(*this, objArgs);
     } catch (const SimError& e) {
@@ -75,12 +78,21 @@ void Session::run(const std::vector<std::string>& p_vecWords)
         m_bInCommand = false;
         if (!bKeepsLast)
             m_strLastLibrary = m_strCommandLibrary;
-        throw SimError(std::string(pCommand->pszName) + ": " + e.what());
+        // An expectation's message is the whole story: "expected ..., got ...".
+        bool bExpectation = dynamic_cast<const ExpectationFailed*>(&e) != nullptr;
+        std::string strMessage = bExpectation ? e.what() : std::string(pCommand->pszName) + ": " + e.what();
+        if (m_pObserver != nullptr)
+            m_pObserver->after(strMessage);
+        if (bExpectation)
+            throw ExpectationFailed(strMessage);
+        throw SimError(strMessage);
     }
     showPending();
     m_bInCommand = false;
     if (!bKeepsLast)
         m_strLastLibrary = m_strCommandLibrary;
+    if (m_pObserver != nullptr)
+        m_pObserver->after("");
 }
 
 void Session::print(const char* p_pszFormat, ...)
@@ -179,22 +191,44 @@ void Session::showPending()
     emit(strText);
 }
 
+bool Session::showEvents(const std::function<bool(const SimEvent&)>& p_fnStop)
+{
+    showLibrary(m_objDevice.takeLibraryOutput());
+    bool bStop = false;
+    std::string strText;
+    for (const SimEvent& stEvent : m_objDevice.takeEvents()) {
+        strText += describe(stEvent) + "\n";
+        m_nSwitches += stEvent.eKind == SimEvent::Switch ? 1 : 0;
+        bStop = bStop || (p_fnStop && p_fnStop(stEvent));
+    }
+    emit(strText);
+    return bStop;
+}
+
+bool Session::pumpPasses(double p_dSeconds, const std::function<bool(const SimEvent&)>& p_fnStop)
+{
+    // The passes a camera would make in that time, each one whole: the
+    // stepped clock moves on only with them.
+    double dPasses = std::floor(p_dSeconds / m_objDevice.clock().passSeconds() + 1e-9);
+    for (double i = 0; i < dPasses; ++i) {
+        m_objDevice.stepPass();
+        if (showEvents(p_fnStop))
+            return true;
+        if (interruptRequested())
+            throw SimError("interrupted");
+    }
+    return showEvents(p_fnStop);
+}
+
 bool Session::pump(double p_dSeconds, const std::function<bool(const SimEvent&)>& p_fnStop)
 {
+    if (m_objDevice.stepped())
+        return pumpPasses(p_dSeconds, p_fnStop);
     auto objEnd =
         std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
                                                std::chrono::duration<double>(p_dSeconds));
     for (;;) {
-        showLibrary(m_objDevice.takeLibraryOutput());
-        bool bStop = false;
-        std::string strText;
-        for (const SimEvent& stEvent : m_objDevice.takeEvents()) {
-            strText += describe(stEvent) + "\n";
-            m_nSwitches += stEvent.eKind == SimEvent::Switch ? 1 : 0;
-            bStop = bStop || (p_fnStop && p_fnStop(stEvent));
-        }
-        emit(strText);
-        if (bStop)
+        if (showEvents(p_fnStop))
             return true;
         if (interruptRequested())
             throw SimError("interrupted");

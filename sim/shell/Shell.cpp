@@ -28,13 +28,20 @@ constexpr int kHistoryLines = 1000;
 
 void onInterrupt(int) { g_bInterrupted = true; }
 
-void report(Session& p_objSession, const std::string& p_strWhere, const std::string& p_strMessage)
+void report(Session& p_objSession, const std::string& p_strWhere, const std::string& p_strMessage,
+            bool p_bExpectation = false)
 {
     fflush(p_objSession.device().terminal());
     // Whatever of the input a message holds, it stays one line on the
-    // terminal: a control byte that slipped in unquoted is shown escaped.
-    fprintf(stderr, "vtsim: %s\n", escapeControls(p_strWhere + p_strMessage).c_str());
+    // terminal: a control byte that slipped in unquoted is shown escaped. An
+    // expectation reads as a compiler's error: "file:line: expected ..., got ...".
+    fprintf(stderr, "%s%s\n", p_bExpectation ? "" : "vtsim: ", escapeControls(p_strWhere + p_strMessage).c_str());
     fflush(stderr);
+}
+
+bool isExpectation(const SimError& p_objError)
+{
+    return dynamic_cast<const ExpectationFailed*>(&p_objError) != nullptr;
 }
 
 // Runs the commands of one line; false (after the report) at the first
@@ -56,7 +63,7 @@ bool runLine(Session& p_objSession, const std::string& p_strLine, const std::str
         try {
             p_objSession.run(vecCommands[i]);
         } catch (const SimError& e) {
-            report(p_objSession, strWhere, e.what());
+            report(p_objSession, strWhere, e.what(), isExpectation(e));
             return false;
         }
         if (p_objSession.quitRequested() || g_bInterrupted)
@@ -290,7 +297,7 @@ int runWords(Session& p_objSession, const std::vector<std::string>& p_vecWords)
     try {
         p_objSession.run(p_vecWords);
     } catch (const SimError& e) {
-        report(p_objSession, "", e.what());
+        report(p_objSession, "", e.what(), isExpectation(e));
         return g_bInterrupted ? kExitInterrupted : kExitFailed;
     }
     return endOfRun(p_objSession);

@@ -1,0 +1,103 @@
+#include "TraceRun.h"
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+#include "DeviceState.h"
+#include "Shell.h"
+#include "UnifiedDiff.h"
+
+namespace vtsim {
+
+namespace {
+
+// Enough of a diff to see where two runs parted.
+constexpr size_t kDiffHunks = 3;
+
+bool readText(const std::string& p_strPath, std::string& p_strText)
+{
+    std::ifstream objIn(p_strPath, std::ios::binary);
+    if (!objIn)
+        return false;
+    std::ostringstream objAll;
+    objAll << objIn.rdbuf();
+    p_strText = objAll.str();
+    return true;
+}
+
+bool writeText(const std::string& p_strPath, const std::string& p_strText)
+{
+    try {
+        writeFileAtomically(p_strPath, p_strText);
+        return true;
+    } catch (const SimError& e) {
+        fprintf(stderr, "vtsim: cannot write the trace %s: %s\n", p_strPath.c_str(), e.what());
+        return false;
+    }
+}
+
+}  // namespace
+
+void TraceRun::attach(Session* p_pSession)
+{
+    m_pSession = p_pSession;
+    if (p_pSession != nullptr)
+        p_pSession->setObserver(this);
+}
+
+void TraceRun::before(const std::vector<std::string>& p_vecWords)
+{
+    std::string strText;
+    for (const std::string& strWord : p_vecWords)
+        strText += (strText.empty() ? "" : " ") + strWord;
+    m_objTrace.command(strText);
+}
+
+void TraceRun::after(const std::string& p_strError)
+{
+    if (!p_strError.empty())
+        m_objTrace.failed(p_strError);
+    if (m_pSession != nullptr)
+        m_objTrace.scheme(m_pSession->device().scheme(), m_pSession->device().clock().now(), "the command");
+    m_objTrace.sync();
+}
+
+int TraceRun::finish(int p_nStatus)
+{
+    std::string strTrace = m_objTrace.text();
+    if (!m_stOptions.strTrace.empty() && !writeText(m_stOptions.strTrace, strTrace))
+        return p_nStatus == kExitOk ? kExitUsage : p_nStatus;
+    const std::string& strExpect = m_stOptions.strExpect;
+    if (strExpect.empty())
+        return p_nStatus;
+    // A script cut short leaves a trace cut short: its failure says more.
+    if (p_nStatus != kExitOk) {
+        fprintf(stderr, "vtsim: the trace is not compared with %s: the script failed\n", strExpect.c_str());
+        return p_nStatus;
+    }
+    std::string strExpected;
+    bool bFound = readText(strExpect, strExpected);
+    if (m_stOptions.bUpdate) {
+        if (bFound && strExpected == strTrace) {
+            fprintf(stderr, "vtsim: trace %s unchanged\n", strExpect.c_str());
+            return p_nStatus;
+        }
+        if (!writeText(strExpect, strTrace))
+            return kExitUsage;
+        fprintf(stderr, "vtsim: trace %s %s\n", strExpect.c_str(), bFound ? "rewritten" : "written");
+        return p_nStatus;
+    }
+    if (!bFound) {
+        fprintf(stderr, "vtsim: no trace %s to compare with (--update-trace writes it)\n", strExpect.c_str());
+        return kExitFailed;
+    }
+    if (strExpected == strTrace)
+        return p_nStatus;
+    fprintf(
+        stderr, "vtsim: the trace differs from %s (--update-trace rewrites it):\n%s", strExpect.c_str(),
+        unifiedDiff(textLines(strExpected), textLines(strTrace), strExpect, "this run", kDiffHunks).c_str());
+    return kExitFailed;
+}
+
+}  // namespace vtsim
