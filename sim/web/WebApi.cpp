@@ -6,7 +6,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "InputQuote.h"
 #include "IspCalls.h"
+#include "JsonBody.h"
 #include "StylePage.h"
 #include "TextParse.h"
 #include "ValueRules.h"
@@ -94,14 +96,17 @@ public:
         if (m_bBody)
             readBody(p_strBody);
         else
-            for (const auto& parameter : p_vecQuery)
+            for (const auto& parameter : p_vecQuery) {
+                if (m_objFields.contains(parameter.first))
+                    badRequest("parameter '" + quoteInput(parameter.first) + "' is given twice");
                 m_objFields[parameter.first] = parameter.second;
+            }
         for (const auto& field : m_objFields.items()) {
             bool bKnown = false;
             for (const std::string& strName : vecAllowed)
                 bKnown = bKnown || strName == field.key();
             if (!bKnown)
-                badRequest("unknown " + kind() + " '" + field.key() + "'");
+                badRequest("unknown " + kind() + " '" + quoteInput(field.key()) + "'");
         }
     }
 
@@ -131,10 +136,10 @@ public:
                      parseInteger(strText, INT64_MIN, INT64_MAX, nValue);
         }
         if (!bWhole)
-            badRequest(strWhat + " must be a whole number, not " + text(objValue));
+            badRequest(strWhat + " must be a whole number, not " + quoteInput(text(objValue)));
         if (!bFits || nValue < p_nMin || nValue > p_nMax)
-            badRequest(strWhat + " is " + (bFits ? std::to_string(nValue) : text(objValue)) + ", outside " +
-                       p_strRange);
+            badRequest(strWhat + " is " + (bFits ? std::to_string(nValue) : quoteInput(text(objValue))) +
+                       ", outside " + p_strRange);
         return nValue;
     }
 
@@ -148,9 +153,9 @@ private:
             return;
         }
         try {
-            m_objFields = json::parse(p_strBody);
-        } catch (const json::parse_error& e) {
-            badRequest("the body is not JSON (at byte " + std::to_string(e.byte) + ")");
+            m_objFields = readJsonBody(p_strBody);
+        } catch (const BodyRefused& e) {
+            badRequest(e.what());
         }
         if (!m_objFields.is_object())
             badRequest("the body must be a JSON object, not " + std::string(m_objFields.type_name()));
@@ -201,8 +206,9 @@ ApiReply WebApi::call(const std::string& p_strMethod, const std::string& p_strPa
             bOtherMethod = true;
     }
     if (pRoute == nullptr)
-        return bOtherMethod ? ApiReply{405, errorBody(p_strMethod + " is not an operation of " + p_strPath)}
-                            : ApiReply{404, errorBody("nothing is served at " + p_strPath)};
+        return bOtherMethod ? ApiReply{405, errorBody(quoteInput(p_strMethod) + " is not an operation of " +
+                                                      quoteInput(p_strPath))}
+                            : ApiReply{404, errorBody("nothing is served at " + quoteInput(p_strPath))};
     try {
         Input objInput(p_strMethod, pRoute->pszFields, p_vecQuery, p_strBody);
         return {200, (this->*pRoute->pfnRun)(objInput)};

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <stdexcept>
 
+#include "InputQuote.h"
 #include "WebAssets.h"
 
 namespace vtsim {
@@ -67,7 +68,7 @@ bool isJson(const std::string& p_strType)
 
 HttpReply jsonReply(int p_nStatus, const std::string& p_strBody)
 {
-    return {p_nStatus, kJson, p_strBody + "\n"};
+    return {p_nStatus, kJson, p_strBody + "\n", nullptr};
 }
 
 HttpReply errorReply(int p_nStatus, const std::string& p_strMessage)
@@ -82,13 +83,18 @@ WebServer::WebServer(SimDevice& p_objDevice, int p_nPort) : m_objApi(p_objDevice
     HttpSetup stSetup;
     stSetup.strAddress = kLoopback;
     stSetup.nPort = p_nPort;
-    stSetup.nBodyLimit = kBodyLimit;
+    stSetup.stLimits.nBodyBytes = kBodyLimit;
     stSetup.vecHeaders = kAnswerHeaders;
     stSetup.fnAnswer = [this](const HttpRequest& p_stRequest) { return answer(p_stRequest); };
-    stSetup.fnRefusal = [](int p_nStatus) {
-        return errorReply(p_nStatus, p_nStatus == 413
-                                         ? "the body is larger than " + std::to_string(kBodyLimit) + " bytes"
-                                         : "refused (" + std::to_string(p_nStatus) + ")");
+    stSetup.fnRefusal = [limits = stSetup.stLimits](int p_nStatus) {
+        if (p_nStatus == 413)
+            return errorReply(413, "the body is larger than " + std::to_string(limits.nBodyBytes) + " bytes");
+        if (p_nStatus == 411)
+            return errorReply(411, "a body must come with its Content-Length, at most " +
+                                       std::to_string(limits.nBodyBytes) + " bytes; chunked bodies are refused");
+        if (p_nStatus == 431)
+            return errorReply(431, "more than " + std::to_string(limits.nHeaderCount) + " headers");
+        return errorReply(p_nStatus, "refused (" + std::to_string(p_nStatus) + ")");
     };
     try {
         m_pService = std::make_unique<HttpService>(std::move(stSetup));
@@ -99,7 +105,11 @@ WebServer::WebServer(SimDevice& p_objDevice, int p_nPort) : m_objApi(p_objDevice
     m_nPort = m_pService->port();
     m_strHost = std::string(kLoopback) + ":" + std::to_string(m_nPort);
     m_strOrigin = "http://" + m_strHost;
-    m_pService->start();
+    try {
+        m_pService->start();
+    } catch (const std::runtime_error& e) {
+        throw SimError(e.what());
+    }
 }
 
 WebServer::~WebServer() { m_pService.reset(); }
@@ -116,7 +126,7 @@ std::string WebServer::refusal(const HttpRequest& p_stRequest) const
         return "";
     std::string strOrigin = p_stRequest.header("Origin");
     if (p_stRequest.hasHeader("Origin") && strOrigin != m_strOrigin)
-        return "requests from " + strOrigin + " are refused: only the page of " + m_strOrigin +
+        return "requests from " + quoteInput(strOrigin) + " are refused: only the page of " + m_strOrigin +
                " may change the camera";
     if (!sameText(p_stRequest.header(kTokenHeader), m_strToken))
         return std::string("missing or wrong ") + kTokenHeader + " header: reload the page of " + url();
@@ -129,14 +139,14 @@ bool WebServer::servePage(const HttpRequest& p_stRequest, HttpReply& p_stReply) 
     if (pAsset == nullptr)
         return false;
     if (p_stRequest.strMethod != "GET" && p_stRequest.strMethod != "HEAD") {
-        p_stReply = errorReply(405, p_stRequest.strPath + " can only be read");
+        p_stReply = errorReply(405, quoteInput(p_stRequest.strPath) + " can only be read");
         return true;
     }
     std::string strText = pAsset->pszText;
     size_t nMark = strText.find(kTokenMark);
     if (nMark != std::string::npos)
         strText.replace(nMark, std::string(kTokenMark).size(), m_strToken);
-    p_stReply = {200, std::string(pAsset->pszType) + "; charset=utf-8", strText};
+    p_stReply = {200, std::string(pAsset->pszType) + "; charset=utf-8", strText, nullptr};
     return true;
 }
 

@@ -120,6 +120,7 @@ void expectError(const char* p_pszCase, int p_nStatus, const std::string& p_strP
         << p_pszCase << ": " << p_strBody;
     EXPECT_NE(std::string::npos, objError["error"].get<std::string>().find(p_strPart))
         << p_pszCase << ": " << p_strBody;
+    EXPECT_LT(p_strBody.size(), 300u) << p_pszCase << ": an error that echoes the request whole";
 }
 
 TEST_F(WebApiTest, OnlyThePageOfThisServerMayChangeTheCamera)
@@ -206,7 +207,7 @@ TEST_F(WebApiTest, EveryFieldIsCheckedBeforeTheDeviceIsAsked)
         const char* pszPath;
         std::string strBody;
         int nStatus;
-        const char* pszError;
+        std::string strError;
     } kCases[] = {
         {"not JSON", "POST", "/api/parameter", "{key:34}", 400, "the body is not JSON (at byte 2)"},
         {"not an object", "POST", "/api/parameter", "[34,60]", 400, "must be a JSON object, not array"},
@@ -244,6 +245,24 @@ TEST_F(WebApiTest, EveryFieldIsCheckedBeforeTheDeviceIsAsked)
         {"a field flush does not take", "POST", "/api/flush", R"({"scheme":1})", 400,
          "unknown field 'scheme'"},
         {"a file to save to", "POST", "/api/flush", R"({"file":"/etc/passwd"})", 400, "unknown field 'file'"},
+        {"a number beyond any type", "POST", "/api/parameter", R"({"key":34,"value":1e999})", 400,
+         "the body holds a number out of range: 1e999"},
+        {"a field twice", "POST", "/api/parameter", R"({"key":34,"key":2384,"value":1})", 400,
+         "the body names field 'key' twice"},
+        {"a field twice further in", "POST", "/api/parameter", R"({"key":34,"value":[{"a":1,"a":2}]})", 400,
+         "names field 'a' twice"},
+        {"2000 arrays in one another", "POST", "/api/parameter", std::string(2000, '[') + std::string(2000, ']'),
+         400, "the body nests deeper than 4 levels"},
+        {"a value five levels in", "POST", "/api/parameter", R"({"key":34,"value":[[[[1]]]]})", 400,
+         "nests deeper than 4 levels"},
+        {"a value of 3000 letters", "POST", "/api/parameter",
+         "{\"key\":34,\"value\":\"" + std::string(3000, 'A') + "\"}", 400,
+         "must be a whole number, not \"" + std::string(79, 'A') + "..."},
+        {"a field name of 3000 letters", "POST", "/api/parameter",
+         "{\"" + std::string(3000, 'f') + "\":1}", 400, "unknown field '" + std::string(80, 'f') + "...'"},
+        {"a log position twice", "GET", "/api/isp/log?since=1&since=2", "", 400,
+         "parameter 'since' is given twice"},
+        {"control bytes in a path", "GET", "/%1b[2J%00x", "", 404, "nothing is served at /\\x1b[2J"},
         {"a body above the limit", "POST", "/api/parameter",
          "{\"key\":34,\"value\":60,\"pad\":\"" + std::string(vtsim::WebServer::kBodyLimit, 'x') + "\"}", 413,
          "the body is larger than 4096 bytes"},
@@ -267,7 +286,7 @@ TEST_F(WebApiTest, EveryFieldIsCheckedBeforeTheDeviceIsAsked)
     int32_t nBrightness = stored(kBrightness);
     for (const auto& c : kCases) {
         Answer stAnswer = send(c.pszMethod, c.pszPath, c.strBody);
-        expectError(c.pszCase, c.nStatus, c.pszError, stAnswer.nStatus, stAnswer.strBody);
+        expectError(c.pszCase, c.nStatus, c.strError, stAnswer.nStatus, stAnswer.strBody);
     }
     EXPECT_EQ(nBrightness, stored(kBrightness));
     for (const json& objCall : ispCallsAfter(nBefore))
