@@ -122,7 +122,7 @@ void SimDevice::watchSchemes()
         stEvent.nFrom = m_nSeenScheme;
         stEvent.nTo = nScheme;
         m_objEvents.push(stEvent);
-        m_nSeenScheme = nScheme;
+        recordSwitch(nScheme, true);
     }
 }
 
@@ -130,7 +130,20 @@ void SimDevice::noteScheme()
 {
     int nScheme = -1;
     m_pController->getParamScheme(nScheme);
-    m_nSeenScheme = nScheme;
+    if (nScheme != m_nSeenScheme)
+        recordSwitch(nScheme, false);
+}
+
+void SimDevice::recordSwitch(int p_nTo, bool p_bByClock)
+{
+    m_stLastSwitch = {true, m_nSeenScheme, p_nTo, p_bByClock, m_objClock.now()};
+    m_nSeenScheme = p_nTo;
+}
+
+SchemeSwitch SimDevice::lastSwitch()
+{
+    std::lock_guard<std::mutex> guard(m_watchMutex);
+    return m_stLastSwitch;
 }
 
 DeviceStatus SimDevice::status()

@@ -86,6 +86,16 @@ struct IspValue {
     int32_t nValue;
 };
 
+// A change of the current scheme: by the sensor thread's clock (seen
+// within a quarter of its pass) or by an operation (setScheme, reset).
+struct SchemeSwitch {
+    bool bHappened = false;  // false: none since the start
+    int nFrom = -1;
+    int nTo = -1;
+    bool bByClock = false;
+    LocalTimeRecord stTime{};  // device time when it was made or seen
+};
+
 // Operands of diff: a saved scheme, the current scheme in memory, or the
 // factory values of the adapted style.
 struct SchemeSource {
@@ -121,6 +131,7 @@ public:
 
     int scheme();
     void setScheme(int p_nScheme);
+    SchemeSwitch lastSwitch();
     int mode();
     void setMode(int p_nMode);
 
@@ -199,6 +210,7 @@ private:
     // Held by the operations that switch schemes themselves, so that the
     // watcher reports only the switches the sensor thread makes.
     void noteScheme();
+    void recordSwitch(int p_nTo, bool p_bByClock);
 
     SimOptions m_stOptions;
     std::unique_ptr<LibraryConsole> m_pConsole;
@@ -216,11 +228,12 @@ private:
     // taken by set and setText around both, before the controller lock.
     std::mutex m_valueMutex;
 
-    // Guards m_nSeenScheme; taken by the watcher around each look and by
-    // the operations that switch, around their call (before the controller
-    // lock, never after).
+    // Guards m_nSeenScheme and m_stLastSwitch; taken by the watcher around
+    // each look and by the operations that switch, around their call
+    // (before the controller lock, never after).
     std::mutex m_watchMutex;
     int m_nSeenScheme = -1;
+    SchemeSwitch m_stLastSwitch;
     std::atomic<bool> m_bWatching{false};
     std::thread m_objWatcher;
 };
