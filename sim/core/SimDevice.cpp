@@ -337,6 +337,24 @@ std::vector<KeyVal> SimDevice::records(const SchemeSource& p_stSource)
     return vecRecords;
 }
 
+std::vector<u32> SimDevice::unsavedKeys()
+{
+    int nScheme = scheme();
+    std::vector<u32> vecKeys;
+    if (nScheme < 0 || static_cast<u32>(nScheme) >= m_nSchemeSum)
+        return vecKeys;
+    std::vector<KeyVal> vecNow = all();
+    std::vector<KeyVal> vecSaved;
+    try {
+        vecSaved = readSchemeFile(schemeFile(nScheme));
+    } catch (const SimError&) {
+    }
+    for (size_t i = 0; i < vecNow.size(); ++i)
+        if (i >= vecSaved.size() || vecSaved[i].key != vecNow[i].key || vecSaved[i].value != vecNow[i].value)
+            vecKeys.push_back(vecNow[i].key);
+    return vecKeys;
+}
+
 std::string SimDevice::uiStyle() { return m_pController->getUIStyleFile(); }
 
 std::string SimDevice::languageText(int p_nLanguageId)

@@ -141,6 +141,10 @@ public:
     void revert();
     void reset();
     std::vector<KeyVal> records(const SchemeSource& p_stSource);
+    // The current scheme's keys whose value differs from its saved file
+    // (every key when the file cannot be read whole); none for the default
+    // scheme, which has no file.
+    std::vector<u32> unsavedKeys();
 
     std::string uiStyle();
     std::string languageText(int p_nLanguageId);
