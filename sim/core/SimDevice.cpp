@@ -246,6 +246,19 @@ std::vector<KeyVal> SimDevice::all()
     return vecRecords;
 }
 
+std::vector<KeyVal> SimDevice::storedValues()
+{
+    std::string strIds;
+    for (u32 nKey : m_objKeys.factoryOrder())
+        strIds += (strIds.empty() ? "(" : ",") + std::to_string(nKey);
+    std::string strText = getText(strIds + ")");
+    u32 nCount = 0;
+    keyval_str2st(strText, nullptr, &nCount, 0);
+    std::vector<KeyVal> vecRecords(nCount);
+    keyval_str2st(strText, vecRecords.data(), &nCount, nCount);
+    return vecRecords;
+}
+
 void SimDevice::restore(u32 p_nKey)
 {
     int nResult = m_pController->restore(static_cast<int>(p_nKey));
@@ -343,11 +356,12 @@ std::vector<u32> SimDevice::unsavedKeys()
     std::vector<u32> vecKeys;
     if (nScheme < 0 || static_cast<u32>(nScheme) >= m_nSchemeSum)
         return vecKeys;
-    std::vector<KeyVal> vecNow = all();
+    std::vector<KeyVal> vecNow = storedValues();
     std::vector<KeyVal> vecSaved;
     try {
         vecSaved = readSchemeFile(schemeFile(nScheme));
     } catch (const SimError&) {
+        // An unreadable file holds none of the values.
     }
     for (size_t i = 0; i < vecNow.size(); ++i)
         if (i >= vecSaved.size() || vecSaved[i].key != vecNow[i].key || vecSaved[i].value != vecNow[i].value)

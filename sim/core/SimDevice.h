@@ -126,6 +126,10 @@ public:
     std::string getText(const std::string& p_strIds);
     void setText(const std::string& p_strText, bool p_bCache);
     std::vector<KeyVal> all();
+    // The current scheme's values as it holds them, in factory order, read
+    // key by key from the value store: unlike all(), which lets the ISP
+    // correct them first, this asks the ISP nothing.
+    std::vector<KeyVal> storedValues();
     void restore(u32 p_nKey);
     void restoreAeMode();
 
