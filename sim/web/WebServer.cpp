@@ -2,10 +2,12 @@
 
 #include <sys/random.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <stdexcept>
 
 #include "InputQuote.h"
+#include "TextParse.h"
 #include "WebAssets.h"
 
 namespace vtsim {
@@ -78,7 +80,8 @@ HttpReply errorReply(int p_nStatus, const std::string& p_strMessage)
 
 }  // namespace
 
-WebServer::WebServer(SimDevice& p_objDevice, int p_nPort) : m_objApi(p_objDevice), m_strToken(randomToken())
+WebServer::WebServer(SimDevice& p_objDevice, int p_nPort)
+    : m_objApi(p_objDevice), m_objFeed(m_objApi), m_strToken(randomToken())
 {
     HttpSetup stSetup;
     stSetup.strAddress = kLoopback;
@@ -112,7 +115,12 @@ WebServer::WebServer(SimDevice& p_objDevice, int p_nPort) : m_objApi(p_objDevice
     }
 }
 
-WebServer::~WebServer() { m_pService.reset(); }
+WebServer::~WebServer()
+{
+    // The streams end first, so that the service's end need not wait for them.
+    m_objFeed.close();
+    m_pService.reset();
+}
 
 std::string WebServer::url() const { return m_strOrigin + "/"; }
 
@@ -150,19 +158,53 @@ bool WebServer::servePage(const HttpRequest& p_stRequest, HttpReply& p_stReply) 
     return true;
 }
 
+bool WebServer::serveFeed(const HttpRequest& p_stRequest, HttpReply& p_stReply)
+{
+    if (p_stRequest.strPath != "/api/events")
+        return false;
+    if (p_stRequest.strMethod != "GET") {
+        p_stReply = errorReply(405, quoteInput(p_stRequest.strMethod) + " is not an operation of /api/events");
+        return true;
+    }
+    // A browser that reconnects names the last call it got; a page's first
+    // connection, the last call it read from the log.
+    std::string strSeen = p_stRequest.header("Last-Event-ID");
+    for (const auto& parameter : p_stRequest.vecQuery) {
+        if (parameter.first != "since") {
+            p_stReply = errorReply(400, "unknown parameter '" + quoteInput(parameter.first) + "'");
+            return true;
+        }
+        if (strSeen.empty())
+            strSeen = parameter.second;
+    }
+    int64_t nSeen = 0;
+    uint64_t nTotal = m_objApi.ispTotal();
+    if (!strSeen.empty() && (strSeen.find_first_not_of("0123456789") != std::string::npos ||
+                             !parseInteger(strSeen, 0, INT64_MAX, nSeen))) {
+        p_stReply = errorReply(400, "the calls seen must be a whole number, not " + quoteInput(strSeen));
+        return true;
+    }
+    uint64_t nFrom = strSeen.empty() ? nTotal : std::min<uint64_t>(static_cast<uint64_t>(nSeen), nTotal);
+    p_stReply = {200, "text/event-stream; charset=utf-8", "", m_objFeed.subscribe(nFrom)};
+    return true;
+}
+
 HttpReply WebServer::answer(const HttpRequest& p_stRequest)
 {
     std::string strRefusal = refusal(p_stRequest);
     if (!strRefusal.empty())
         return errorReply(403, strRefusal);
     HttpReply stReply;
-    if (servePage(p_stRequest, stReply))
+    if (servePage(p_stRequest, stReply) || serveFeed(p_stRequest, stReply))
         return stReply;
     if (!p_stRequest.strBody.empty() && !isJson(p_stRequest.header("Content-Type")))
         return errorReply(415, "the body must be application/json");
     try {
         ApiReply stApi = m_objApi.call(p_stRequest.strMethod, p_stRequest.strPath, p_stRequest.vecQuery,
                                        p_stRequest.strBody);
+        // Every open page learns at once what this one changed.
+        if (p_stRequest.strMethod != "GET" && p_stRequest.strMethod != "HEAD")
+            m_objFeed.poke();
         return jsonReply(stApi.nStatus, stApi.strBody);
     } catch (const std::exception& e) {
         return errorReply(500, e.what());
