@@ -1,5 +1,6 @@
 // The serve command as a person runs it: the address it prints answers,
-// Ctrl-C ends serving (and the run, with its usual status), and a port
+// Ctrl-C ends serving and the run, with status 0 (it is how serving
+// ends, not a failure), and a port
 // that is taken, or --port without --serve, is refused with a reason.
 
 #include <gtest/gtest.h>
@@ -82,7 +83,7 @@ TEST(VtsimServe, ThePrintedAddressAnswersUntilCtrlC)
     int nStatus = 0;
     ASSERT_EQ(nChild, waitpid(nChild, &nStatus, 0));
     ASSERT_TRUE(WIFEXITED(nStatus));
-    EXPECT_EQ(130, WEXITSTATUS(nStatus));
+    EXPECT_EQ(0, WEXITSTATUS(nStatus));
     EXPECT_NE(std::string::npos, vt::readFile(kOut).find("vtsim: settings page closed\n"))
         << vt::readFile(kOut);
     EXPECT_EQ(0, simtest::httpSend(nPort, "GET", "/api/status", {}, "").nStatus)
