@@ -11,9 +11,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -23,6 +20,7 @@
 #include <vector>
 
 #include "BenchPairs.h"
+#include "QuietStdout.h"
 #include "HttpClient.h"
 #include "SimDevice.h"
 #include "WebServer.h"
@@ -43,16 +41,9 @@ vtsim::WebServer& server()
         stOptions.strProfile = VT_SOURCE_DIR "/data/device/IMX327.profile";
         stOptions.dWaitScale = 0.01;
         stOptions.bCaptureConsole = false;
-        fflush(stdout);
-        int nStdout = dup(1);
-        int nNull = open("/dev/null", O_WRONLY);
-        dup2(nNull, 1);
+        vt::QuietStdout objQuiet;
         s_pDevice = std::make_unique<vtsim::SimDevice>(stOptions);
         s_pServer = std::make_unique<vtsim::WebServer>(*s_pDevice, 0);
-        fflush(stdout);
-        dup2(nStdout, 1);
-        close(nNull);
-        close(nStdout);
     }
     return *s_pServer;
 }

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
+#include <string>
 
 #include "DeviceSandbox.h"
 #include "UiLabels.h"
@@ -36,14 +36,14 @@ TEST(UiLabels, NamesReadAsWords)
 
 TEST(UiLabels, EveryNameOfTheShippedStylesReadsAsWords)
 {
-    const std::regex objName("IDS_[A-Z0-9_]+");
     for (const char* pszFile : {"data/device/Style.xml", "data/device/Style_dome.xml"}) {
         std::string strStyle = vt::readFile(vt::sourcePath(pszFile));
-        for (std::sregex_iterator it(strStyle.begin(), strStyle.end(), objName), end; it != end; ++it) {
-            std::string strLabel = vtsim::uiLabel(it->str());
-            EXPECT_EQ(std::string::npos, strLabel.find_first_of("_")) << it->str() << " reads " << strLabel;
+        for (size_t nAt = strStyle.find("\"IDS_"); nAt != std::string::npos; nAt = strStyle.find("\"IDS_", nAt + 1)) {
+            std::string strIds = strStyle.substr(nAt + 1, strStyle.find('"', nAt + 1) - nAt - 1);
+            std::string strLabel = vtsim::uiLabel(strIds);
+            EXPECT_EQ(std::string::npos, strLabel.find('_')) << strIds << " reads " << strLabel;
             EXPECT_TRUE(isupper(static_cast<unsigned char>(strLabel[0])) || isdigit(static_cast<unsigned char>(strLabel[0])))
-                << it->str() << " reads " << strLabel;
+                << strIds << " reads " << strLabel;
         }
     }
 }
