@@ -1,23 +1,21 @@
 #include "InputQuote.h"
 
-#include <algorithm>
 #include <cstdio>
 
 namespace vtsim {
 
 namespace {
 
-// The bytes of the UTF-8 character that starts with p_c (1 for a byte
-// that starts none).
-size_t characterBytes(unsigned char p_c)
+// The bytes of the UTF-8 character at p_nAt: 1 for a byte that starts
+// none, or whose sequence is cut short or broken by another byte.
+size_t characterBytes(const std::string& p_strText, size_t p_nAt)
 {
-    if (p_c >= 0xf0 && p_c < 0xf8)
-        return 4;
-    if (p_c >= 0xe0)
-        return p_c < 0xf0 ? 3 : 1;
-    if (p_c >= 0xc0)
-        return 2;
-    return 1;
+    unsigned char c = static_cast<unsigned char>(p_strText[p_nAt]);
+    size_t nBytes = c >= 0xf0 && c < 0xf8 ? 4 : c >= 0xe0 && c < 0xf0 ? 3 : c >= 0xc0 && c < 0xe0 ? 2 : 1;
+    for (size_t i = 1; i < nBytes; ++i)
+        if (p_nAt + i >= p_strText.size() || (static_cast<unsigned char>(p_strText[p_nAt + i]) & 0xc0) != 0x80)
+            return 1;
+    return nBytes;
 }
 
 }  // namespace
@@ -37,7 +35,7 @@ std::string quoteInput(const std::string& p_strText)
             snprintf(szEscape, sizeof(szEscape), "\\x%02x", c);
             strQuoted += szEscape;
         } else {
-            size_t nBytes = std::min(characterBytes(c), p_strText.size() - i);
+            size_t nBytes = characterBytes(p_strText, i);
             strQuoted.append(p_strText, i, nBytes);
             i += nBytes;
             continue;
