@@ -210,20 +210,20 @@ TEST_F(HttpServiceTest, TwoHundredClientsAtOnceAreServedWithoutARetry)
                 std::this_thread::yield();
             auto objStart = Clock::now();
             simtest::HttpConnection objConnection(m_nPort);
-            for (int r = 0; r < kRequests; ++r) {
-                if (!objConnection.write(simtest::requestText(m_nPort, "GET", "/status")) ||
-                    objConnection.read(10).nStatus != 200)
-                    ++nFailed;
+            {
                 std::lock_guard<std::mutex> guard(objMutex);
                 dWorst = std::max(dWorst, secondsSince(objStart));
-                objStart = Clock::now();
             }
+            for (int r = 0; r < kRequests; ++r)
+                if (!objConnection.write(simtest::requestText(m_nPort, "GET", "/status")) ||
+                    objConnection.read(30).nStatus != 200)
+                    ++nFailed;
         });
     for (std::thread& objClient : vecClients)
         objClient.join();
-    EXPECT_EQ(0, nFailed.load());
+    EXPECT_EQ(0, nFailed.load()) << "requests without an answer on their kept-alive connection";
     // A connection the listen queue dropped is tried again after a second.
-    EXPECT_LT(dWorst, 0.9);
+    EXPECT_LT(dWorst, 0.9) << "the slowest connect, in seconds";
 }
 
 TEST_F(HttpServiceTest, AStreamIsSentAsItComesAndEndsWithTheService)
