@@ -5,9 +5,10 @@
 //     own) while 200 clients hold connections with half a request, 64 of
 //     them sending a byte now and then, against the same request with no
 //     one else connected (limit 5x);
-//   a crowd: the 99th percentile of the requests of 200 clients at once
-//     (each on a kept-alive connection, a request every 20 ms), against the
-//     same for 50 clients (limit 3x).
+//   a crowd: the 99th percentile of the requests of 200 clients that
+//     connect at once and then each ask every 20 ms on its kept-alive
+//     connection, each at its own moment of the period (the connects are
+//     samples too), against the same for 50 clients (limit 3x).
 
 #include <benchmark/benchmark.h>
 
@@ -91,6 +92,7 @@ void Crowd(benchmark::State& p_objState)
 {
     const int nClients = static_cast<int>(p_objState.range(0));
     constexpr int kRequests = 20;
+    constexpr std::chrono::milliseconds kPeriod{20};
     int nPort = server().port();
     for (auto _ : p_objState) {
         std::atomic<int> nReady{0};
@@ -99,22 +101,24 @@ void Crowd(benchmark::State& p_objState)
         std::vector<double> vecTimes;
         std::vector<std::thread> vecClients;
         for (int i = 0; i < nClients; ++i)
-            vecClients.emplace_back([&] {
+            vecClients.emplace_back([&, i] {
                 std::vector<double> vecOwn;
                 ++nReady;
                 while (nReady < nClients)
                     std::this_thread::yield();
+                // All connect at once (a sample too); each then asks at its own
+                // moment of the period.
                 auto objStart = Clock::now();
                 simtest::HttpConnection objConnection(nPort);
-                for (int r = 0; r < kRequests; ++r) {
-                    if (r > 0) {
-                        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-                        objStart = Clock::now();
-                    }
+                vecOwn.push_back(std::chrono::duration<double>(Clock::now() - objStart).count());
+                auto objNext = objStart + kPeriod * i / nClients;
+                for (int r = 0; r < kRequests; ++r, objNext += kPeriod) {
+                    std::this_thread::sleep_until(objNext);
+                    auto objAsked = Clock::now();
                     if (!objConnection.write(simtest::requestText(nPort, "GET", "/api/status")) ||
                         objConnection.read(10).nStatus != 200)
                         bFailed = true;
-                    vecOwn.push_back(std::chrono::duration<double>(Clock::now() - objStart).count());
+                    vecOwn.push_back(std::chrono::duration<double>(Clock::now() - objAsked).count());
                 }
                 std::lock_guard<std::mutex> guard(objMutex);
                 vecTimes.insert(vecTimes.end(), vecOwn.begin(), vecOwn.end());
