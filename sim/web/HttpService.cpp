@@ -60,8 +60,12 @@ ssize_t readStream(void* p_pState, uint64_t, char* p_pBuffer, size_t p_nMax)
     while (stState.nSent == stState.strPending.size()) {
         stState.strPending.clear();
         stState.nSent = 0;
-        if (!stState.pStream->next(stState.strPending))
-            return MHD_CONTENT_READER_END_OF_STREAM;
+        try {
+            if (!stState.pStream->next(stState.strPending))
+                return MHD_CONTENT_READER_END_OF_STREAM;
+        } catch (const std::exception&) {
+            return MHD_CONTENT_READER_END_WITH_ERROR;
+        }
     }
     size_t nCount = std::min(p_nMax, stState.strPending.size() - stState.nSent);
     memcpy(p_pBuffer, stState.strPending.data() + stState.nSent, nCount);
@@ -165,7 +169,12 @@ struct HttpService::Impl {
         if (pExchange->bAnswered)
             return MHD_YES;
         pExchange->bAnswered = true;
-        return send(p_pConnection, stSetup.fnAnswer(pExchange->stRequest));
+        // Nothing may be thrown through the library, which is C.
+        try {
+            return send(p_pConnection, stSetup.fnAnswer(pExchange->stRequest));
+        } catch (const std::exception&) {
+            return send(p_pConnection, stSetup.fnRefusal(MHD_HTTP_INTERNAL_SERVER_ERROR));
+        }
     }
 };
 
