@@ -510,9 +510,8 @@ function listen() {
 async function start() {
   wireToolbar();
   try {
-    const [style, status, version, schemes, calls] = await Promise.all([
-      api('GET', '/api/style'), api('GET', '/api/status'), api('GET', '/api/version'), api('GET', '/api/schemes'),
-      api('GET', '/api/isp/log?since=0')]);
+    const [style, status, version, schemes] = await Promise.all([
+      api('GET', '/api/style'), api('GET', '/api/status'), api('GET', '/api/version'), api('GET', '/api/schemes')]);
     const versionLine = document.getElementById('version');
     versionLine.textContent = version.version;
     versionLine.title = version.version;
@@ -521,8 +520,9 @@ async function start() {
     showStatus(status);
     renderTabs();
     await readParameters();
-    // The calls before the page was drawn are history, not news.
-    showCalls(calls, false);
+    // The calls before the page was drawn, its own reads included, are
+    // history, not news.
+    showCalls(await api('GET', '/api/isp/log?since=0'), false);
     listen();
     document.documentElement.dataset.ready = 'true';
     performance.mark('vtsim-ready');
