@@ -7,9 +7,14 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
+#include <mutex>
 #include <stdexcept>
+#include <thread>
 
 #include <microhttpd.h>
 
@@ -34,17 +39,37 @@ bool HttpRequest::hasHeader(const std::string& p_strName) const
 namespace {
 
 // One request while it arrives: its headers first, then its body piece by
-// piece; refused as soon as it is known to be too large.
+// piece, refused as soon as it is known to be too large; then its answer,
+// made by a worker while the connection waits suspended.
 struct Exchange {
     HttpRequest stRequest;
-    bool bAnswered = false;
+    bool bAnswered = false;  // a response is queued
+    bool bDispatched = false;  // handed to a worker
+    // Guards bReady and stReply, which the worker fills before it resumes
+    // the connection and its poll thread then sends.
+    std::mutex mutex;
+    bool bReady = false;
+    HttpReply stReply;
 };
 
-// A stream's text not yet handed to the library.
+// What a stream's reader, on its connection's poll thread, and the wake
+// function, on any thread, share.
+struct StreamLink {
+    // Guards the fields below. The reader holds it from asking the stream
+    // to suspending the connection, and the wake function around the
+    // resume, so that news between the two is not lost.
+    std::mutex mutex;
+    MHD_Connection* pConnection = nullptr;
+    bool bSuspended = false;
+    bool bGone = false;  // the answer is over; nothing is to be resumed
+};
+
 struct StreamState {
     std::shared_ptr<HttpStream> pStream;
-    std::string strPending;
+    std::shared_ptr<StreamLink> pLink;
+    std::string strPending;  // taken from the stream, not yet handed on
     size_t nSent = 0;
+    bool bWatched = false;
 };
 
 MHD_Result collect(void* p_pFields, MHD_ValueKind, const char* p_pszKey, const char* p_pszValue)
@@ -53,19 +78,39 @@ MHD_Result collect(void* p_pFields, MHD_ValueKind, const char* p_pszKey, const c
     return MHD_YES;
 }
 
+void wake(const std::shared_ptr<StreamLink>& p_pLink)
+{
+    std::lock_guard<std::mutex> guard(p_pLink->mutex);
+    if (!p_pLink->bSuspended || p_pLink->bGone)
+        return;
+    p_pLink->bSuspended = false;
+    MHD_resume_connection(p_pLink->pConnection);
+}
+
 ssize_t readStream(void* p_pState, uint64_t, char* p_pBuffer, size_t p_nMax)
 {
     StreamState& stState = *static_cast<StreamState*>(p_pState);
-    // A text taken from the stream is handed on whole before the next.
-    while (stState.nSent == stState.strPending.size()) {
-        stState.strPending.clear();
-        stState.nSent = 0;
-        try {
+    try {
+        if (!stState.bWatched) {
+            stState.bWatched = true;
+            std::shared_ptr<StreamLink> pLink = stState.pLink;
+            stState.pStream->watch([pLink] { wake(pLink); });
+        }
+        // A text taken from the stream is handed on whole before the next.
+        while (stState.nSent == stState.strPending.size()) {
+            stState.strPending.clear();
+            stState.nSent = 0;
+            std::lock_guard<std::mutex> guard(stState.pLink->mutex);
             if (!stState.pStream->next(stState.strPending))
                 return MHD_CONTENT_READER_END_OF_STREAM;
-        } catch (const std::exception&) {
-            return MHD_CONTENT_READER_END_WITH_ERROR;
+            if (stState.strPending.empty()) {
+                stState.pLink->bSuspended = true;
+                MHD_suspend_connection(stState.pLink->pConnection);
+                return 0;
+            }
         }
+    } catch (const std::exception&) {
+        return MHD_CONTENT_READER_END_WITH_ERROR;
     }
     size_t nCount = std::min(p_nMax, stState.strPending.size() - stState.nSent);
     memcpy(p_pBuffer, stState.strPending.data() + stState.nSent, nCount);
@@ -73,7 +118,15 @@ ssize_t readStream(void* p_pState, uint64_t, char* p_pBuffer, size_t p_nMax)
     return static_cast<ssize_t>(nCount);
 }
 
-void freeStream(void* p_pState) { delete static_cast<StreamState*>(p_pState); }
+void freeStream(void* p_pState)
+{
+    auto* pState = static_cast<StreamState*>(p_pState);
+    {
+        std::lock_guard<std::mutex> guard(pState->pLink->mutex);
+        pState->pLink->bGone = true;
+    }
+    delete pState;
+}
 
 }  // namespace
 
@@ -83,11 +136,50 @@ struct HttpService::Impl {
     int nPort = 0;
     MHD_Daemon* pDaemon = nullptr;
 
+    // The workers. workMutex guards the queue, the count of requests
+    // handed out and not yet resumed, and the stop flags; taken by the
+    // poll threads that hand requests out, the workers and the end.
+    std::mutex workMutex;
+    std::condition_variable workCondition;  // a job, a job done, or the end
+    std::deque<std::function<void()>> queJobs;
+    size_t nInFlight = 0;
+    bool bStopping = false;  // no more jobs are taken
+    bool bWorkersEnd = false;
+    std::vector<std::thread> vecWorkers;
+
+    void work()
+    {
+        std::unique_lock<std::mutex> lock(workMutex);
+        for (;;) {
+            workCondition.wait(lock, [this] { return bWorkersEnd || !queJobs.empty(); });
+            if (queJobs.empty())
+                return;
+            std::function<void()> fnJob = std::move(queJobs.front());
+            queJobs.pop_front();
+            lock.unlock();
+            fnJob();
+            lock.lock();
+            --nInFlight;
+            workCondition.notify_all();
+        }
+    }
+
+    HttpReply answer(const HttpRequest& p_stRequest) const
+    {
+        // Nothing may be thrown through the library, which is C.
+        try {
+            return stSetup.fnAnswer(p_stRequest);
+        } catch (const std::exception&) {
+            return stSetup.fnRefusal(MHD_HTTP_INTERNAL_SERVER_ERROR);
+        }
+    }
+
     MHD_Result send(MHD_Connection* p_pConnection, const HttpReply& p_stReply) const
     {
         MHD_Response* pResponse = nullptr;
         if (p_stReply.pStream) {
-            auto* pState = new StreamState{p_stReply.pStream, "", 0};
+            auto* pState = new StreamState{p_stReply.pStream, std::make_shared<StreamLink>(), "", 0, false};
+            pState->pLink->pConnection = p_pConnection;
             pResponse = MHD_create_response_from_callback(MHD_SIZE_UNKNOWN, 4096, readStream, pState, freeStream);
             if (pResponse == nullptr)
                 delete pState;
@@ -133,16 +225,43 @@ struct HttpService::Impl {
         return true;
     }
 
+    // A whole request goes to a worker; its connection waits suspended
+    // until the answer is made, holding no thread.
+    MHD_Result dispatch(MHD_Connection* p_pConnection, Exchange& p_stExchange)
+    {
+        std::unique_lock<std::mutex> lock(workMutex);
+        if (bStopping) {
+            lock.unlock();
+            refuse(p_pConnection, p_stExchange, MHD_HTTP_SERVICE_UNAVAILABLE);
+            return MHD_YES;
+        }
+        p_stExchange.bDispatched = true;
+        ++nInFlight;
+        MHD_suspend_connection(p_pConnection);
+        Exchange* pExchange = &p_stExchange;
+        queJobs.push_back([this, pExchange, p_pConnection] {
+            HttpReply stReply = answer(pExchange->stRequest);
+            {
+                std::lock_guard<std::mutex> guard(pExchange->mutex);
+                pExchange->stReply = std::move(stReply);
+                pExchange->bReady = true;
+            }
+            MHD_resume_connection(p_pConnection);
+        });
+        workCondition.notify_one();
+        return MHD_YES;
+    }
+
     static MHD_Result onRequest(void* p_pImpl, MHD_Connection* p_pConnection, const char* p_pszUrl,
                                 const char* p_pszMethod, const char*, const char* p_pszUpload,
                                 size_t* p_pUploadSize, void** p_ppContext)
     {
-        return static_cast<const Impl*>(p_pImpl)->handle(p_pConnection, p_pszUrl, p_pszMethod, p_pszUpload,
-                                                         p_pUploadSize, p_ppContext);
+        return static_cast<Impl*>(p_pImpl)->handle(p_pConnection, p_pszUrl, p_pszMethod, p_pszUpload,
+                                                   p_pUploadSize, p_ppContext);
     }
 
     MHD_Result handle(MHD_Connection* p_pConnection, const char* p_pszUrl, const char* p_pszMethod,
-                      const char* p_pszUpload, size_t* p_pUploadSize, void** p_ppContext) const
+                      const char* p_pszUpload, size_t* p_pUploadSize, void** p_ppContext)
     {
         auto* pExchange = static_cast<Exchange*>(*p_ppContext);
         if (pExchange == nullptr) {
@@ -168,13 +287,13 @@ struct HttpService::Impl {
         // Called again after a refusal, once the request has been read.
         if (pExchange->bAnswered)
             return MHD_YES;
+        if (!pExchange->bDispatched)
+            return dispatch(p_pConnection, *pExchange);
+        std::lock_guard<std::mutex> guard(pExchange->mutex);
+        if (!pExchange->bReady)
+            return MHD_YES;
         pExchange->bAnswered = true;
-        // Nothing may be thrown through the library, which is C.
-        try {
-            return send(p_pConnection, stSetup.fnAnswer(pExchange->stRequest));
-        } catch (const std::exception&) {
-            return send(p_pConnection, stSetup.fnRefusal(MHD_HTTP_INTERNAL_SERVER_ERROR));
-        }
+        return send(p_pConnection, pExchange->stReply);
     }
 };
 
@@ -225,28 +344,52 @@ void HttpService::start()
 {
     Impl& impl = *m_pImpl;
     const HttpLimits& stLimits = impl.stSetup.stLimits;
-    // A thread per connection, so that none waits for another; poll, not
-    // select, so that no socket number is too high for it.
-    unsigned nFlags = MHD_USE_THREAD_PER_CONNECTION | MHD_USE_POLL_INTERNAL_THREAD;
+    for (unsigned i = 0; i < std::max(1u, stLimits.nWorkers); ++i)
+        impl.vecWorkers.emplace_back([&impl] { impl.work(); });
+    unsigned nFlags = MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_EPOLL | MHD_ALLOW_SUSPEND_RESUME;
     impl.pDaemon = MHD_start_daemon(
         nFlags, 0, nullptr, nullptr, Impl::onRequest, &impl, MHD_OPTION_EXTERNAL_LOGGER, ignoreLog, nullptr,
-        MHD_OPTION_LISTEN_SOCKET, impl.nListen, MHD_OPTION_CONNECTION_MEMORY_LIMIT, stLimits.nHeaderBytes,
-        MHD_OPTION_CONNECTION_LIMIT, stLimits.nConnections, MHD_OPTION_CONNECTION_TIMEOUT, stLimits.nIdleSeconds,
-        // Connections that wait in a handler use little of their stack.
-        MHD_OPTION_THREAD_STACK_SIZE, static_cast<size_t>(1024 * 1024), MHD_OPTION_NOTIFY_COMPLETED, onCompleted,
-        nullptr, MHD_OPTION_END);
-    if (impl.pDaemon == nullptr)
+        MHD_OPTION_LISTEN_SOCKET, impl.nListen, MHD_OPTION_THREAD_POOL_SIZE, std::max(1u, stLimits.nPollThreads),
+        MHD_OPTION_CONNECTION_MEMORY_LIMIT, stLimits.nHeaderBytes, MHD_OPTION_CONNECTION_LIMIT, stLimits.nConnections,
+        MHD_OPTION_CONNECTION_TIMEOUT, stLimits.nIdleSeconds, MHD_OPTION_NOTIFY_COMPLETED, onCompleted, nullptr,
+        MHD_OPTION_END);
+    if (impl.pDaemon == nullptr) {
+        stopWorkers();
         throw std::runtime_error("cannot serve on " + impl.stSetup.strAddress + ":" + std::to_string(impl.nPort));
+    }
     // The daemon closes the socket when it stops.
     impl.nListen = -1;
 }
 
+void HttpService::stopWorkers()
+{
+    Impl& impl = *m_pImpl;
+    {
+        std::lock_guard<std::mutex> guard(impl.workMutex);
+        impl.bWorkersEnd = true;
+        impl.workCondition.notify_all();
+    }
+    for (std::thread& objWorker : impl.vecWorkers)
+        objWorker.join();
+    impl.vecWorkers.clear();
+}
+
 HttpService::~HttpService()
 {
-    if (m_pImpl->pDaemon != nullptr)
-        MHD_stop_daemon(m_pImpl->pDaemon);
-    if (m_pImpl->nListen >= 0)
-        close(m_pImpl->nListen);
+    Impl& impl = *m_pImpl;
+    if (impl.pDaemon != nullptr) {
+        // No connection may be suspended when the daemon stops: the
+        // requests handed out are answered first, and no more are taken.
+        {
+            std::unique_lock<std::mutex> lock(impl.workMutex);
+            impl.bStopping = true;
+            impl.workCondition.wait(lock, [&impl] { return impl.nInFlight == 0; });
+        }
+        MHD_stop_daemon(impl.pDaemon);
+    }
+    stopWorkers();
+    if (impl.nListen >= 0)
+        close(impl.nListen);
 }
 
 int HttpService::port() const { return m_pImpl->nPort; }

@@ -3,10 +3,12 @@
 // that hands every request, whatever its method and path, to one function.
 // It is Debian's libmicrohttpd behind an interface of plain standard types.
 //
-// Every connection has a thread of its own, so a client that sends its
-// request slowly, or keeps its connection open doing nothing, holds up
-// nobody else; what a client may send is bounded before the function sees
-// it (HttpLimits), and the server's memory with it.
+// A few threads wait on every connection at once (epoll), so a client that
+// sends its request slowly, or keeps its connection open doing nothing,
+// holds up nobody else; a request that has come whole is answered on a
+// small pool of workers, so that a slow operation holds up only itself.
+// What a client may send is bounded before the function sees it
+// (HttpLimits), and the server's memory with it.
 
 #include <cstddef>
 #include <functional>
@@ -31,12 +33,17 @@ struct HttpRequest {
     bool hasHeader(const std::string& p_strName) const;
 };
 
-// An answer written while it is made (server-sent events): next() waits
-// until it has more text and returns false when the answer is complete.
-// It is called on the connection's thread, one call at a time.
+// An answer sent while it is made (server-sent events). The service asks
+// next() for more whenever the connection can take it; next() never waits:
+// it gives what there is, perhaps nothing, and returns false when the
+// answer is complete. Once it gave nothing, it is asked again only after
+// the function handed to watch() was called, which may be done from any
+// thread, at any time, as often as there is news; watch() is called once,
+// before the first next(), on the thread that calls next().
 class HttpStream {
 public:
     virtual ~HttpStream() = default;
+    virtual void watch(std::function<void()> p_fnWake) = 0;
     virtual bool next(std::string& p_strText) = 0;
 };
 
@@ -54,6 +61,8 @@ struct HttpLimits {
     size_t nHeaderBytes = 16384;  // the request line and headers together, and the reading buffer
     size_t nHeaderCount = 64;  // more headers are refused with 431
     unsigned nConnections = 512;  // open at once; more are closed at once
+    unsigned nPollThreads = 4;  // threads that wait on the connections
+    unsigned nWorkers = 8;  // threads that answer whole requests
     unsigned nIdleSeconds = 10;  // a connection that sends nothing for this long is closed
     int nBacklog = 512;  // connections waiting to be accepted
 };
@@ -73,8 +82,8 @@ public:
     // Takes the address and port; throws std::runtime_error when they
     // cannot be had. Nothing is answered before start.
     explicit HttpService(HttpSetup p_stSetup);
-    // Stops and waits for the requests in progress: a stream must end
-    // (its next() return false) soon after, or before, this is called.
+    // Stops and waits for the requests in progress; a stream must have
+    // ended (its next() returned false), or end when woken, before.
     ~HttpService();
 
     // Throws std::runtime_error when the server cannot start.
@@ -85,6 +94,8 @@ public:
     int port() const;
 
 private:
+    void stopWorkers();
+
     struct Impl;
     std::unique_ptr<Impl> m_pImpl;
 };

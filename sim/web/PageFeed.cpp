@@ -1,5 +1,7 @@
 #include "PageFeed.h"
 
+#include <vector>
+
 namespace vtsim {
 
 class PageFeed::Stream : public HttpStream {
@@ -8,29 +10,32 @@ public:
     ~Stream() override
     {
         std::lock_guard<std::mutex> guard(m_objFeed.m_mutex);
+        m_objFeed.m_mapWakes.erase(this);
         --m_objFeed.m_nListeners;
+    }
+
+    void watch(std::function<void()> p_fnWake) override
+    {
+        std::lock_guard<std::mutex> guard(m_objFeed.m_mutex);
+        m_objFeed.m_mapWakes[this] = std::move(p_fnWake);
     }
 
     bool next(std::string& p_strText) override
     {
         Snapshot stSnapshot;
         {
-            std::unique_lock<std::mutex> lock(m_objFeed.m_mutex);
-            bool bNews = m_objFeed.m_objChanged.wait_for(lock, kQuietPeriod, [&] {
-                return m_objFeed.m_bClosed || m_objFeed.m_stSnapshot.nVersion > m_nVersion;
-            });
+            std::lock_guard<std::mutex> guard(m_objFeed.m_mutex);
             if (m_objFeed.m_bClosed)
                 return false;
-            if (!bNews) {
-                p_strText = ":\n\n";
-                return true;
-            }
+            if (m_objFeed.m_stSnapshot.nVersion <= m_nVersion)
+                return quiet(p_strText);
             stSnapshot = m_objFeed.m_stSnapshot;
         }
         m_nVersion = stSnapshot.nVersion;
         p_strText = part("status", stSnapshot.strStatus, m_strStatus) +
                     part("parameters", stSnapshot.strParameters, m_strParameters) +
-                    part("schemes", stSnapshot.strSchemes, m_strSchemes) + part("trouble", stSnapshot.strError, m_strError);
+                    part("schemes", stSnapshot.strSchemes, m_strSchemes) +
+                    part("trouble", stSnapshot.strError, m_strError);
         if (stSnapshot.nIspTotal != m_nIspSeen) {
             uint64_t nTotal = 0;
             std::string strCalls;
@@ -43,13 +48,24 @@ public:
                 p_strText += "id: " + std::to_string(nTotal) + "\nevent: isp\ndata: " + strCalls + "\n\n";
             m_nIspSeen = nTotal;
         }
-        // Nothing of it new for this page: a comment keeps the stream going.
         if (p_strText.empty())
-            p_strText = ":\n\n";
+            return quiet(p_strText);
+        m_objLastSent = std::chrono::steady_clock::now();
         return true;
     }
 
 private:
+    // Nothing new: a comment once the page has heard nothing for a while.
+    bool quiet(std::string& p_strText)
+    {
+        auto objNow = std::chrono::steady_clock::now();
+        if (objNow - m_objLastSent >= kQuietPeriod) {
+            p_strText = ":\n\n";
+            m_objLastSent = objNow;
+        }
+        return true;
+    }
+
     // The event of one part, when it differs from what this page last got.
     static std::string part(const char* p_pszEvent, const std::string& p_strNow, std::string& p_strSent)
     {
@@ -62,6 +78,7 @@ private:
     PageFeed& m_objFeed;
     uint64_t m_nVersion = 0;
     uint64_t m_nIspSeen;
+    std::chrono::steady_clock::time_point m_objLastSent = std::chrono::steady_clock::now();
     std::string m_strStatus, m_strParameters, m_strSchemes, m_strError;
 };
 
@@ -92,10 +109,30 @@ void PageFeed::poke()
 
 void PageFeed::close()
 {
+    {
+        std::lock_guard<std::mutex> guard(m_mutex);
+        m_bClosed = true;
+        m_objWake.notify_all();
+    }
+    wakeAll();
+}
+
+int PageFeed::listeners()
+{
     std::lock_guard<std::mutex> guard(m_mutex);
-    m_bClosed = true;
-    m_objWake.notify_all();
-    m_objChanged.notify_all();
+    return m_nListeners;
+}
+
+void PageFeed::wakeAll()
+{
+    std::vector<std::function<void()>> vecWakes;
+    {
+        std::lock_guard<std::mutex> guard(m_mutex);
+        for (const auto& wake : m_mapWakes)
+            vecWakes.push_back(wake.second);
+    }
+    for (const auto& fnWake : vecWakes)
+        fnWake();
 }
 
 PageFeed::Snapshot PageFeed::take()
@@ -114,6 +151,7 @@ PageFeed::Snapshot PageFeed::take()
 
 void PageFeed::look()
 {
+    auto objLastWake = std::chrono::steady_clock::now();
     std::unique_lock<std::mutex> lock(m_mutex);
     while (!m_bClosed) {
         m_objWake.wait_for(lock, kLookPeriod, [this] { return m_bClosed || m_bPoked; });
@@ -121,6 +159,8 @@ void PageFeed::look()
             m_objWake.wait(lock, [this] { return m_bClosed || m_nListeners > 0; });
             continue;
         }
+        if (m_bClosed)
+            break;
         m_bPoked = false;
         lock.unlock();
         Snapshot stSnapshot = take();
@@ -132,16 +172,23 @@ void PageFeed::look()
             stSnapshot.strSchemes = m_stSnapshot.strSchemes;
             stSnapshot.nIspTotal = m_stSnapshot.nIspTotal;
         }
-        stSnapshot.nVersion = m_stSnapshot.nVersion;
-        bool bSame = stSnapshot.strStatus == m_stSnapshot.strStatus &&
+        bool bSame = m_stSnapshot.nVersion != 0 && stSnapshot.strStatus == m_stSnapshot.strStatus &&
                      stSnapshot.strParameters == m_stSnapshot.strParameters &&
                      stSnapshot.strSchemes == m_stSnapshot.strSchemes &&
                      stSnapshot.nIspTotal == m_stSnapshot.nIspTotal && stSnapshot.strError == m_stSnapshot.strError;
-        if (bSame && stSnapshot.nVersion != 0)
+        auto objNow = std::chrono::steady_clock::now();
+        // The streams are woken for news, and now and then to say they live.
+        bool bQuietOver = objNow - objLastWake >= kQuietPeriod;
+        if (bSame && !bQuietOver)
             continue;
-        stSnapshot.nVersion = m_stSnapshot.nVersion + 1;
-        m_stSnapshot = stSnapshot;
-        m_objChanged.notify_all();
+        if (!bSame) {
+            stSnapshot.nVersion = m_stSnapshot.nVersion + 1;
+            m_stSnapshot = stSnapshot;
+        }
+        objLastWake = objNow;
+        lock.unlock();
+        wakeAll();
+        lock.lock();
     }
 }
 

@@ -11,11 +11,14 @@
 // state, never a queue: "status", "parameters", "schemes" (the answers of
 // their routes) and "isp" (the calls after those it has, with the number
 // of the last as the event's id, which the browser hands back when it
-// reconnects). A comment line every kQuietPeriod keeps the connection open.
+// reconnects). A comment line after kQuietPeriod without news keeps the
+// connection open.
 
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -41,8 +44,10 @@ public:
     std::shared_ptr<HttpStream> subscribe(uint64_t p_nIspSeen);
     // The page's own API changed something: look now.
     void poke();
-    // Every stream ends at its next call.
+    // Every stream ends at its next call, and is woken for it.
     void close();
+    // The streams not yet ended and let go.
+    int listeners();
 
     class Stream;
 
@@ -58,15 +63,18 @@ private:
 
     void look();
     Snapshot take();
+    // Calls every stream's wake function; without the lock, since waking
+    // takes the stream's own.
+    void wakeAll();
 
     WebApi& m_objApi;
     // Guards everything below; taken by the looking thread, the streams
-    // and the callers of poke, close and subscribe. The device is asked
-    // without it.
+    // and the callers of poke, close and subscribe. The device is asked,
+    // and the streams woken, without it.
     std::mutex m_mutex;
-    std::condition_variable m_objChanged;  // a new snapshot, or closed
     std::condition_variable m_objWake;  // a listener came, a poke, or closed
     Snapshot m_stSnapshot;
+    std::map<const Stream*, std::function<void()>> m_mapWakes;
     int m_nListeners = 0;
     bool m_bPoked = false;
     bool m_bClosed = false;

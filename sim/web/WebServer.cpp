@@ -3,8 +3,10 @@
 #include <sys/random.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <stdexcept>
+#include <thread>
 
 #include "InputQuote.h"
 #include "TextParse.h"
@@ -117,8 +119,11 @@ WebServer::WebServer(SimDevice& p_objDevice, int p_nPort)
 
 WebServer::~WebServer()
 {
-    // The streams end first, so that the service's end need not wait for them.
+    // The streams end first: the service may stop only once no connection
+    // waits for news.
     m_objFeed.close();
+    for (int i = 0; i < 200 && m_objFeed.listeners() > 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     m_pService.reset();
 }
 

@@ -1,7 +1,8 @@
 // The settings page's HTTP server against hostile clients: each bad
 // request gets its refusal without the server holding more than its
-// limits, slow and idle clients hold up nobody else, and a crowd of
-// clients at once is served without a retry.
+// limits, slow and idle clients and slow answers hold up nobody else, a
+// crowd of clients at once is served without a retry, and a stream goes
+// out as it is made.
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -37,22 +39,41 @@ double secondsSince(Clock::time_point p_objStart)
     return std::chrono::duration<double>(Clock::now() - p_objStart).count();
 }
 
-// A stream of numbered lines until it is told to end.
+// A stream of numbered lines, one per tick of the test's clock, until it
+// is told to end; woken by the clock.
 class CountingStream : public vtsim::HttpStream {
 public:
-    explicit CountingStream(std::atomic<bool>& p_bEnd) : m_bEnd(p_bEnd) {}
+    CountingStream(std::atomic<bool>& p_bEnd, std::atomic<int>& p_nTicks) : m_bEnd(p_bEnd), m_nTicks(p_nTicks) {}
+    void watch(std::function<void()> p_fnWake) override
+    {
+        std::lock_guard<std::mutex> guard(m_mutex);
+        m_fnWake = std::move(p_fnWake);
+    }
     bool next(std::string& p_strText) override
     {
         if (m_bEnd)
             return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(m_nCount == 0 ? 0 : 20));
-        p_strText = "line " + std::to_string(++m_nCount) + "\n";
+        if (m_nTicks > m_nSent)
+            p_strText = "line " + std::to_string(++m_nSent) + "\n";
         return true;
+    }
+    void wake()
+    {
+        std::function<void()> fnWake;
+        {
+            std::lock_guard<std::mutex> guard(m_mutex);
+            fnWake = m_fnWake;
+        }
+        if (fnWake)
+            fnWake();
     }
 
 private:
     std::atomic<bool>& m_bEnd;
-    int m_nCount = 0;
+    std::atomic<int>& m_nTicks;
+    int m_nSent = 0;
+    std::mutex m_mutex;  // guards m_fnWake
+    std::function<void()> m_fnWake;
 };
 
 class HttpServiceTest : public testing::Test {
@@ -66,8 +87,14 @@ protected:
         stSetup.stLimits.nIdleSeconds = 2;
         stSetup.vecHeaders = {{"X-Served-By", "test"}};
         stSetup.fnAnswer = [this](const vtsim::HttpRequest& p_stRequest) {
-            if (p_stRequest.strPath == "/stream")
-                return vtsim::HttpReply{200, "text/plain", "", std::make_shared<CountingStream>(m_bStreamEnd)};
+            if (p_stRequest.strPath == "/stream") {
+                auto pStream = std::make_shared<CountingStream>(m_bStreamEnd, m_nTicks);
+                std::lock_guard<std::mutex> guard(m_streamMutex);
+                m_vecStreams.push_back(pStream);
+                if (p_stRequest.strPath == "/slow")
+                std::this_thread::sleep_for(std::chrono::milliseconds(600));
+            return vtsim::HttpReply{200, "text/plain", "", pStream};
+            }
             return vtsim::HttpReply{200, "text/plain",
                                     p_stRequest.strMethod + " " + p_stRequest.strPath + " " +
                                         std::to_string(p_stRequest.strBody.size()),
@@ -79,12 +106,39 @@ protected:
         m_pService = std::make_unique<vtsim::HttpService>(stSetup);
         m_pService->start();
         m_nPort = m_pService->port();
+        m_objClock = std::thread([this] {
+            while (!m_bClockEnd) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                ++m_nTicks;
+                wakeStreams();
+            }
+        });
     }
 
     void TearDown() override
     {
-        m_bStreamEnd = true;
+        endStreams();
         m_pService.reset();
+        m_bClockEnd = true;
+        m_objClock.join();
+    }
+
+    void wakeStreams()
+    {
+        std::vector<std::weak_ptr<CountingStream>> vecStreams;
+        {
+            std::lock_guard<std::mutex> guard(m_streamMutex);
+            vecStreams = m_vecStreams;
+        }
+        for (const auto& pWeak : vecStreams)
+            if (auto pStream = pWeak.lock())
+                pStream->wake();
+    }
+
+    void endStreams()
+    {
+        m_bStreamEnd = true;
+        wakeStreams();
     }
 
     // A good request on a connection of its own; its answer's status.
@@ -104,6 +158,11 @@ protected:
     }
 
     std::atomic<bool> m_bStreamEnd{false};
+    std::atomic<int> m_nTicks{0};
+    std::atomic<bool> m_bClockEnd{false};
+    std::thread m_objClock;
+    std::mutex m_streamMutex;  // guards m_vecStreams
+    std::vector<std::weak_ptr<CountingStream>> m_vecStreams;
     std::unique_ptr<vtsim::HttpService> m_pService;
     int m_nPort = 0;
 };
@@ -194,6 +253,31 @@ TEST_F(HttpServiceTest, SlowAndIdleClientsHoldUpNobody)
     EXPECT_TRUE(vecSlow[0]->closedWithin(5)) << "an idle half request is kept";
 }
 
+TEST_F(HttpServiceTest, ASlowAnswerHoldsUpOnlyItself)
+{
+    std::vector<std::thread> vecSlow;
+    std::atomic<int> nSlowAnswered{0};
+    for (int i = 0; i < 3; ++i)
+        vecSlow.emplace_back([&] {
+            if (simtest::httpSend(m_nPort, "GET", "/slow", {}, "").nStatus == 200)
+                ++nSlowAnswered;
+        });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    auto objStart = Clock::now();
+    for (int i = 0; i < 10; ++i)
+        EXPECT_EQ(200, good());
+    EXPECT_LT(secondsSince(objStart), 0.5) << "good requests waited for the slow ones";
+    for (std::thread& objSlow : vecSlow)
+        objSlow.join();
+    EXPECT_EQ(3, nSlowAnswered.load());
+
+    // The end of the service waits for an answer in the making.
+    std::thread objLast([&] { EXPECT_EQ(200, simtest::httpSend(m_nPort, "GET", "/slow", {}, "").nStatus); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    m_pService.reset();
+    objLast.join();
+}
+
 TEST_F(HttpServiceTest, TwoHundredClientsAtOnceAreServedWithoutARetry)
 {
     constexpr int kClients = 200;
@@ -237,7 +321,7 @@ TEST_F(HttpServiceTest, AStreamIsSentAsItComesAndEndsWithTheService)
     EXPECT_NE(std::string::npos, strText.find("Transfer-Encoding: chunked")) << strText;
     EXPECT_NE(std::string::npos, strText.find("line 1\n")) << strText;
     EXPECT_EQ(200, good()) << "a stream holds up nobody";
-    m_bStreamEnd = true;
+    endStreams();
     objStart = Clock::now();
     m_pService.reset();
     EXPECT_LT(secondsSince(objStart), 2.0) << "the end waited for the stream";
