@@ -18,6 +18,7 @@
 #include <string>
 
 #include "BenchPairs.h"
+#include "QuietStdout.h"
 #include "ISensorController.h"
 #include "SensorKeys.h"
 #include "Shell.h"
@@ -77,15 +78,8 @@ vtsim::SimDevice& device()
         stOptions.strFactoryDir = VT_SOURCE_DIR "/data/device";
         stOptions.strProfile = VT_SOURCE_DIR "/data/device/IMX327.profile";
         stOptions.bCaptureConsole = false;
-        fflush(stdout);
-        int nStdout = dup(1);
-        int nNull = open("/dev/null", O_WRONLY);
-        dup2(nNull, 1);
+        vt::QuietStdout objQuiet;
         s_pDevice = std::make_unique<vtsim::SimDevice>(stOptions);
-        fflush(stdout);
-        dup2(nStdout, 1);
-        close(nNull);
-        close(nStdout);
     }
     return *s_pDevice;
 }

@@ -197,7 +197,7 @@ void SimDevice::reportSwitch(int p_nScheme)
     stEvent.nFrom = m_nSeenScheme;
     stEvent.nTo = p_nScheme;
     m_objEvents.push(stEvent);
-    m_nSeenScheme = p_nScheme;
+    recordSwitch(p_nScheme, true);
 }
 
 void SimDevice::watchSchemes()
@@ -218,7 +218,20 @@ void SimDevice::noteScheme()
 {
     int nScheme = -1;
     m_pController->getParamScheme(nScheme);
-    m_nSeenScheme = nScheme;
+    if (nScheme != m_nSeenScheme)
+        recordSwitch(nScheme, false);
+}
+
+void SimDevice::recordSwitch(int p_nTo, bool p_bByClock)
+{
+    m_stLastSwitch = {true, m_nSeenScheme, p_nTo, p_bByClock, m_objClock.now()};
+    m_nSeenScheme = p_nTo;
+}
+
+SchemeSwitch SimDevice::lastSwitch()
+{
+    std::lock_guard<std::mutex> guard(m_watchMutex);
+    return m_stLastSwitch;
 }
 
 DeviceStatus SimDevice::status()

@@ -104,6 +104,16 @@ struct SchemeSummary {
     bool bUnsaved = false;  // the current scheme in memory differs from its file
 };
 
+// A change of the current scheme: by the sensor thread's clock (seen
+// within a quarter of its pass) or by an operation (setScheme, reset).
+struct SchemeSwitch {
+    bool bHappened = false;  // false: none since the start
+    int nFrom = -1;
+    int nTo = -1;
+    bool bByClock = false;
+    LocalTimeRecord stTime{};  // device time when it was made or seen
+};
+
 // Operands of diff: a saved scheme, the current scheme in memory, or the
 // factory values of the adapted style.
 struct SchemeSource {
@@ -139,6 +149,7 @@ public:
 
     int scheme();
     void setScheme(int p_nScheme);
+    SchemeSwitch lastSwitch();
     int mode();
     void setMode(int p_nMode);
 
@@ -152,7 +163,6 @@ public:
     // Throws when the factory set did not reach the flash whole.
     void reset();
     std::vector<KeyVal> records(const SchemeSource& p_stSource);
-
     // Looking without touching the ISP: the current scheme's values as the
     // library stores them (no correction pass), with the scheme they are
     // of; the keys where it differs from its saved file (none for the
@@ -251,6 +261,7 @@ private:
     // Held by the operations that switch schemes themselves, so that the
     // watcher reports only the switches the sensor thread makes.
     void noteScheme();
+    void recordSwitch(int p_nTo, bool p_bByClock);
 
     SimOptions m_stOptions;
     std::unique_ptr<LibraryConsole> m_pConsole;
@@ -271,11 +282,12 @@ private:
     // lock.
     std::mutex m_valueMutex;
 
-    // Guards m_nSeenScheme; taken by the watcher around each look and by
-    // the operations that switch, around their call (before the controller
-    // lock, never after).
+    // Guards m_nSeenScheme and m_stLastSwitch; taken by the watcher around
+    // each look and by the operations that switch, around their call
+    // (before the controller lock, never after).
     std::mutex m_watchMutex;
     int m_nSeenScheme = -1;
+    SchemeSwitch m_stLastSwitch;
     std::atomic<bool> m_bWatching{false};
     std::thread m_objWatcher;
 };

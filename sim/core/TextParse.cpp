@@ -119,15 +119,36 @@ std::string escapeControls(const std::string& p_strText)
     return strShown;
 }
 
+namespace {
+
+// The bytes of the UTF-8 character at p_nAt: 1 for a byte that starts
+// none, or whose sequence is cut short or broken by another byte.
+size_t characterBytes(const std::string& p_strText, size_t p_nAt)
+{
+    unsigned char c = static_cast<unsigned char>(p_strText[p_nAt]);
+    size_t nBytes = c >= 0xf0 && c < 0xf8 ? 4 : c >= 0xe0 && c < 0xf0 ? 3 : c >= 0xc0 && c < 0xe0 ? 2 : 1;
+    for (size_t i = 1; i < nBytes; ++i)
+        if (p_nAt + i >= p_strText.size() ||
+            (static_cast<unsigned char>(p_strText[p_nAt + i]) & 0xc0) != 0x80)
+            return 1;
+    return nBytes;
+}
+
+}  // namespace
+
 std::string shown(const std::string& p_strInput)
 {
-    size_t nEnd = std::min(p_strInput.size(), kShownInput);
-    // A cut never splits a UTF-8 character.
-    while (nEnd < p_strInput.size() && nEnd > 0 &&
-           (static_cast<unsigned char>(p_strInput[nEnd]) & 0xC0) == 0x80)
-        --nEnd;
-    std::string strShown = escapeControls(p_strInput.substr(0, nEnd));
-    return nEnd < p_strInput.size() ? strShown + "..." : strShown;
+    std::string strShown;
+    size_t nCharacters = 0;
+    for (size_t i = 0; i < p_strInput.size(); ++nCharacters) {
+        if (nCharacters == kShownInput)
+            return strShown + "...";
+        size_t nBytes = characterBytes(p_strInput, i);
+        // A control byte is one character, shown escaped.
+        strShown += nBytes == 1 ? escapeControls(p_strInput.substr(i, 1)) : p_strInput.substr(i, nBytes);
+        i += nBytes;
+    }
+    return strShown;
 }
 
 std::string quoted(const std::string& p_strInput) { return "'" + shown(p_strInput) + "'"; }

@@ -26,9 +26,11 @@ int64_t requireInteger(const std::string& p_strText, int64_t p_nMin, int64_t p_n
 bool parseDecimal(const std::string& p_strText, double& p_dValue);
 double requireDecimal(const std::string& p_strText, double p_dMax, const std::string& p_strWhat);
 
-// Input as an error shows it: at most kShownInput bytes of it (then "..."),
-// control bytes escaped ("\x1b", "\0"), so that a message stays one
-// readable line whatever was typed. quoted() adds the quotes.
+// Input as an error shows it: at most kShownInput characters of it (then
+// "..."), control bytes escaped ("\x1b", "\0"), a broken UTF-8 sequence
+// byte by byte, so that a message stays one readable line whatever was
+// typed or sent, and never echoes a value back whole. quoted() adds the
+// quotes.
 constexpr size_t kShownInput = 80;
 std::string shown(const std::string& p_strInput);
 // Only the escapes, of a whole text.

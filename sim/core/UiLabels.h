@@ -1,10 +1,11 @@
 #pragma once
-// The words a person reads for a text id of the style. The language texts
-// are the camera application's, so the page and the shell make their own:
-// "IDS_TAB_WHITE_BALANCE" reads "White balance", acronyms stay capitals
-// ("IDS_WDR_MODE": "WDR mode"), and a small table holds the ids that this
-// plain reading gets wrong ("IDS_DAY_TO_NIGHT_THR": "Day to night
-// threshold"). A name that is no IDS_ id is returned as it is ("25fps").
+// The words a UI name of the style reads as ("IDS_DAY_TO_NIGHT_THR" is
+// "Day to night threshold"), for every front end alike. The camera's
+// language texts are its application's, so the name itself is read: IDS_
+// (and a tab's TAB_) dropped, the words in lower case after the first,
+// abbreviations and single letters kept as capitals; a small table holds
+// the names that reading gets wrong. A text that is no IDS_ name (a
+// choice called "1/25" or "36dB") is its own label.
 
 #include <string>
 

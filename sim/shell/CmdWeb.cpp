@@ -53,7 +53,10 @@ void serve(Session& p_objSession, Args& p_objArgs)
         for (;;)
             p_objSession.pump(3600);
     } catch (const SimError&) {
-        // Ctrl-C, the end of serving; the shell takes it from here.
+        // Ctrl-C is how serving ends: the run goes on and ends as usual.
+        if (!interruptRequested())
+            throw;
+        clearInterrupt();
     }
     p_objSession.line(pOwn ? "vtsim: settings page closed" : "vtsim: the settings page stays served");
 }

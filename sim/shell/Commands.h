@@ -59,6 +59,8 @@ std::vector<std::string> commandNames();
 // True once Ctrl-C was pressed during the present command (Shell.cpp);
 // waits end early with SimError "interrupted".
 bool interruptRequested();
+// Ctrl-C was the expected end of the command (serve), not a stop of the run.
+void clearInterrupt();
 
 // What the library's own prints do on the terminal.
 enum class ConsoleMode { Off, Reports, On };

@@ -266,6 +266,8 @@ void catchInterrupts()
 
 bool interruptRequested() { return g_bInterrupted; }
 
+void clearInterrupt() { g_bInterrupted = false; }
+
 int runScript(Session& p_objSession, std::istream& p_objIn, const std::string& p_strName)
 {
     std::string strLine;

@@ -1,5 +1,7 @@
 #include "WebApi.h"
 
+#include <sys/stat.h>
+
 #include <climits>
 #include <cstring>
 #include <sstream>
@@ -7,8 +9,10 @@
 #include <nlohmann/json.hpp>
 
 #include "IspCalls.h"
+#include "JsonBody.h"
 #include "StylePage.h"
 #include "TextParse.h"
+#include "UiLabels.h"
 #include "ValueRules.h"
 
 namespace vtsim {
@@ -49,7 +53,9 @@ bool isUserScheme(int p_nScheme, u32 p_nSchemeSum)
 
 json controlJson(const KeyCatalog& p_objKeys, const PageControl& p_stControl)
 {
-    json objControl = {{"element", p_stControl.strElement}, {"name", p_stControl.strName}};
+    json objControl = {{"element", p_stControl.strElement},
+                       {"name", p_stControl.strName},
+                       {"label", uiLabel(p_stControl.strName)}};
     if (!p_stControl.bParameter) {
         json objAttributes = json::object();
         for (const auto& attribute : p_stControl.attributes)
@@ -67,7 +73,8 @@ json controlJson(const KeyCatalog& p_objKeys, const PageControl& p_stControl)
     if (!p_stControl.items.empty()) {
         json objItems = json::array();
         for (const StyleItem& stItem : p_stControl.items)
-            objItems.push_back({{"value", stItem.nIndex}, {"name", stItem.strName}});
+            objItems.push_back(
+                {{"value", stItem.nIndex}, {"name", stItem.strName}, {"label", uiLabel(stItem.strName)}});
         objControl["items"] = objItems;
     }
     if (p_stControl.bRange) {
@@ -78,6 +85,28 @@ json controlJson(const KeyCatalog& p_objKeys, const PageControl& p_stControl)
         objControl["limitKeys"] = {
             {"min", pOffset->nMinKey}, {"max", pOffset->nMaxKey}, {"step", pOffset->nStepKey}};
     return objControl;
+}
+
+// Which file a path names and when it was last written.
+struct FileStamp {
+    bool bExists = false;
+    ino_t nInode = 0;
+    timespec stWritten{};
+    bool operator==(const FileStamp& p_stOther) const
+    {
+        return bExists == p_stOther.bExists && nInode == p_stOther.nInode &&
+               stWritten.tv_sec == p_stOther.stWritten.tv_sec &&
+               stWritten.tv_nsec == p_stOther.stWritten.tv_nsec;
+    }
+};
+
+FileStamp stampOf(const std::string& p_strPath)
+{
+    struct stat stInfo;
+    FileStamp stStamp;
+    if (stat(p_strPath.c_str(), &stInfo) != 0)
+        return stStamp;
+    return {true, stInfo.st_ino, stInfo.st_mtim};
 }
 
 }  // namespace
@@ -94,14 +123,17 @@ public:
         if (m_bBody)
             readBody(p_strBody);
         else
-            for (const auto& parameter : p_vecQuery)
+            for (const auto& parameter : p_vecQuery) {
+                if (m_objFields.contains(parameter.first))
+                    badRequest("parameter '" + shown(parameter.first) + "' is given twice");
                 m_objFields[parameter.first] = parameter.second;
+            }
         for (const auto& field : m_objFields.items()) {
             bool bKnown = false;
             for (const std::string& strName : vecAllowed)
                 bKnown = bKnown || strName == field.key();
             if (!bKnown)
-                badRequest("unknown " + kind() + " '" + field.key() + "'");
+                badRequest("unknown " + kind() + " '" + shown(field.key()) + "'");
         }
     }
 
@@ -131,10 +163,10 @@ public:
                      parseInteger(strText, INT64_MIN, INT64_MAX, nValue);
         }
         if (!bWhole)
-            badRequest(strWhat + " must be a whole number, not " + text(objValue));
+            badRequest(strWhat + " must be a whole number, not " + shown(text(objValue)));
         if (!bFits || nValue < p_nMin || nValue > p_nMax)
-            badRequest(strWhat + " is " + (bFits ? std::to_string(nValue) : text(objValue)) + ", outside " +
-                       p_strRange);
+            badRequest(strWhat + " is " + (bFits ? std::to_string(nValue) : shown(text(objValue))) +
+                       ", outside " + p_strRange);
         return nValue;
     }
 
@@ -148,9 +180,9 @@ private:
             return;
         }
         try {
-            m_objFields = json::parse(p_strBody);
-        } catch (const json::parse_error& e) {
-            badRequest("the body is not JSON (at byte " + std::to_string(e.byte) + ")");
+            m_objFields = readJsonBody(p_strBody);
+        } catch (const BodyRefused& e) {
+            badRequest(e.what());
         }
         if (!m_objFields.is_object())
             badRequest("the body must be a JSON object, not " + std::string(m_objFields.type_name()));
@@ -173,6 +205,7 @@ const WebApi::Route WebApi::kRoutes[] = {
     {"POST", "/api/scheme", "scheme", &WebApi::setScheme},
     {"POST", "/api/mode", "mode", &WebApi::setMode},
     {"GET", "/api/status", "", &WebApi::status},
+    {"GET", "/api/schemes", "", &WebApi::schemes},
     {"GET", "/api/version", "", &WebApi::version},
     {"GET", "/api/isp/log", "since", &WebApi::ispLog},
 };
@@ -201,8 +234,10 @@ ApiReply WebApi::call(const std::string& p_strMethod, const std::string& p_strPa
             bOtherMethod = true;
     }
     if (pRoute == nullptr)
-        return bOtherMethod ? ApiReply{405, errorBody(p_strMethod + " is not an operation of " + p_strPath)}
-                            : ApiReply{404, errorBody("nothing is served at " + p_strPath)};
+        return bOtherMethod
+                   ? ApiReply{405,
+                              errorBody(shown(p_strMethod) + " is not an operation of " + shown(p_strPath))}
+                   : ApiReply{404, errorBody("nothing is served at " + shown(p_strPath))};
     try {
         Input objInput(p_strMethod, pRoute->pszFields, p_vecQuery, p_strBody);
         return {200, (this->*pRoute->pfnRun)(objInput)};
@@ -225,19 +260,29 @@ std::string WebApi::style(Input&)
         json objControls = json::array();
         for (const PageControl& stControl : stTab.controls)
             objControls.push_back(controlJson(m_objDevice.keys(), stControl));
-        objTabs.push_back({{"key", stTab.strKey}, {"name", stTab.strName}, {"controls", objControls}});
+        objTabs.push_back({{"key", stTab.strKey},
+                           {"name", stTab.strName},
+                           {"label", uiLabel(stTab.strName)},
+                           {"controls", objControls}});
     }
     return text({{"tabs", objTabs}});
 }
 
 std::string WebApi::styleXml(Input&) { return text({{"xml", m_objDevice.uiStyle()}}); }
 
-std::string WebApi::parameters(Input&)
+std::string WebApi::parameters(Input&) { return parametersText(true); }
+
+std::string WebApi::parametersText(bool p_bLibraryRead)
 {
+    int nScheme = m_objDevice.scheme();
     json objRecords = json::array();
-    for (const KeyVal& stRecord : m_objDevice.all())
+    for (const KeyVal& stRecord : p_bLibraryRead ? m_objDevice.all() : m_objDevice.currentRecords(nScheme))
         objRecords.push_back({{"key", stRecord.key}, {"value", static_cast<int32_t>(stRecord.value)}});
-    return text({{"scheme", m_objDevice.scheme()}, {"parameters", objRecords}});
+    bool bHasFile = isUserScheme(nScheme, m_objDevice.schemeSum());
+    return text({{"scheme", nScheme},
+                 {"file", bHasFile ? json(schemeFile(nScheme)) : json(nullptr)},
+                 {"parameters", objRecords},
+                 {"unsaved", m_objDevice.unsavedKeys()}});
 }
 
 std::string WebApi::parameter(Input& p_objInput)
@@ -264,9 +309,24 @@ std::string WebApi::setParameter(Input& p_objInput)
                  {"stored", isUserScheme(nScheme, m_objDevice.schemeSum())}});
 }
 
+void WebApi::checkSaved(const std::string& p_strDone)
+{
+    int nScheme = m_objDevice.scheme();
+    if (!isUserScheme(nScheme, m_objDevice.schemeSum()))
+        return;
+    size_t nDiffer = m_objDevice.unsavedKeys().size();
+    if (nDiffer != 0)
+        throw SimError(p_strDone + ", but " + schemeFile(nScheme) + " does not hold what scheme " +
+                       std::to_string(nScheme) + " holds: " + std::to_string(nDiffer) + " values differ");
+}
+
+// Each says done only once the file holds what it should: the library
+// may have printed its failure and gone on.
 std::string WebApi::flush(Input&)
 {
     std::string strFile = m_objDevice.flush();
+    if (!strFile.empty())
+        checkSaved("flush reported success");
     return text(
         {{"scheme", m_objDevice.scheme()}, {"file", strFile.empty() ? json(nullptr) : json(strFile)}});
 }
@@ -276,12 +336,33 @@ std::string WebApi::revert(Input&)
     int nScheme = m_objDevice.scheme();
     bool bHasFile = isUserScheme(nScheme, m_objDevice.schemeSum());
     m_objDevice.revert();
+    checkSaved("the revert reported success");
     return text({{"scheme", nScheme}, {"file", bHasFile ? json(schemeFile(nScheme)) : json(nullptr)}});
 }
 
 std::string WebApi::reset(Input&)
 {
+    std::vector<FileStamp> vecBefore;
+    for (u32 i = 0; i < m_objDevice.schemeSum(); ++i)
+        vecBefore.push_back(stampOf(schemeFile(static_cast<int>(i))));
     m_objDevice.reset();
+    size_t nRecords = m_objDevice.keys().factoryOrder().size();
+    for (u32 i = 0; i < m_objDevice.schemeSum(); ++i) {
+        std::string strFile = schemeFile(static_cast<int>(i));
+        if (vecBefore[i].bExists && vecBefore[i] == stampOf(strFile))
+            throw SimError("the factory reset did not write " + strFile +
+                           " afresh: it is the file it was before");
+        std::vector<KeyVal> vecSaved;
+        try {
+            vecSaved = readSchemeFile(strFile);
+        } catch (const SimError& e) {
+            throw SimError("the factory reset did not write " + strFile + ": " + e.what());
+        }
+        if (vecSaved.size() != nRecords)
+            throw SimError("the factory reset did not write " + strFile + " whole: it holds " +
+                           std::to_string(vecSaved.size()) + " of " + std::to_string(nRecords) + " values");
+    }
+    checkSaved("the factory reset reported success");
     return text({{"scheme", m_objDevice.scheme()}, {"mode", m_objDevice.mode()}});
 }
 
@@ -304,16 +385,58 @@ std::string WebApi::setMode(Input& p_objInput)
     return text({{"mode", m_objDevice.mode()}});
 }
 
-std::string WebApi::status(Input&)
+std::string WebApi::status(Input&) { return statusText(); }
+
+std::string WebApi::statusText()
 {
     DeviceStatus stStatus = m_objDevice.status();
+    SchemeSwitch stSwitch = m_objDevice.lastSwitch();
+    json objSwitch = nullptr;
+    if (stSwitch.bHappened)
+        objSwitch = {{"from", stSwitch.nFrom},
+                     {"to", stSwitch.nTo},
+                     {"byClock", stSwitch.bByClock},
+                     {"deviceTime", formatTime(stSwitch.stTime)}};
     return text({{"sensorType", stStatus.nSensorType},
                  {"running", stStatus.bRunning},
                  {"scheme", stStatus.nScheme},
                  {"schemeSum", stStatus.nSchemeSum},
                  {"mode", stStatus.nMode},
                  {"deviceTime", formatTime(stStatus.stTime)},
-                 {"clock", stStatus.strClock}});
+                 {"clock", stStatus.strClock},
+                 {"lastSwitch", objSwitch}});
+}
+
+std::string WebApi::schemes(Input&) { return schemesText(); }
+
+// The windows the clock judges: the current scheme's as it is in memory
+// (an unsaved window counts at once), the others' as their files hold them.
+std::string WebApi::schemesText()
+{
+    int nCurrent = m_objDevice.scheme();
+    json objSchemes = json::array();
+    for (u32 i = 0; i < m_objDevice.schemeSum(); ++i) {
+        int nScheme = static_cast<int>(i);
+        std::vector<KeyVal> vecRecords;
+        std::string strFrom = nScheme == nCurrent ? "memory" : "file";
+        try {
+            int nRead = nScheme;
+            vecRecords =
+                nScheme == nCurrent ? m_objDevice.currentRecords(nRead) : readSchemeFile(schemeFile(nScheme));
+        } catch (const SimError&) {
+            strFrom = "none";
+        }
+        json objScheme = {{"scheme", nScheme}, {"from", strFrom}};
+        if (vecRecords.size() >= 5) {
+            objScheme["enabled"] = vecRecords[0].value != 0;
+            objScheme["start"] = {static_cast<int32_t>(vecRecords[1].value),
+                                  static_cast<int32_t>(vecRecords[2].value)};
+            objScheme["end"] = {static_cast<int32_t>(vecRecords[3].value),
+                                static_cast<int32_t>(vecRecords[4].value)};
+        }
+        objSchemes.push_back(objScheme);
+    }
+    return text({{"current", nCurrent}, {"mode", m_objDevice.mode()}, {"schemes", objSchemes}});
 }
 
 std::string WebApi::version(Input&) { return text({{"version", m_objDevice.cameraVersion()}}); }
@@ -323,7 +446,20 @@ std::string WebApi::ispLog(Input& p_objInput)
     uint64_t nSince =
         p_objInput.has("since") ? static_cast<uint64_t>(p_objInput.integer("since", 0, INT64_MAX, "0..")) : 0;
     uint64_t nTotal = 0;
-    std::vector<isp_sim::Call> vecCalls = m_objDevice.ispCallsAfter(nSince, kLogAnswerLimit, nTotal);
+    return ispText(nSince, nTotal);
+}
+
+uint64_t WebApi::ispTotal()
+{
+    uint64_t nTotal = 0;
+    m_objDevice.ispCallsAfter(UINT64_MAX, 0, nTotal);
+    return nTotal;
+}
+
+std::string WebApi::ispText(uint64_t p_nSince, uint64_t& p_nTotal)
+{
+    uint64_t& nTotal = p_nTotal;
+    std::vector<isp_sim::Call> vecCalls = m_objDevice.ispCallsAfter(p_nSince, kLogAnswerLimit, nTotal);
     json objCalls = json::array();
     uint64_t nSeq = nTotal - vecCalls.size();
     for (const isp_sim::Call& stCall : vecCalls)

@@ -39,6 +39,17 @@ public:
     // The newest ISP calls one answer of the log carries at most.
     static constexpr size_t kLogAnswerLimit = 200;
 
+    // The answers of the readings, as the routes give them and the page's
+    // feed pushes them; they throw SimError as the routes do.
+    std::string statusText();
+    // p_bLibraryRead: through getAllParameters, which has the ISP correct
+    // some values first; else from the value store, asking the ISP nothing.
+    std::string parametersText(bool p_bLibraryRead);
+    std::string schemesText();
+    // The calls numbered above p_nSince; p_nTotal: the last call's number.
+    std::string ispText(uint64_t p_nSince, uint64_t& p_nTotal);
+    uint64_t ispTotal();
+
     class Input;
 
 private:
@@ -53,8 +64,12 @@ private:
     std::string setScheme(Input&);
     std::string setMode(Input&);
     std::string status(Input&);
+    std::string schemes(Input&);
     std::string version(Input&);
     std::string ispLog(Input&);
+    // Throws SimError unless the current scheme's file holds what the
+    // scheme holds in memory: p_strDone says what was done.
+    void checkSaved(const std::string& p_strDone);
 
     struct Route {
         const char* pszMethod;

@@ -2,9 +2,13 @@
 
 #include <sys/random.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <stdexcept>
+#include <thread>
 
+#include "TextParse.h"
 #include "WebAssets.h"
 
 namespace vtsim {
@@ -67,7 +71,7 @@ bool isJson(const std::string& p_strType)
 
 HttpReply jsonReply(int p_nStatus, const std::string& p_strBody)
 {
-    return {p_nStatus, kJson, p_strBody + "\n"};
+    return {p_nStatus, kJson, p_strBody + "\n", nullptr};
 }
 
 HttpReply errorReply(int p_nStatus, const std::string& p_strMessage)
@@ -77,18 +81,25 @@ HttpReply errorReply(int p_nStatus, const std::string& p_strMessage)
 
 }  // namespace
 
-WebServer::WebServer(SimDevice& p_objDevice, int p_nPort) : m_objApi(p_objDevice), m_strToken(randomToken())
+WebServer::WebServer(SimDevice& p_objDevice, int p_nPort)
+    : m_objApi(p_objDevice), m_objFeed(m_objApi), m_strToken(randomToken())
 {
     HttpSetup stSetup;
     stSetup.strAddress = kLoopback;
     stSetup.nPort = p_nPort;
-    stSetup.nBodyLimit = kBodyLimit;
+    stSetup.stLimits.nBodyBytes = kBodyLimit;
     stSetup.vecHeaders = kAnswerHeaders;
     stSetup.fnAnswer = [this](const HttpRequest& p_stRequest) { return answer(p_stRequest); };
-    stSetup.fnRefusal = [](int p_nStatus) {
-        return errorReply(p_nStatus, p_nStatus == 413
-                                         ? "the body is larger than " + std::to_string(kBodyLimit) + " bytes"
-                                         : "refused (" + std::to_string(p_nStatus) + ")");
+    stSetup.fnRefusal = [limits = stSetup.stLimits](int p_nStatus) {
+        if (p_nStatus == 413)
+            return errorReply(413, "the body is larger than " + std::to_string(limits.nBodyBytes) + " bytes");
+        if (p_nStatus == 411)
+            return errorReply(411, "a body must come with its Content-Length, at most " +
+                                       std::to_string(limits.nBodyBytes) +
+                                       " bytes; chunked bodies are refused");
+        if (p_nStatus == 431)
+            return errorReply(431, "more than " + std::to_string(limits.nHeaderCount) + " headers");
+        return errorReply(p_nStatus, "refused (" + std::to_string(p_nStatus) + ")");
     };
     try {
         m_pService = std::make_unique<HttpService>(std::move(stSetup));
@@ -99,10 +110,22 @@ WebServer::WebServer(SimDevice& p_objDevice, int p_nPort) : m_objApi(p_objDevice
     m_nPort = m_pService->port();
     m_strHost = std::string(kLoopback) + ":" + std::to_string(m_nPort);
     m_strOrigin = "http://" + m_strHost;
-    m_pService->start();
+    try {
+        m_pService->start();
+    } catch (const std::runtime_error& e) {
+        throw SimError(e.what());
+    }
 }
 
-WebServer::~WebServer() { m_pService.reset(); }
+WebServer::~WebServer()
+{
+    // The streams end first: the service may stop only once no connection
+    // waits for news.
+    m_objFeed.close();
+    for (int i = 0; i < 200 && m_objFeed.listeners() > 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    m_pService.reset();
+}
 
 std::string WebServer::url() const { return m_strOrigin + "/"; }
 
@@ -116,7 +139,7 @@ std::string WebServer::refusal(const HttpRequest& p_stRequest) const
         return "";
     std::string strOrigin = p_stRequest.header("Origin");
     if (p_stRequest.hasHeader("Origin") && strOrigin != m_strOrigin)
-        return "requests from " + strOrigin + " are refused: only the page of " + m_strOrigin +
+        return "requests from " + shown(strOrigin) + " are refused: only the page of " + m_strOrigin +
                " may change the camera";
     if (!sameText(p_stRequest.header(kTokenHeader), m_strToken))
         return std::string("missing or wrong ") + kTokenHeader + " header: reload the page of " + url();
@@ -129,14 +152,45 @@ bool WebServer::servePage(const HttpRequest& p_stRequest, HttpReply& p_stReply) 
     if (pAsset == nullptr)
         return false;
     if (p_stRequest.strMethod != "GET" && p_stRequest.strMethod != "HEAD") {
-        p_stReply = errorReply(405, p_stRequest.strPath + " can only be read");
+        p_stReply = errorReply(405, shown(p_stRequest.strPath) + " can only be read");
         return true;
     }
     std::string strText = pAsset->pszText;
     size_t nMark = strText.find(kTokenMark);
     if (nMark != std::string::npos)
         strText.replace(nMark, std::string(kTokenMark).size(), m_strToken);
-    p_stReply = {200, std::string(pAsset->pszType) + "; charset=utf-8", strText};
+    p_stReply = {200, std::string(pAsset->pszType) + "; charset=utf-8", strText, nullptr};
+    return true;
+}
+
+bool WebServer::serveFeed(const HttpRequest& p_stRequest, HttpReply& p_stReply)
+{
+    if (p_stRequest.strPath != "/api/events")
+        return false;
+    if (p_stRequest.strMethod != "GET") {
+        p_stReply = errorReply(405, shown(p_stRequest.strMethod) + " is not an operation of /api/events");
+        return true;
+    }
+    // A browser that reconnects names the last call it got; a page's first
+    // connection, the last call it read from the log.
+    std::string strSeen = p_stRequest.header("Last-Event-ID");
+    for (const auto& parameter : p_stRequest.vecQuery) {
+        if (parameter.first != "since") {
+            p_stReply = errorReply(400, "unknown parameter '" + shown(parameter.first) + "'");
+            return true;
+        }
+        if (strSeen.empty())
+            strSeen = parameter.second;
+    }
+    int64_t nSeen = 0;
+    uint64_t nTotal = m_objApi.ispTotal();
+    if (!strSeen.empty() && (strSeen.find_first_not_of("0123456789") != std::string::npos ||
+                             !parseInteger(strSeen, 0, INT64_MAX, nSeen))) {
+        p_stReply = errorReply(400, "the calls seen must be a whole number, not " + shown(strSeen));
+        return true;
+    }
+    uint64_t nFrom = strSeen.empty() ? nTotal : std::min<uint64_t>(static_cast<uint64_t>(nSeen), nTotal);
+    p_stReply = {200, "text/event-stream; charset=utf-8", "", m_objFeed.subscribe(nFrom)};
     return true;
 }
 
@@ -146,13 +200,16 @@ HttpReply WebServer::answer(const HttpRequest& p_stRequest)
     if (!strRefusal.empty())
         return errorReply(403, strRefusal);
     HttpReply stReply;
-    if (servePage(p_stRequest, stReply))
+    if (servePage(p_stRequest, stReply) || serveFeed(p_stRequest, stReply))
         return stReply;
     if (!p_stRequest.strBody.empty() && !isJson(p_stRequest.header("Content-Type")))
         return errorReply(415, "the body must be application/json");
     try {
         ApiReply stApi = m_objApi.call(p_stRequest.strMethod, p_stRequest.strPath, p_stRequest.vecQuery,
                                        p_stRequest.strBody);
+        // Every open page learns at once what this one changed.
+        if (p_stRequest.strMethod != "GET" && p_stRequest.strMethod != "HEAD")
+            m_objFeed.poke();
         return jsonReply(stApi.nStatus, stApi.strBody);
     } catch (const std::exception& e) {
         return errorReply(500, e.what());

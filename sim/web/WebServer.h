@@ -15,6 +15,7 @@
 #include <string>
 
 #include "HttpService.h"
+#include "PageFeed.h"
 #include "SimDevice.h"
 #include "WebApi.h"
 
@@ -43,8 +44,11 @@ private:
     std::string refusal(const HttpRequest& p_stRequest) const;
     // The page's own files; false for any other path.
     bool servePage(const HttpRequest& p_stRequest, HttpReply& p_stReply) const;
+    // /api/events: the page's feed; false for any other path.
+    bool serveFeed(const HttpRequest& p_stRequest, HttpReply& p_stReply);
 
     WebApi m_objApi;
+    PageFeed m_objFeed;
     std::string m_strToken;
     int m_nPort = 0;
     std::string m_strHost;  // 127.0.0.1:port, the only Host served

@@ -1,5 +1,6 @@
 // The serve command as a person runs it: the address it prints answers,
-// Ctrl-C ends serving (and the run, with its usual status), and a port
+// Ctrl-C ends serving and the run, with status 0 (it is how serving
+// ends, not a failure), and a port
 // that is taken, or --port without --serve, is refused with a reason.
 
 #include <gtest/gtest.h>
@@ -78,11 +79,22 @@ TEST(VtsimServe, ThePrintedAddressAnswersUntilCtrlC)
     EXPECT_EQ(200, stStatus.nStatus) << stStatus.strBody;
     EXPECT_NE(std::string::npos, stStatus.strBody.find("\"scheme\":0")) << stStatus.strBody;
 
+    // A page that listens for changes gets its first picture, and does not
+    // hold up the end.
+    simtest::HttpConnection objFeed(nPort);
+    objFeed.write(simtest::requestText(nPort, "GET", "/api/events"));
+    std::string strEvents;
+    for (int i = 0; i < 40 && strEvents.find("event: parameters") == std::string::npos; ++i)
+        strEvents += objFeed.readSome(0.05);
+    EXPECT_NE(std::string::npos, strEvents.find("event: parameters")) << strEvents;
+
+    auto objStop = std::chrono::steady_clock::now();
     kill(nChild, SIGINT);
     int nStatus = 0;
     ASSERT_EQ(nChild, waitpid(nChild, &nStatus, 0));
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - objStop).count(), 5.0);
     ASSERT_TRUE(WIFEXITED(nStatus));
-    EXPECT_EQ(130, WEXITSTATUS(nStatus));
+    EXPECT_EQ(0, WEXITSTATUS(nStatus));
     EXPECT_NE(std::string::npos, vt::readFile(kOut).find("vtsim: settings page closed\n"))
         << vt::readFile(kOut);
     EXPECT_EQ(0, simtest::httpSend(nPort, "GET", "/api/status", {}, "").nStatus)

@@ -14,7 +14,7 @@ import { buildDir, launchBrowser, openPage, schemeRecords, Simulator } from './v
 const SCHEME0_FILE = 'mnt/mtd/code/config_file/sensor0.cfg';
 const BRIGHTNESS = 34;
 // The tabs of the shipped style as the IMX327 module's variants leave it.
-const TABS = ['Scheme', 'Image', 'Exposure', 'White balance', 'Day night', 'IR light', 'Noise reduction', 'WDR',
+const TABS = ['Scheme', 'Image', 'Exposure', 'White balance', 'Day/night', 'IR light', 'Noise reduction', 'WDR',
               'Enhance', 'Lens', 'Lens calibration', 'Image offset', 'Video'];
 const artefacts = path.join(buildDir, 'web');
 
@@ -181,4 +181,126 @@ test('the clock and the scheme on the page follow the sensor thread', async () =
   await tab('Image').click();
   await page.locator(`#value-${BRIGHTNESS}`, { hasText: /^50$/ }).waitFor();
   assert.equal(await page.locator(`#param-${BRIGHTNESS}`).inputValue(), '50', "scheme 1's own brightness");
+});
+
+test('a change in the shell shows on the page within a second, marked unsaved on the control and on Save', async () => {
+  await tab('Image').click();
+  const start = Date.now();
+  await sim.command('set KEY_BRIGHTNESS 90');
+  await page.locator(`#value-${BRIGHTNESS}`, { hasText: /^90$/ }).waitFor({ timeout: 1000 });
+  assert.ok(Date.now() - start < 1000, `${Date.now() - start} ms`);
+  assert.equal(await page.locator(`#param-${BRIGHTNESS}`).inputValue(), '90');
+  assert.match(await page.locator(`.row[data-key="${BRIGHTNESS}"]`).getAttribute('class'), /\bunsaved\b/);
+  assert.equal(await page.locator('#flush').textContent(), 'Save (1)');
+  assert.match(await page.locator(`#value-${BRIGHTNESS}`).getAttribute('title'),
+               /not saved to \/mnt\/mtd\/code\/config_file\/sensor1\.cfg yet/);
+});
+
+test('leaving with unsaved changes asks first, and the marks come back with the page', async () => {
+  const asked = new Promise(resolve => page.once('dialog', dialog => {
+    resolve(dialog.type());
+    dialog.accept();
+  }));
+  await page.reload();
+  assert.equal(await asked, 'beforeunload');
+  await page.waitForFunction(() => document.documentElement.dataset.ready === 'true');
+  assert.equal(await page.locator('#flush').textContent(), 'Save (1)', 'the device still holds the change');
+  await page.locator('#revert').click();
+  await page.locator('#flush', { hasText: /^Save$/ }).waitFor();
+  let askedAgain = false;
+  page.once('dialog', dialog => { askedAgain = true; dialog.accept(); });
+  await page.reload();
+  await page.waitForFunction(() => document.documentElement.dataset.ready === 'true');
+  assert.equal(askedAgain, false, 'asked although nothing was unsaved');
+});
+
+test('editing a scheme window in automatic mode warns that the clock may switch away before Save', async () => {
+  await tab('Scheme').click();
+  const warning = page.locator('#window-warning');
+  assert.equal(await warning.isVisible(), false);
+  await page.locator('#param-8002').fill('5');
+  await page.locator('#param-8002').press('Enter');
+  await page.locator('#message.warn', { hasText: 'the clock may switch away' }).waitFor();
+  await warning.waitFor({ state: 'visible' });
+  assert.match(await warning.textContent(), /save the window now, or choose Manual first/);
+  await page.locator('#revert').click();
+  await warning.waitFor({ state: 'hidden' });
+});
+
+test('the day bar shows the enabled windows beside the scheme control, with the device time', async () => {
+  const windows = await page.locator('#day-bar .window').evaluateAll(nodes => nodes.map(node => ({
+    scheme: node.dataset.scheme, left: node.style.left, width: node.style.width, current: node.classList.contains('current'),
+  })));
+  assert.deepEqual(windows, [
+    { scheme: '0', left: '0%', width: '75%', current: false },
+    { scheme: '1', left: '75%', width: '25%', current: true },
+  ]);
+  assert.equal(await page.locator('#day-bar .now').evaluate(node => node.style.left), '81.25%');
+  assert.match(await page.locator('#day').getAttribute('aria-label'),
+               /00:00-18:00 scheme 0, 18:00-24:00 scheme 1; device time 19:30/);
+});
+
+test('labels read as words', async () => {
+  await tab('Day/night').click();
+  assert.equal(await page.locator('.row[data-key="145"] label span').textContent(), 'Day to night threshold');
+  await tab('Exposure').click();
+  assert.deepEqual(await page.locator('#param-80 option').allTextContents(), ['Iris fixed', 'Iris DC', 'Iris P']);
+  assert.equal(await page.locator('.row[data-key="50"] label span').textContent(), 'Fixed shutter');
+});
+
+// Every control of the toolbar and of the tab shown, scrolled into view:
+// the ones that have no size or that something else covers.
+function coveredControls() {
+  return page.evaluate(() => {
+    const shown = document.querySelector('#panels .panel:not([hidden])');
+    const controls = [...document.querySelectorAll('.toolbar button, .toolbar select, #isp-toggle, #tabs button'),
+                      ...shown.querySelectorAll('input, select, button')];
+    const covered = [];
+    for (const node of controls) {
+      node.scrollIntoView({ block: 'center', inline: 'center' });
+      const box = node.getBoundingClientRect();
+      const atPoint = document.elementFromPoint(box.left + box.width / 2, box.top + box.height / 2);
+      // A switch's box lies over its own drawing.
+      const own = atPoint && (node.contains(atPoint) || atPoint.contains(node) ||
+                              (node.closest('.switch') && node.closest('.switch').contains(atPoint)));
+      if (box.width === 0 || box.height === 0 || !own)
+        covered.push(`${node.id || node.textContent.trim()}: ${atPoint ? atPoint.outerHTML.slice(0, 80) : 'no size'}`);
+    }
+    window.scrollTo(0, 0);
+    return covered;
+  });
+}
+
+test('the page is usable from a phone to a wide screen: nothing covered, the calls under the controls when narrow', async () => {
+  for (const [width, height] of [[360, 740], [390, 844], [1024, 768], [1920, 1080], [2560, 1440]]) {
+    await page.setViewportSize({ width, height });
+    const size = `${width}x${height}`;
+    assert.ok(await page.evaluate(() => document.documentElement.scrollWidth <= window.innerWidth),
+              `${size}: the page is wider than the window`);
+    for (const name of ['Image', 'Exposure', 'Scheme']) {
+      await tab(name).click();
+      assert.deepEqual(await coveredControls(), [], `${size}, ${name}`);
+    }
+    const settings = await page.locator('.settings').boundingBox();
+    const calls = await page.locator('#isp').boundingBox();
+    if (width < 1100)
+      assert.ok(calls.y >= settings.y + settings.height, `${size}: the ISP calls are not under the controls`);
+    else
+      assert.ok(calls.x >= settings.x + settings.width, `${size}: the ISP calls are not beside the controls`);
+    // A long name is cut and shown whole on hover.
+    const cut = await page.locator('#isp-log tbody td:nth-child(6), .cut').evaluateAll(nodes => nodes
+      .filter(node => node.scrollWidth > node.clientWidth + 1)
+      .map(node => ({ ellipsis: getComputedStyle(node).textOverflow, whole: node.title === node.textContent })));
+    assert.ok(cut.every(c => c.ellipsis === 'ellipsis' && c.whole), `${size}: ${JSON.stringify(cut)}`);
+    if ([390, 1024, 1920].includes(width)) {
+      await tab('Image').click();
+      await page.screenshot({ path: path.join(artefacts, `settings-page-${size}.png`), fullPage: width < 1100 });
+    }
+  }
+  // The calls fold away and come back.
+  await page.locator('#isp-toggle').click();
+  assert.equal(await page.locator('#isp-scroll').isVisible(), false);
+  await page.locator('#isp-toggle').click();
+  assert.equal(await page.locator('#isp-scroll').isVisible(), true);
+  await page.setViewportSize({ width: 1280, height: 860 });
 });

@@ -1,21 +1,26 @@
 // The settings page of the simulated camera: the tabs and controls the
-// adapted style describes, the current scheme's values, the scheme and
-// mode, and the simulated ISP's recent calls. Every change goes through
-// the JSON API of the server that served this page.
+// adapted style describes, the current scheme's values and which of them
+// its file does not hold yet, the scheme and mode with the day's windows,
+// and the simulated ISP's recent calls. Every change goes through the JSON
+// API of the server that served this page; what changes elsewhere (the
+// shell, another tab, the clock) the server pushes (/api/events).
 'use strict';
 
 const token = document.querySelector('meta[name="vtsim-token"]').content;
 
-// How often the clock, the scheme and the ISP's calls are looked at.
-const POLL_MS = 500;
 // Rows of the ISP call panel.
 const LOG_ROWS = 100;
+// The keys of a scheme's time window: the clock judges them at once.
+const WINDOW_KEYS = [8000, 8001, 8002, 8003, 8004];
 
 const state = {
   tabs: [],
   controls: new Map(),  // key -> {control, row, input, value}
   values: new Map(),  // key -> the current scheme's value
+  unsaved: new Set(),  // keys whose value the scheme's file does not hold
+  file: null,  // the current scheme's file, null for the default scheme
   status: null,
+  schemes: null,
   ispSeen: 0,
 };
 
@@ -49,21 +54,9 @@ function element(tag, attributes, ...children) {
   return node;
 }
 
-// The style names its texts by IDS_ ids (the language texts are the
-// camera application's): IDS_TAB_WHITE_BALANCE reads "White balance".
-const ACRONYMS = new Set(['NR', 'WDR', 'HLC', 'BLC', 'IR', 'DN', 'WB', 'PTZ', 'AE', 'DC', 'FPS', 'R', 'B', 'H', 'V']);
-function readable(ids) {
-  if (!ids || !ids.startsWith('IDS_'))
-    return ids || '';
-  let words = ids.slice(4).split('_').filter(w => w);
-  if (words.length > 1 && words[0] === 'TAB')
-    words = words.slice(1);
-  return words.map((word, i) => {
-    if (ACRONYMS.has(word) || /\d/.test(word))
-      return word;
-    const lower = word.toLowerCase();
-    return i === 0 ? lower[0].toUpperCase() + lower.slice(1) : lower;
-  }).join(' ');
+// Text that may be cut: shown whole on hover.
+function cutText(tag, text, attributes) {
+  return element(tag, { ...(attributes || {}), class: `cut ${(attributes || {}).class || ''}`.trim(), title: text, text });
 }
 
 let messageTimer = null;
@@ -76,22 +69,16 @@ function say(text, kind) {
     messageTimer = setTimeout(() => { line.textContent = ''; line.className = ''; }, 4000);
 }
 
-function itemName(control, value) {
+function itemLabel(control, value) {
   const item = (control.items || []).find(i => i.value === value);
-  return item ? readable(item.name) : null;
+  return item ? item.label : null;
 }
 
 function valueText(control, value) {
   if (value === undefined)
     return '';
-  const name = itemName(control, value);
-  return name ? `${value} (${name})` : String(value);
-}
-
-// The stored number beside a control; a choice's name is in its title.
-function showStored(entry, value) {
-  entry.value.textContent = value === undefined ? '' : String(value);
-  entry.value.title = valueText(entry.control, value);
+  const label = itemLabel(control, value);
+  return label ? `${value} (${label})` : String(value);
 }
 
 function isToggle(control) {
@@ -106,7 +93,7 @@ function inputFor(control) {
   if (control.type === 'button') {
     // A push button: pressed (1), then released (0), so that the scheme
     // keeps no pressed state and the next press reaches the ISP again.
-    const button = element('button', { id, type: 'button', text: readable(control.name) });
+    const button = cutText('button', control.label, { id, type: 'button' });
     button.addEventListener('click', async () => {
       if (await send(1))
         await send(0);
@@ -121,7 +108,7 @@ function inputFor(control) {
   if (control.items) {
     const select = element('select', { id });
     for (const item of control.items)
-      select.append(element('option', { value: item.value, text: readable(item.name) }));
+      select.append(element('option', { value: item.value, text: item.label, title: item.label }));
     select.addEventListener('change', () => send(Number(select.value)));
     return select;
   }
@@ -135,7 +122,7 @@ function inputFor(control) {
   const number = element('input', { id, type: 'number', min: control.min, max: control.max, step: 1 });
   number.addEventListener('change', () => {
     if (number.value.trim() === '' || !Number.isInteger(Number(number.value)))
-      return say(`${readable(control.name)}: ${JSON.stringify(number.value)} is not a whole number`, 'error');
+      return say(`${control.label}: ${JSON.stringify(number.value)} is not a whole number`, 'error');
     send(Number(number.value));
   });
   return number;
@@ -143,18 +130,17 @@ function inputFor(control) {
 
 function rowFor(control) {
   if (control.key === undefined) {
-    const attrs = control.attributes || {};
-    const extra = Object.values(attrs).join(', ');
+    const extra = Object.values(control.attributes || {}).join(', ');
     return element('p', { class: 'note', 'data-element': control.element },
-                   `${readable(control.name)}${extra ? ` (${extra})` : ''}`);
+                   `${control.label}${extra ? ` (${extra})` : ''}`);
   }
   if (control.type === 'hidden')
     return null;
   const input = inputFor(control);
+  const keyText = `${control.keyName || 'key'} · ${control.key}`;
   const label = element('label', { for: `param-${control.key}` },
-                        readable(control.name),
-                        element('small', { text: `${control.keyName || 'key'} · ${control.key}` }));
-  const value = element('span', { class: 'value', id: `value-${control.key}` });
+                        cutText('span', control.label), cutText('small', keyText));
+  const value = element('span', { class: 'value cut', id: `value-${control.key}` });
   const row = element('div', { class: 'row', 'data-key': control.key, 'data-type': control.type },
                       label, element('div', { class: 'control' }, input), value);
   state.controls.set(control.key, { control, row, input, value });
@@ -169,9 +155,11 @@ function renderTabs() {
   state.controls.clear();
   state.tabs.forEach((tab, index) => {
     const button = element('button', { type: 'button', role: 'tab', id: `tab-${tab.key}`,
-                                        'aria-controls': `panel-${tab.key}`, text: readable(tab.name) });
+                                        'aria-controls': `panel-${tab.key}`, text: tab.label });
     const panel = element('div', { class: 'panel', role: 'tabpanel', id: `panel-${tab.key}`,
                                    'aria-labelledby': `tab-${tab.key}` });
+    if (tab.controls.some(c => WINDOW_KEYS.includes(c.key)))
+      panel.append(element('p', { id: 'window-warning', class: 'warning', hidden: true, role: 'note' }));
     for (const control of tab.controls) {
       const row = rowFor(control);
       if (row)
@@ -202,12 +190,17 @@ function applyLimits(entry) {
       range[side] = state.values.get(limits[side]);
 }
 
-function showValue(key) {
+// force: also the control being worked on, which otherwise keeps what
+// the person is typing or dragging.
+function showValue(key, force) {
   const entry = state.controls.get(key);
   if (!entry)
     return;
   const value = state.values.get(key);
-  showStored(entry, value);
+  entry.value.textContent = value === undefined ? '' : String(value);
+  const unsaved = state.unsaved.has(key);
+  entry.row.classList.toggle('unsaved', unsaved);
+  entry.value.title = `${valueText(entry.control, value)}${unsaved ? `: not saved to ${state.file} yet` : ''}`;
   entry.row.classList.remove('failed');
   if (value === undefined || entry.control.type === 'button')
     return;
@@ -215,18 +208,56 @@ function showValue(key) {
   const box = entry.row.querySelector('input[type=checkbox]');
   const range = entry.row.querySelector('input[type=range]');
   const field = entry.row.querySelector('select, input[type=number]');
+  const free = control => force || document.activeElement !== control;
   if (box)
     box.checked = value === 1;
-  if (range) {
+  if (range && free(range)) {
     range.value = value;
     entry.row.querySelector('output').textContent = value;
   }
-  if (field)
+  if (field && free(field))
     field.value = value;
 }
 
-// Changes and reads of the values run one after the other: a read that
-// began before a change must not show its old values after it.
+function unsavedCount() {
+  return state.unsaved.size;
+}
+
+function showUnsaved() {
+  const flush = document.getElementById('flush');
+  const count = unsavedCount();
+  flush.textContent = count ? `Save (${count})` : 'Save';
+  flush.classList.toggle('pending', count > 0);
+  flush.title = count ? `flush: ${count} values of scheme ${state.status?.scheme} are not in ${state.file} yet`
+                      : 'flush: save the current scheme to its file';
+  showWindowWarning();
+}
+
+// An edited window in automatic mode: the clock may leave the scheme
+// before it is saved, and the edit stays behind in memory.
+function windowAtRisk() {
+  return state.status?.mode === 1 && WINDOW_KEYS.some(key => state.unsaved.has(key));
+}
+
+function showWindowWarning() {
+  const warning = document.getElementById('window-warning');
+  if (!warning)
+    return;
+  warning.hidden = !windowAtRisk();
+  warning.textContent = 'Automatic mode: the clock may switch away from this scheme before you save; ' +
+                        'save the window now, or choose Manual first.';
+}
+
+function showParameters(answer) {
+  state.values = new Map(answer.parameters.map(p => [p.key, p.value]));
+  state.unsaved = new Set(answer.unsaved || []);
+  state.file = answer.file;
+  for (const key of state.controls.keys())
+    showValue(key);
+  showUnsaved();
+}
+
+// Changes run one after the other, in the order they were made.
 let queue = Promise.resolve();
 function serial(work) {
   const run = queue.then(work, work);
@@ -235,14 +266,7 @@ function serial(work) {
 }
 
 async function readParameters() {
-  const answer = await api('GET', '/api/parameters');
-  state.values = new Map(answer.parameters.map(p => [p.key, p.value]));
-  for (const key of state.controls.keys())
-    showValue(key);
-}
-
-function loadParameters() {
-  return serial(readParameters);
+  showParameters(await api('GET', '/api/parameters'));
 }
 
 function setParameter(control, value) {
@@ -251,7 +275,6 @@ function setParameter(control, value) {
 
 async function sendParameter(control, value) {
   const entry = state.controls.get(control.key);
-  const name = readable(control.name);
   entry.row.classList.add('busy');
   let answer;
   try {
@@ -259,20 +282,28 @@ async function sendParameter(control, value) {
   } catch (error) {
     entry.row.classList.remove('busy');
     // The control shows the stored value again, the row what went wrong.
-    showValue(control.key);
+    showValue(control.key, true);
     entry.row.classList.add('failed');
-    say(`${name}: ${error.message}`, 'error');
+    say(`${control.label}: ${error.message}`, 'error');
     return false;
   }
   entry.row.classList.remove('busy');
-  if (answer.stored)
+  if (answer.stored) {
     state.values.set(control.key, value);
-  showValue(control.key);
-  if (control.type !== 'button')
-    say(answer.stored ? `${name} = ${valueText(control, value)}, stored in scheme ${answer.scheme}`
-                      : `${name} = ${valueText(control, value)}, applied; the factory default scheme stores nothing`,
+    if (state.file)
+      state.unsaved.add(control.key);
+  }
+  showValue(control.key, true);
+  showUnsaved();
+  if (control.type === 'button')
+    return true;
+  if (WINDOW_KEYS.includes(control.key) && state.status?.mode === 1)
+    say(`${control.label} = ${value} in scheme ${answer.scheme}, not saved: in automatic mode the clock may ` +
+        'switch away from this scheme before you save', 'warn');
+  else
+    say(answer.stored ? `${control.label} = ${valueText(control, value)}, stored in scheme ${answer.scheme}`
+                      : `${control.label} = ${valueText(control, value)}, applied; the factory default scheme stores nothing`,
         'info');
-  await pollIsp();
   return true;
 }
 
@@ -287,8 +318,9 @@ function schemeName(scheme) {
 function showStatus(status) {
   const before = state.status;
   state.status = status;
-  document.getElementById('device-time').textContent = status.deviceTime;
-  document.getElementById('device-time').title = status.clock;
+  const time = document.getElementById('device-time');
+  time.textContent = status.deviceTime;
+  time.title = status.clock;
   document.getElementById('current-scheme').textContent = `${schemeName(status.scheme)} of ${status.schemeSum}`;
   document.getElementById('current-mode').textContent = status.mode === 1 ? 'automatic' : 'manual';
   document.getElementById('sensor-status').textContent = status.running ? `running, type ${status.sensorType}` : 'not initialised';
@@ -303,15 +335,73 @@ function showStatus(status) {
   }
   if (before && before.scheme !== status.scheme && document.activeElement !== select)
     select.value = status.scheme;
-  if (before && before.scheme !== status.scheme)
-    document.getElementById('last-switch').textContent =
-      `scheme ${schemeName(before.scheme)} → ${schemeName(status.scheme)} at ${status.deviceTime.slice(11)}`;
-  return !before || before.scheme !== status.scheme;
+  // When the switch happened, by the device's clock, not when the page heard of it.
+  const last = status.lastSwitch;
+  const line = document.getElementById('last-switch');
+  line.textContent = last ? `last switch: scheme ${schemeName(last.from)} → ${schemeName(last.to)} at ` +
+                            `${last.deviceTime.slice(11)}${last.byClock ? ' (by the clock)' : ''}` : '';
+  line.title = last ? `${line.textContent}, device time ${last.deviceTime}` : '';
+  drawDay();
+  showWindowWarning();
 }
 
-// True when the scheme is another than at the last look.
-async function readStatus() {
-  return showStatus(await api('GET', '/api/status'));
+// Minutes of the day as the library judges them: hour × 100 + minute.
+function timeValue(hour, minute) {
+  return hour * 100 + minute;
+}
+
+// The scheme the clock selects at each minute: the first enabled scheme
+// whose window holds it, else the default scheme.
+function dayRuns() {
+  const schemes = (state.schemes?.schemes || []).filter(s => s.enabled);
+  const runs = [];
+  for (let minute = 0; minute < 24 * 60; ++minute) {
+    const now = timeValue(Math.floor(minute / 60), minute % 60);
+    const hit = schemes.find(s => timeValue(...s.start) <= now && now < timeValue(...s.end));
+    const scheme = hit ? hit.scheme : null;
+    if (runs.length && runs[runs.length - 1].scheme === scheme)
+      runs[runs.length - 1].end = minute + 1;
+    else
+      runs.push({ scheme, start: minute, end: minute + 1 });
+  }
+  return runs;
+}
+
+function clockText(minute) {
+  return `${String(Math.floor(minute / 60)).padStart(2, '0')}:${String(minute % 60).padStart(2, '0')}`;
+}
+
+function drawDay() {
+  const bar = document.getElementById('day-bar');
+  if (!state.schemes || !state.status)
+    return;
+  bar.replaceChildren();
+  const described = [];
+  for (const run of dayRuns()) {
+    const span = `${clockText(run.start)}-${clockText(run.end)}`;
+    if (run.scheme === null) {
+      described.push(`${span} factory default`);
+      continue;
+    }
+    const current = run.scheme === state.status.scheme;
+    described.push(`${span} scheme ${run.scheme}`);
+    // Placed through the style object: the page's policy refuses style attributes.
+    const block = element('div', {
+      class: `window s${run.scheme % 5}${current ? ' current' : ''}`, 'data-scheme': run.scheme,
+      title: `scheme ${run.scheme}: ${span}${current ? ' (current)' : ''}`, text: String(run.scheme),
+    });
+    block.style.left = `${run.start / 14.4}%`;
+    block.style.width = `${(run.end - run.start) / 14.4}%`;
+    bar.append(block);
+  }
+  const time = state.status.deviceTime.slice(11, 16).split(':').map(Number);
+  const now = time[0] * 60 + time[1];
+  const marker = element('div', { class: 'now', title: `device time ${clockText(now)}` });
+  marker.style.left = `${now / 14.4}%`;
+  bar.append(marker);
+  const day = document.getElementById('day');
+  day.setAttribute('aria-label', `The schemes of the day: ${described.join(', ')}; device time ${clockText(now)}`);
+  day.title = `${described.join('\n')}\n(windows of enabled schemes; unsaved windows of the current scheme count at once)`;
 }
 
 function callRow(call, fresh) {
@@ -319,26 +409,20 @@ function callRow(call, fresh) {
                               'data-seq': call.seq });
   for (const text of [call.seq, call.cmd, call.name, call.option, call.sent, call.answer, call.result])
     row.append(element('td', { text: String(text), title: String(text) }));
-  setTimeout(() => row.classList.remove('fresh'), 1500);
+  if (fresh)
+    setTimeout(() => row.classList.remove('fresh'), 1500);
   return row;
 }
 
-let ispBusy = null;
-function pollIsp() {
-  // One look at a time: a change's own look and the timer's must not both
-  // add the same calls.
-  ispBusy = (ispBusy || Promise.resolve()).catch(() => {}).then(async () => {
-    const answer = await api('GET', `/api/isp/log?since=${state.ispSeen}`);
-    const body = document.querySelector('#isp-log tbody');
-    // The calls before the page was drawn are history, not news.
-    for (const call of answer.calls)
-      body.prepend(callRow(call, state.ispSeen > 0));
-    while (body.rows.length > LOG_ROWS)
-      body.deleteRow(body.rows.length - 1);
-    state.ispSeen = answer.total;
-    document.getElementById('isp-total').textContent = `(${answer.total} so far)`;
-  });
-  return ispBusy;
+function showCalls(answer, fresh) {
+  const body = document.querySelector('#isp-log tbody');
+  for (const call of answer.calls)
+    if (call.seq > state.ispSeen)
+      body.prepend(callRow(call, fresh));
+  while (body.rows.length > LOG_ROWS)
+    body.deleteRow(body.rows.length - 1);
+  state.ispSeen = Math.max(state.ispSeen, answer.total);
+  document.getElementById('isp-total').textContent = `(${answer.total} so far)`;
 }
 
 function operation(label, run) {
@@ -353,6 +437,7 @@ function operation(label, run) {
 
 function wireToolbar() {
   document.getElementById('flush').addEventListener('click', () => operation('Save', async () => {
+    // What the file holds now comes with the feed.
     const answer = await api('POST', '/api/flush');
     return answer.file ? `scheme ${answer.scheme} saved to ${answer.file}`
                        : `scheme ${schemeName(answer.scheme)} has no file: nothing saved`;
@@ -368,7 +453,7 @@ function wireToolbar() {
       return;
     operation('Factory reset', async () => {
       const answer = await api('POST', '/api/reset');
-      await readStatus();
+      showStatus(await api('GET', '/api/status'));
       await readParameters();
       return `factory reset: scheme ${answer.scheme}, mode ${answer.mode === 1 ? 'automatic' : 'manual'}`;
     });
@@ -376,47 +461,74 @@ function wireToolbar() {
   document.getElementById('scheme-apply').addEventListener('click', () => operation('Scheme', async () => {
     const scheme = Number(document.getElementById('scheme-select').value);
     const answer = await api('POST', '/api/scheme', { scheme });
-    await readStatus();
+    showStatus(await api('GET', '/api/status'));
     await readParameters();
     return `switched to scheme ${schemeName(answer.scheme)}`;
   }));
   for (const [id, mode] of [['mode-auto', 1], ['mode-manual', 0]])
     document.getElementById(id).addEventListener('click', () => operation('Mode', async () => {
       const answer = await api('POST', '/api/mode', { mode });
-      await readStatus();
+      showStatus(await api('GET', '/api/status'));
       return `mode ${answer.mode === 1 ? 'automatic: the clock selects the scheme' : 'manual'}`;
     }));
+  const toggle = document.getElementById('isp-toggle');
+  toggle.addEventListener('click', () => {
+    const open = toggle.getAttribute('aria-expanded') !== 'true';
+    toggle.setAttribute('aria-expanded', String(open));
+    document.getElementById('isp-scroll').hidden = !open;
+  });
+  // The device keeps unsaved values, but the person leaving may not know.
+  window.addEventListener('beforeunload', event => {
+    if (unsavedCount() === 0)
+      return;
+    event.preventDefault();
+    event.returnValue = '';
+  });
 }
 
-async function poll() {
-  try {
-    if (await readStatus())
-      await loadParameters();
-    await pollIsp();
-  } catch (error) {
-    say(`the simulator does not answer: ${error.message}`, 'error');
-  }
-  setTimeout(poll, POLL_MS);
+// What changes elsewhere arrives here; the browser reconnects by itself
+// and names the last ISP call it got.
+function listen() {
+  const events = new EventSource(`/api/events?since=${state.ispSeen}`);
+  const on = (name, show) => events.addEventListener(name, event => show(JSON.parse(event.data)));
+  on('status', showStatus);
+  on('parameters', answer => serial(() => showParameters(answer)));
+  on('schemes', answer => { state.schemes = answer; drawDay(); });
+  on('isp', answer => showCalls(answer, true));
+  on('trouble', answer => say(`the simulator could not tell: ${answer.error}`, 'error'));
+  events.addEventListener('open', () => {
+    if (document.getElementById('message').dataset.lost)
+      say('the simulator answers again', 'info');
+    delete document.getElementById('message').dataset.lost;
+  });
+  events.addEventListener('error', () => {
+    say('the simulator does not answer; trying again', 'error');
+    document.getElementById('message').dataset.lost = 'true';
+  });
 }
 
 async function start() {
   wireToolbar();
   try {
-    const [style, status, version] = await Promise.all([
-      api('GET', '/api/style'), api('GET', '/api/status'), api('GET', '/api/version')]);
-    document.getElementById('version').textContent = version.version;
+    const [style, status, version, schemes] = await Promise.all([
+      api('GET', '/api/style'), api('GET', '/api/status'), api('GET', '/api/version'), api('GET', '/api/schemes')]);
+    const versionLine = document.getElementById('version');
+    versionLine.textContent = version.version;
+    versionLine.title = version.version;
     state.tabs = style.tabs;
+    state.schemes = schemes;
     showStatus(status);
     renderTabs();
     await readParameters();
-    await pollIsp();
+    // The calls before the page was drawn, its own reads included, are
+    // history, not news.
+    showCalls(await api('GET', '/api/isp/log?since=0'), false);
+    listen();
     document.documentElement.dataset.ready = 'true';
     performance.mark('vtsim-ready');
   } catch (error) {
     say(`the page could not be drawn: ${error.message}`, 'error');
-    return;
   }
-  setTimeout(poll, POLL_MS);
 }
 
 start();

@@ -231,7 +231,9 @@ TEST(TextParse, DecimalNumbersOnly)
 TEST(TextParse, InputIsShownShortAndEscaped)
 {
     const std::string strLong(100, 'A');
+    // Characters are counted, not bytes, and a character is never cut.
     const std::string strAccentAtTheCut = std::string(79, 'a') + "\xc3\xa9z";
+    const std::string strBrokenSequence = "x\xc3\x1b";
     const struct {
         std::string strInput;
         std::string strShown;
@@ -241,7 +243,8 @@ TEST(TextParse, InputIsShownShortAndEscaped)
         {std::string("a\0b", 3), "a\\0b"},
         {"tab\there\n", "tab\\x09here\\x0a"},
         {strLong, std::string(80, 'A') + "..."},
-        {strAccentAtTheCut, std::string(79, 'a') + "..."},
+        {strAccentAtTheCut, std::string(79, 'a') + "\xc3\xa9..."},
+        {strBrokenSequence, "x\xc3\\x1b"},
     };
     for (const auto& c : kCases)
         EXPECT_EQ(c.strShown, vtsim::shown(c.strInput)) << c.strInput;

@@ -7,10 +7,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <map>
 
 #include <nlohmann/json.hpp>
 
 #include "DeviceSandbox.h"
+#include "FolderFault.h"
 #include "HttpClient.h"
 #include "SimDevice.h"
 #include "TestDevice.h"
@@ -120,6 +123,7 @@ void expectError(const char* p_pszCase, int p_nStatus, const std::string& p_strP
         << p_pszCase << ": " << p_strBody;
     EXPECT_NE(std::string::npos, objError["error"].get<std::string>().find(p_strPart))
         << p_pszCase << ": " << p_strBody;
+    EXPECT_LT(p_strBody.size(), 300u) << p_pszCase << ": an error that echoes the request whole";
 }
 
 TEST_F(WebApiTest, OnlyThePageOfThisServerMayChangeTheCamera)
@@ -206,7 +210,7 @@ TEST_F(WebApiTest, EveryFieldIsCheckedBeforeTheDeviceIsAsked)
         const char* pszPath;
         std::string strBody;
         int nStatus;
-        const char* pszError;
+        std::string strError;
     } kCases[] = {
         {"not JSON", "POST", "/api/parameter", "{key:34}", 400, "the body is not JSON (at byte 2)"},
         {"not an object", "POST", "/api/parameter", "[34,60]", 400, "must be a JSON object, not array"},
@@ -244,6 +248,24 @@ TEST_F(WebApiTest, EveryFieldIsCheckedBeforeTheDeviceIsAsked)
         {"a field flush does not take", "POST", "/api/flush", R"({"scheme":1})", 400,
          "unknown field 'scheme'"},
         {"a file to save to", "POST", "/api/flush", R"({"file":"/etc/passwd"})", 400, "unknown field 'file'"},
+        {"a number beyond any type", "POST", "/api/parameter", R"({"key":34,"value":1e999})", 400,
+         "the body holds a number out of range: 1e999"},
+        {"a field twice", "POST", "/api/parameter", R"({"key":34,"key":2384,"value":1})", 400,
+         "the body names field 'key' twice"},
+        {"a field twice further in", "POST", "/api/parameter", R"({"key":34,"value":[{"a":1,"a":2}]})", 400,
+         "names field 'a' twice"},
+        {"2000 arrays in one another", "POST", "/api/parameter", std::string(2000, '[') + std::string(2000, ']'),
+         400, "the body nests deeper than 4 levels"},
+        {"a value five levels in", "POST", "/api/parameter", R"({"key":34,"value":[[[[1]]]]})", 400,
+         "nests deeper than 4 levels"},
+        {"a value of 3000 letters", "POST", "/api/parameter",
+         "{\"key\":34,\"value\":\"" + std::string(3000, 'A') + "\"}", 400,
+         "must be a whole number, not \"" + std::string(79, 'A') + "..."},
+        {"a field name of 3000 letters", "POST", "/api/parameter",
+         "{\"" + std::string(3000, 'f') + "\":1}", 400, "unknown field '" + std::string(80, 'f') + "...'"},
+        {"a log position twice", "GET", "/api/isp/log?since=1&since=2", "", 400,
+         "parameter 'since' is given twice"},
+        {"control bytes in a path", "GET", "/%1b[2J%00x", "", 404, "nothing is served at /\\x1b[2J"},
         {"a body above the limit", "POST", "/api/parameter",
          "{\"key\":34,\"value\":60,\"pad\":\"" + std::string(vtsim::WebServer::kBodyLimit, 'x') + "\"}", 413,
          "the body is larger than 4096 bytes"},
@@ -267,7 +289,7 @@ TEST_F(WebApiTest, EveryFieldIsCheckedBeforeTheDeviceIsAsked)
     int32_t nBrightness = stored(kBrightness);
     for (const auto& c : kCases) {
         Answer stAnswer = send(c.pszMethod, c.pszPath, c.strBody);
-        expectError(c.pszCase, c.nStatus, c.pszError, stAnswer.nStatus, stAnswer.strBody);
+        expectError(c.pszCase, c.nStatus, c.strError, stAnswer.nStatus, stAnswer.strBody);
     }
     EXPECT_EQ(nBrightness, stored(kBrightness));
     for (const json& objCall : ispCallsAfter(nBefore))
@@ -297,20 +319,24 @@ TEST_F(WebApiTest, TheStyleIsTheAdaptedOneAsTabsOfControls)
                     return objControl;
         return json();
     };
-    EXPECT_EQ(json::parse(R"({"element":"Param","name":"IDS_BRIGHTNESS","key":34,"keyName":"KEY_BRIGHTNESS",
-                              "type":"slider","factory":50,"min":0,"max":100})"),
+    EXPECT_EQ(json::parse(R"({"element":"Param","name":"IDS_BRIGHTNESS","label":"Brightness","key":34,
+                              "keyName":"KEY_BRIGHTNESS","type":"slider","factory":50,"min":0,"max":100})"),
               control(kBrightness));
     std::vector<int> vecGains;
     json objGain = control(65);
     for (const json& objItem : objGain["items"])
         vecGains.push_back(objItem["value"]);
     EXPECT_EQ((std::vector<int>{12, 18, 24, 30, 36, 42}), vecGains) << "48 dB is not the IMX327's";
+    EXPECT_EQ("Day to night threshold", control(145)["label"]);
+    EXPECT_EQ("Iris P", control(80)["items"][2]["label"]);
+    EXPECT_EQ("Day/night", stStyle.objJson["tabs"][4]["label"]);
     EXPECT_EQ(json::parse(R"({"min":2434,"max":2435,"step":2433})"), control(2436)["limitKeys"]);
     const json& objLensCal = stStyle.objJson["tabs"][10]["controls"];
     ASSERT_EQ(2u, objLensCal.size());
     EXPECT_EQ(
         json::parse(
-            R"({"element":"Link","name":"IDS_LENS_CALIBRATE","attributes":{"page":"lens_calibration.html"}})"),
+            R"({"element":"Link","name":"IDS_LENS_CALIBRATE","label":"Lens calibrate",
+                "attributes":{"page":"lens_calibration.html"}})"),
         objLensCal[0]);
 
     Answer stXml = get("/api/style/xml");
@@ -412,6 +438,152 @@ TEST_F(WebApiTest, SchemesModesAndWhatTheDeviceRefuses)
     EXPECT_EQ(4u, objStatus["schemeSum"]);
     EXPECT_EQ(true, objStatus["running"]);
     EXPECT_EQ(19u, objStatus["deviceTime"].get<std::string>().size()) << objStatus.dump();
+}
+
+// The page's feed as a browser reads it: the events, each with its data.
+class Feed {
+public:
+    explicit Feed(int p_nPort, const std::string& p_strQuery = "") : m_objConnection(p_nPort)
+    {
+        m_objConnection.write(simtest::requestText(p_nPort, "GET", "/api/events" + p_strQuery));
+    }
+
+    // The newest data of event p_strEvent for which p_fnWanted holds, within p_dSeconds.
+    json waitFor(const std::string& p_strEvent, const std::function<bool(const json&)>& p_fnWanted,
+                 double p_dSeconds = 2)
+    {
+        auto objEnd = std::chrono::steady_clock::now() + std::chrono::duration<double>(p_dSeconds);
+        while (std::chrono::steady_clock::now() < objEnd) {
+            m_strText += m_objConnection.readSome(0.05);
+            for (size_t nEnd; (nEnd = m_strText.find("\n\n")) != std::string::npos;) {
+                std::string strEvent = m_strText.substr(0, nEnd);
+                m_strText.erase(0, nEnd + 2);
+                size_t nName = strEvent.find("event: ");
+                size_t nData = strEvent.find("data: ");
+                if (nName == std::string::npos || nData == std::string::npos)
+                    continue;
+                std::string strName = strEvent.substr(nName + 7, strEvent.find('\n', nName) - nName - 7);
+                json objData = json::parse(strEvent.substr(nData + 6), nullptr, false);
+                if (strName == p_strEvent && p_fnWanted(objData))
+                    return objData;
+            }
+        }
+        return json();
+    }
+
+private:
+    simtest::HttpConnection m_objConnection;
+    std::string m_strText;
+};
+
+int32_t valueIn(const json& p_objParameters, u32 p_nKey)
+{
+    for (const json& objRecord : p_objParameters["parameters"])
+        if (objRecord["key"] == p_nKey)
+            return objRecord["value"];
+    return -1;
+}
+
+bool isUnsaved(const json& p_objParameters, u32 p_nKey)
+{
+    for (const json& objKey : p_objParameters["unsaved"])
+        if (objKey == p_nKey)
+            return true;
+    return false;
+}
+
+TEST_F(WebApiTest, ChangesMadeElsewhereArePushedToThePageWithWhatIsUnsaved)
+{
+    ASSERT_EQ(200, post("/api/mode", R"({"mode":0})").nStatus);
+    ASSERT_EQ(200, post("/api/scheme", R"({"scheme":0})").nStatus);
+    ASSERT_EQ(200, post("/api/flush").nStatus);
+    Feed objFeed(s_pServer->port());
+    json objFirst = objFeed.waitFor("parameters", [](const json&) { return true; });
+    ASSERT_TRUE(objFirst.is_object()) << "no first picture";
+    EXPECT_EQ(json::array(), objFirst["unsaved"]);
+    EXPECT_EQ("/mnt/mtd/code/config_file/sensor0.cfg", objFirst["file"]);
+
+    // The shell of the same run sets a value: the page sees it, unsaved.
+    uint64_t nIsp = ispTotal();
+    auto objSet = std::chrono::steady_clock::now();
+    s_pDevice->set(kBrightness, 77, true);
+    json objChanged =
+        objFeed.waitFor("parameters", [](const json& p_obj) { return valueIn(p_obj, kBrightness) == 77; });
+    ASSERT_TRUE(objChanged.is_object()) << "the shell's change never reached the page";
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - objSet).count(), 1.0);
+    EXPECT_TRUE(isUnsaved(objChanged, kBrightness)) << objChanged.dump();
+    json objCalls = objFeed.waitFor("isp", [&](const json& p_obj) { return p_obj["total"] > nIsp; });
+    ASSERT_TRUE(objCalls.is_object()) << "the ISP call of the change never reached the page";
+    EXPECT_EQ(kBrightness, objCalls["calls"].back()["cmd"]);
+    EXPECT_EQ("77", objCalls["calls"].back()["sent"]);
+
+    // Looking costs the ISP nothing: no calls while the page only watches.
+    uint64_t nWatched = ispTotal();
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    EXPECT_EQ(nWatched, ispTotal()) << ispCallsAfter(nWatched).dump();
+
+    // Another tab saves: the mark goes.
+    ASSERT_EQ(200, post("/api/flush").nStatus);
+    EXPECT_TRUE(objFeed.waitFor("parameters", [](const json& p_obj) { return p_obj["unsaved"].empty(); })
+                    .is_object());
+
+    // A switch shows with the device time it was made at, and the scheme's windows.
+    ASSERT_EQ(200, post("/api/scheme", R"({"scheme":2})").nStatus);
+    json objStatus = objFeed.waitFor("status", [](const json& p_obj) { return p_obj["scheme"] == 2; });
+    ASSERT_TRUE(objStatus.is_object());
+    EXPECT_EQ(0, objStatus["lastSwitch"]["from"]);
+    EXPECT_EQ(2, objStatus["lastSwitch"]["to"]);
+    EXPECT_EQ(false, objStatus["lastSwitch"]["byClock"]);
+    EXPECT_EQ(19u, objStatus["lastSwitch"]["deviceTime"].get<std::string>().size());
+    json objSchemes = objFeed.waitFor("schemes", [](const json& p_obj) { return p_obj["current"] == 2; });
+    ASSERT_TRUE(objSchemes.is_object());
+    EXPECT_EQ(json::parse(R"({"scheme":0,"from":"file","enabled":true,"start":[0,0],"end":[24,0]})"),
+              objSchemes["schemes"][0]);
+    EXPECT_EQ("memory", objSchemes["schemes"][2]["from"]);
+    ASSERT_EQ(200, post("/api/scheme", R"({"scheme":0})").nStatus);
+    ASSERT_EQ(200, post("/api/mode", R"({"mode":1})").nStatus);
+
+    // A page that comes back names the last call it had: it gets the later ones.
+    Feed objAgain(s_pServer->port(), "?since=" + std::to_string(nIsp));
+    json objResent = objAgain.waitFor("isp", [](const json&) { return true; });
+    ASSERT_TRUE(objResent.is_object());
+    EXPECT_EQ(nIsp + 1, objResent["calls"][0]["seq"]);
+}
+
+TEST_F(WebApiTest, SaveRevertAndResetSayDoneOnlyWhenTheFilesHoldIt)
+{
+    const std::string strDir = "/mnt/mtd/code/config_file";
+    ASSERT_EQ(200, post("/api/parameter", R"({"key":34,"value":64})").nStatus);
+    std::string strBefore = vt::readFile(vtsim::schemeFile(0));
+    const struct {
+        const char* pszCase;
+        vt::FolderFault::Kind eFault;
+        const char* pszPath;
+        bool bUnsavedAfter;  // the change stays in memory, unsaved
+    } kCases[] = {
+        {"save to a read-only flash", vt::FolderFault::ReadOnly, "/api/flush", true},
+        {"save to a full flash", vt::FolderFault::Full, "/api/flush", true},
+        // The files stay as they were, and the device holds what they hold.
+        {"factory reset on a read-only flash", vt::FolderFault::ReadOnly, "/api/reset", false},
+    };
+    for (const auto& c : kCases) {
+        {
+            vt::FolderFault objFault(strDir, c.eFault);
+            ASSERT_TRUE(objFault.active()) << c.pszCase << ": " << objFault.error();
+            Answer stAnswer = post(c.pszPath);
+            EXPECT_EQ(409, stAnswer.nStatus) << c.pszCase << ": " << stAnswer.strBody;
+            EXPECT_EQ(strBefore, vt::readFile(vtsim::schemeFile(0))) << c.pszCase;
+        }
+        json objNow = get("/api/parameters").objJson;
+        EXPECT_EQ(c.bUnsavedAfter, isUnsaved(objNow, kBrightness)) << c.pszCase << ": " << objNow["unsaved"];
+        ASSERT_EQ(200, post("/api/parameter", R"({"key":34,"value":64})").nStatus);
+    }
+    // With room again every one of them is done.
+    EXPECT_EQ(200, post("/api/flush").nStatus);
+    EXPECT_TRUE(get("/api/parameters").objJson["unsaved"].empty());
+    EXPECT_EQ(200, post("/api/revert").nStatus);
+    Answer stReset = post("/api/reset");
+    EXPECT_EQ(200, stReset.nStatus) << stReset.strBody;
 }
 
 }  // namespace
