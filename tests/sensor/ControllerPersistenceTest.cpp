@@ -295,6 +295,9 @@ TEST_F(FailedResetTest, ReadOnlyFlashKeepsTheSavedSchemes)
     EXPECT_EQ(strScheme1, vt::readFile(vt::schemeFile(1)));
     EXPECT_EQ(std::string("\x08\x00\x00\x00", 4), vt::readFile(vt::kVersionFile));
     EXPECT_TRUE(m_objController.getSensorStatus());
+    // The reset handed the schemes back to the clock: held still before the
+    // arrays are read past the lock.
+    manual();
     EXPECT_EQ(90u, cached(1, KEY_BRIGHTNESS));
 }
 
@@ -319,6 +322,7 @@ TEST_F(FailedResetTest, FullFlashLeavesASetTheNextStartRebuilds)
     EXPECT_EQ(vt::tinyScheme(1, 8, 0, 18, 0), vt::readScheme(vt::schemeFile(0)));
     EXPECT_EQ(vt::tinyScheme(0, 8, 0, 18, 0), vt::readScheme(vt::schemeFile(1)));
     EXPECT_EQ(std::string("\x08\x00\x00\x00", 4), vt::readFile(vt::kVersionFile));
+    manual();
     EXPECT_EQ(50u, cached(1, KEY_BRIGHTNESS));
 }
 
