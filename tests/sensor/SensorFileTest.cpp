@@ -8,6 +8,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <functional>
 #include <random>
@@ -550,9 +552,27 @@ TEST_F(SensorFileTest, DetailFieldToStr)
     EXPECT_EQ("abzzzzzz", std::string(buf, 8)) << "no terminating NUL is added";
 }
 
+// Microseconds from a fork to the end of the first save in the child, as
+// this machine manages it now (qemu and a loaded machine are slow).
+int forkAndSaveMicros(const std::vector<KeyVal>& p_vecRecords)
+{
+    auto tStart = std::chrono::steady_clock::now();
+    pid_t child = fork();
+    if (child == 0) {
+        std::string name = kScheme0;
+        keyValToFile(&name[0], const_cast<KeyVal*>(p_vecRecords.data()), 85);
+        _exit(0);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    auto nMicros = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - tStart);
+    return static_cast<int>(nMicros.count());
+}
+
 // A save killed at any moment leaves the old file or the new one, never a
-// truncated or mixed file. Each round lasts at most a few milliseconds
-// beyond the fork, so the 200 rounds stay within seconds even under qemu.
+// truncated or mixed file. The kills fall within about three saves of the
+// fork, measured first, so that some rounds see a save finished and the
+// 200 rounds stay within seconds even under qemu.
 TEST_F(SensorFileTest, SaveKilledAtRandomMomentsLeavesOldOrNewFile)
 {
     const auto a = scheme(85, 1);
@@ -560,9 +580,12 @@ TEST_F(SensorFileTest, SaveKilledAtRandomMomentsLeavesOldOrNewFile)
     const std::string bytesA = littleEndian(a);
     const std::string bytesB = littleEndian(b);
     keyValToFile(path(kScheme0), const_cast<KeyVal*>(a.data()), 85);
+    int nSlowest = 0;
+    for (int i = 0; i < 3; ++i)
+        nSlowest = std::max(nSlowest, forkAndSaveMicros(a));
 
     std::mt19937 random(20261220);
-    std::uniform_int_distribution<int> delay(0, 3000);
+    std::uniform_int_distribution<int> delay(0, std::max(3000, 3 * nSlowest));
     int rounds[2] = {0, 0};  // rounds that found the first, the second content
     for (int round = 0; round < 200; ++round) {
         fflush(stdout);

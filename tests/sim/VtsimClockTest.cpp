@@ -36,9 +36,9 @@ TEST_P(VtsimClock, FastClockShowsTheSwitchesOfAnEvening)
         << vecSwitches[1];
     std::vector<std::string> vecOut = stRun.outLines();
     EXPECT_NE(vecOut.end(), std::find_if(vecOut.begin(), vecOut.end(), [](const std::string& p_strLine) {
+                  // The time shown has moved on from 17:50 by as long as it took to print.
                   return simtest::lineMatches(
-                      "device time {*} 17:50:00 (fast, 240 device minutes per second from {*} 17:50:00)",
-                      p_strLine);
+                      "device time {*} 1{*} (fast, 240 device minutes per second from {*} 17:50:00)", p_strLine);
               }));
 }
 
