@@ -131,10 +131,11 @@ TEST_F(VtsimTestRunner, ParallelRunsShareNothing)
     simtest::Run stSecond = runner({"--jobs", std::to_string(kScripts), kSuite});
     EXPECT_EQ(0, stSecond.nStatus) << stSecond.strOut;
     EXPECT_NE(vt::readFile(kSuite + "/run1.trace"), vt::readFile(kSuite + "/run2.trace"));
-    // Nothing of the runs is left behind.
+    // Nothing of the runs is left behind (a checkout below /tmp is bound in).
     std::vector<std::string> vecLeft;
     for (const auto& objEntry : std::filesystem::directory_iterator("/tmp"))
-        vecLeft.push_back(objEntry.path().string());
+        if (!vt::holdsKeptTree(objEntry.path().string()))
+            vecLeft.push_back(objEntry.path().string());
     EXPECT_EQ(std::vector<std::string>{"/tmp/runner"}, vecLeft);
 }
 

@@ -11,11 +11,6 @@ namespace fs = std::filesystem;
 
 namespace vt {
 
-namespace {
-
-// The trees the sandbox bound in (this checkout, the build tree). When the
-// checkout lives below /tmp they sit inside the private /tmp and must
-// survive clearing it.
 std::vector<std::string> keptTrees()
 {
     std::vector<std::string> trees;
@@ -27,6 +22,16 @@ std::vector<std::string> keptTrees()
             trees.push_back(tree);
     return trees;
 }
+
+bool holdsKeptTree(const std::string& p_strPath)
+{
+    for (const std::string& tree : keptTrees())
+        if (tree == p_strPath || tree.rfind(p_strPath + "/", 0) == 0)
+            return true;
+    return false;
+}
+
+namespace {
 
 // Removes everything below p_dir except the kept trees and the folders
 // that lead to them.

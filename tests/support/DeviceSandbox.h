@@ -5,13 +5,22 @@
 // (platform/sandbox).
 
 #include <string>
+#include <vector>
 
 #include "Folders.h"
 #include "SandboxGuard.h"
 
 namespace vt {
 
-// Removes everything below /mnt, /hd1 and /tmp (the sandbox's own).
+// The trees the sandbox bound in (this checkout, the build tree). When the
+// checkout lives below /tmp they sit inside the private /tmp and must
+// survive clearing it.
+std::vector<std::string> keptTrees();
+// True when p_strPath is a kept tree or a folder that leads to one.
+bool holdsKeptTree(const std::string& p_strPath);
+
+// Removes everything below /mnt, /hd1 and /tmp (the sandbox's own), but
+// the kept trees.
 void clearDevice();
 
 // Whole-file helpers for asserting on bytes.
