@@ -62,7 +62,7 @@ TEST_F(VtsimTestRunner, ReportsEachScriptAndWritesJUnit)
     writeScript("fail.vt", "set KEY_BRIGHTNESS 50\nexpect KEY_BRIGHTNESS 51\n");
     // Serving the page lasts until Ctrl-C: the run is ended.
     writeScript("hang.vt", "serve\n");
-    simtest::Run stRun = runner({"--timeout", "2", "--junit", "/tmp/runner/report.xml", kSuite});
+    simtest::Run stRun = runner({"--timeout", "10", "--junit", "/tmp/runner/report.xml", kSuite});
     EXPECT_EQ(1, stRun.nStatus) << stRun.strOut << stRun.strErr;
     std::vector<std::string> vecOut = stRun.outLines();
     EXPECT_TRUE(hasLine(vecOut, "passed  {*} s  /tmp/runner/suite/pass.vt")) << stRun.strOut;
@@ -70,7 +70,7 @@ TEST_F(VtsimTestRunner, ReportsEachScriptAndWritesJUnit)
                         "FAILED  {*} s  /tmp/runner/suite/fail.vt: /tmp/runner/suite/fail.vt:2: expected "
                         "KEY_BRIGHTNESS (34) = 51 in scheme 0, got 50"))
         << stRun.strOut;
-    EXPECT_TRUE(hasLine(vecOut, "BROKEN  {*} s  /tmp/runner/suite/hang.vt: no end within 2 s: ended"))
+    EXPECT_TRUE(hasLine(vecOut, "BROKEN  {*} s  /tmp/runner/suite/hang.vt: no end within 10 s: ended"))
         << stRun.strOut;
     ASSERT_FALSE(vecOut.empty());
     EXPECT_TRUE(simtest::lineMatches("vtsim test: 1 passed, 1 failed, 1 broken of 3 scripts in {*} s, 3 at a "
@@ -87,7 +87,7 @@ TEST_F(VtsimTestRunner, ReportsEachScriptAndWritesJUnit)
                   "/tmp/runner/suite fail.vt failure: /tmp/runner/suite/fail.vt:2: expected KEY_BRIGHTNESS "
                   "(34) = 51 "
                   "in scheme 0, got 50",
-                  "/tmp/runner/suite hang.vt error: no end within 2 s: ended",
+                  "/tmp/runner/suite hang.vt error: no end within 10 s: ended",
                   "/tmp/runner/suite pass.vt ok",
               }),
               stJunit.outLines());

@@ -281,12 +281,15 @@ test('the page is usable from a phone to a wide screen: nothing covered, the cal
       await tab(name).click();
       assert.deepEqual(await coveredControls(), [], `${size}, ${name}`);
     }
-    const settings = await page.locator('.settings').boundingBox();
-    const calls = await page.locator('#isp').boundingBox();
+    // Both boxes from one layout: a push may re-render the page between two reads.
+    const [settings, calls] = await page.evaluate(() => ['.settings', '#isp'].map(selector => {
+      const box = document.querySelector(selector).getBoundingClientRect();
+      return { x: box.x, y: box.y, width: box.width, height: box.height };
+    }));
     if (width < 1100)
-      assert.ok(calls.y >= settings.y + settings.height, `${size}: the ISP calls are not under the controls`);
+      assert.ok(calls.y >= settings.y + settings.height, `${size}: the ISP calls are not under the controls: ${JSON.stringify({ settings, calls })}`);
     else
-      assert.ok(calls.x >= settings.x + settings.width, `${size}: the ISP calls are not beside the controls`);
+      assert.ok(calls.x >= settings.x + settings.width, `${size}: the ISP calls are not beside the controls: ${JSON.stringify({ settings, calls })}`);
     // A long name is cut and shown whole on hover.
     const cut = await page.locator('#isp-log tbody td:nth-child(6), .cut').evaluateAll(nodes => nodes
       .filter(node => node.scrollWidth > node.clientWidth + 1)
