@@ -7,7 +7,7 @@
 #include <unistd.h>
 
 #include "BenchPairs.h"
-#include "SensorDebug.h"
+#include "SensorReport.h"
 
 namespace {
 

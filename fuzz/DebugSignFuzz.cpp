@@ -3,7 +3,7 @@
 // process by design.
 
 #include "FuzzSupport.h"
-#include "SensorDebug.h"
+#include "SensorReport.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* p_pData, size_t p_nSize)
 {

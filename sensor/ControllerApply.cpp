@@ -10,7 +10,7 @@
 
 #include "ControllerState.h"
 #include "ISensorController.h"
-#include "SensorDebug.h"
+#include "SensorReport.h"
 #include "SensorKeys.h"
 #include "sensor.h"
 
@@ -132,9 +132,10 @@ int ISensorController::applyRecords(KeyVal* p_pKeyval, u32 p_nKeyValNum, bool p_
         }
 
         if (p_bCache && -1 == setKeyValToCache(m_nCurScheme, kv.key, kv.value, false))
-            SNS_DEBUG("SET_KEY_VAL FAILED, m_nCurScheme(%d), p_pKeyval[%d].key(%d), p_pKeyval[%d].value(%d),  "
-                      "maybe jixin\n",
-                      m_nCurScheme, i, kv.key, i, kv.value);
+            SNS_DEBUG(
+                "SET_KEY_VAL FAILED, m_nCurScheme(%d), p_pKeyval[%d].key(%d), p_pKeyval[%d].value(%d),  "
+                "maybe jixin\n",
+                m_nCurScheme, i, kv.key, i, kv.value);
     }
     return nFirstFailure;
 }

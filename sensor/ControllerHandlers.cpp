@@ -10,7 +10,7 @@
 
 #include "ControllerNotices.h"
 #include "ISensorController.h"
-#include "SensorDebug.h"
+#include "SensorReport.h"
 #include "SensorKeys.h"
 
 namespace {
@@ -121,9 +121,13 @@ int ISensorController::doDNTime(u32 p_nKey, u32 p_nDir, void* p_pVal)
     SNS_PRINT(SNS_COLOR_PLAIN,
               "m_nCurScheme(%u) dn_time_st.d2n_hour(%u) dn_time_st.d2n_min(%u) dn_time_st.n2d_hour(%u) "
               "dn_time_st.n2d_min(%u) \n",
-              static_cast<u32>(m_nCurScheme), stTime.d2n_hour, stTime.d2n_min, stTime.n2d_hour, stTime.n2d_min);
+              static_cast<u32>(m_nCurScheme), stTime.d2n_hour, stTime.d2n_min, stTime.n2d_hour,
+              stTime.n2d_min);
     return doIaCmd(p_nKey, p_nDir, &stTime);
 }
 
 // The day/night state the ISP is in now.
-bool ISensorController::getDNMode(int& p_nMode) { return SNS_SUCCESS == doIaCmd(IA_CMD_DN_STATE, IA_CMD_OPT_GET, &p_nMode); }
+bool ISensorController::getDNMode(int& p_nMode)
+{
+    return SNS_SUCCESS == doIaCmd(IA_CMD_DN_STATE, IA_CMD_OPT_GET, &p_nMode);
+}

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "ISensorController.h"
-#include "SensorDebug.h"
+#include "SensorReport.h"
 #include "SensorKeys.h"
 
 keycmd* g_pKeyCmdMap = nullptr;
@@ -23,8 +23,14 @@ struct KeyCmdRow {
     const char* func_name;
 };
 
-#define KEY_CMD(key, ia_cmd, handler) {key, ia_cmd, &ISensorController::handler, #key, "&ISensorController::" #handler}
-#define KEY_CMD_NONE(key) {key, 0, nullptr, #key, "NULL"}
+#define KEY_CMD(key, ia_cmd, handler)                                                                        \
+    {                                                                                                        \
+        key, ia_cmd, &ISensorController::handler, #key, "&ISensorController::" #handler                      \
+    }
+#define KEY_CMD_NONE(key)                                                                                    \
+    {                                                                                                        \
+        key, 0, nullptr, #key, "NULL"                                                                        \
+    }
 
 // clang-format off
 const KeyCmdRow kKeyCmdRows[] = {

@@ -5,7 +5,7 @@
 
 #include "ControllerState.h"
 #include "ISensorController.h"
-#include "SensorDebug.h"
+#include "SensorReport.h"
 #include "SensorKeys.h"
 #include "sensor.h"
 
@@ -46,7 +46,10 @@ bool ISensorController::sendTwo(u32 p_nModeCmd, int p_nMode, u32 p_nStepCmd)
 }
 
 bool ISensorController::focusFar() { return sendTwo(KEY_AUTO_FOCUS_MODE, kFocusModeForNudge, KEY_FOCUS_FAR); }
-bool ISensorController::focusNear() { return sendTwo(KEY_AUTO_FOCUS_MODE, kFocusModeForNudge, KEY_FOCUS_NEAR); }
+bool ISensorController::focusNear()
+{
+    return sendTwo(KEY_AUTO_FOCUS_MODE, kFocusModeForNudge, KEY_FOCUS_NEAR);
+}
 bool ISensorController::irisUp() { return sendTwo(KEY_EXPOSE_MODE, kExposeModeForNudge, IA_CMD_IRIS_UP); }
 bool ISensorController::irisDown() { return sendTwo(KEY_EXPOSE_MODE, kExposeModeForNudge, IA_CMD_IRIS_DOWN); }
 
@@ -106,8 +109,8 @@ bool ISensorController::getCmdExecStatus(int p_nCmd, int& p_nValue)
 {
     if (SNS_SUCCESS != doIaCmd(static_cast<u32>(p_nCmd), IA_CMD_OPT_GET_EXEC_STATUS, &p_nValue))
         return false;
-    SNS_DEBUG("=================  get exec status cmd(0x%x)       value(%d)   ======================\n", p_nCmd,
-              p_nValue);
+    SNS_DEBUG("=================  get exec status cmd(0x%x)       value(%d)   ======================\n",
+              p_nCmd, p_nValue);
     return true;
 }
 

@@ -16,7 +16,7 @@
 #include "GThread.h"
 #include "ISensorController.h"
 #include "MemHistory.h"
-#include "SensorDebug.h"
+#include "SensorReport.h"
 #include "SensorDnaStyle.h"
 #include "SensorFile.h"
 #include "SensorKeys.h"
@@ -34,8 +34,9 @@ ISensorController::ISensorController()
       m_nVersion(kParameterSetVersion), m_pVideoStreamModule(nullptr), m_nFlags(0)
 {
     function<int> objBody(bind_funcobj(&ISensorController::sensorThread, this));
-    m_pSensorThread = trackedCreate<GThread>(__FILE__, __LINE__, objBody, "SensorThread",
-                                             function<int>(&GThread::emptyFun), function<int>(&GThread::emptyFun));
+    m_pSensorThread =
+        trackedCreate<GThread>(__FILE__, __LINE__, objBody, "SensorThread", function<int>(&GThread::emptyFun),
+                               function<int>(&GThread::emptyFun));
     m_nFlags.store(0);
 }
 
@@ -60,7 +61,8 @@ bool ISensorController::allocSchemeTable()
     bool bFits = nSchemes <= SIZE_MAX / sizeof(KeyVal*) && nRecords <= SIZE_MAX / sizeof(KeyVal);
     KeyVal* pBlock = bFits ? new (std::nothrow) KeyVal[nRecords > 0 ? nRecords : 1] : nullptr;
     m_ppUserKeyVal = pBlock ? new (std::nothrow) KeyVal*[nSchemes] : nullptr;
-    SNS_ASSERT(NULL != m_ppUserKeyVal, "nSchemeSum(%u) m_nKeyValSum(%u)\n", g_stSysConf.nSchemeSum, m_nKeyValSum);
+    SNS_ASSERT(NULL != m_ppUserKeyVal, "nSchemeSum(%u) m_nKeyValSum(%u)\n", g_stSysConf.nSchemeSum,
+               m_nKeyValSum);
     if (m_ppUserKeyVal == nullptr) {
         delete[] pBlock;
         return false;

@@ -27,7 +27,7 @@
 #include <vector>
 
 #include "ISensorController.h"
-#include "SensorDebug.h"
+#include "SensorReport.h"
 
 // What a refusal of one notification means: a report with this condition
 // text and call site, or, for the handlers whose result is the module's

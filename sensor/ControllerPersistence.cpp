@@ -11,7 +11,7 @@
 #include "ISensorController.h"
 #include "MachineInfo.h"
 #include "ModuleConfigureParser.h"
-#include "SensorDebug.h"
+#include "SensorReport.h"
 #include "SensorFile.h"
 #include "SensorKeys.h"
 #include "SystemInfoParser.h"

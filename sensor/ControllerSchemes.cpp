@@ -11,7 +11,7 @@
 #include "ControllerState.h"
 #include "ISensorController.h"
 #include "KelDeviceTime.h"
-#include "SensorDebug.h"
+#include "SensorReport.h"
 #include "SensorKeys.h"
 #include "TavrinTime.h"
 #include "sensor.h"
@@ -65,7 +65,8 @@ bool ISensorController::hasWindow(u32 p_nScheme) const
 // An index of the scheme table: a user scheme or the default scheme.
 bool ISensorController::isSchemeIndex(int p_nScheme) const
 {
-    return m_ppUserKeyVal != nullptr && p_nScheme >= 0 && static_cast<u32>(p_nScheme) <= g_stSysConf.nSchemeSum;
+    return m_ppUserKeyVal != nullptr && p_nScheme >= 0 &&
+           static_cast<u32>(p_nScheme) <= g_stSysConf.nSchemeSum;
 }
 
 /*

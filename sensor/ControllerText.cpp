@@ -7,7 +7,7 @@
 
 #include "ControllerLock.h"
 #include "ISensorController.h"
-#include "SensorDebug.h"
+#include "SensorReport.h"
 #include "SensorKeyVal.h"
 #include "SensorKeys.h"
 #include "SensorNumber.h"

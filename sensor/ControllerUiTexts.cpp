@@ -6,7 +6,7 @@
 
 #include "ControllerLock.h"
 #include "ISensorController.h"
-#include "SensorDebug.h"
+#include "SensorReport.h"
 #include "SensorDnaStyle.h"
 #include "sensor.h"
 
@@ -24,7 +24,10 @@ const LanguageEntry* languageEntry(int p_nLanguageId)
     return &g_stSysConf.pLanguageTab[0];
 }
 
-std::string textOf(const char* p_szText) { return p_szText != nullptr ? std::string(p_szText) : std::string(); }
+std::string textOf(const char* p_szText)
+{
+    return p_szText != nullptr ? std::string(p_szText) : std::string();
+}
 
 }  // namespace
 

@@ -1,7 +1,7 @@
 // Sensor diagnostics: the debug sign file, the prints and the assertion
 // failure report.
 
-#include "SensorDebug.h"
+#include "SensorReport.h"
 
 #include <unistd.h>
 

@@ -1,28 +1,9 @@
 #pragma once
-// Diagnostics of the sensor library: levelled, coloured prints on standard
-// output and assertion failure reports, governed by the debug sign file
-// "/mnt/mtd/sign/Debug.sign" (line 1: debug level, line 2: assertion
-// switch), which is read again before every single report.
-//
-// Call sites use the macros below, one line each:
-//
-//   SNS_DEBUG(fmt, ...)            "[sensor dbg]" header print, level above 5
-//   SNS_DEBUG_C(colour, fmt, ...)  the same in another colour
-//   SNS_INFO(fmt, ...)             "[sensor info]", level above 6
-//   SNS_INFO_C(colour, fmt, ...)   the same in another colour
-//   SNS_WARN(fmt, ...)             "[sensor warn]", level above 3, also logged
-//   SNS_ERROR(fmt, ...)            "[sensor err]", level above 5
-//   SNS_PRINT(colour, fmt, ...)    plain print without header, level above 5
-//   SNS_ASSERT(cond)               assertion check; the condition text is the
-//   SNS_ASSERT(cond, fmt, ...)       source text of cond, the optional format
-//                                    makes the detail line
-//   SNS_ASSERT_TEXT(text, cond, ...) the same with the condition text given
-//
-// A failed check prints and logs its report (unless the debug level is
-// negative) and the caller goes on with the next statement; only when the
-// assertion switch is on does it end the process through the standard
-// assertion failure. The reports name the source file (its base name), the
-// function and the line of the call site.
+// The switches of the sensor library's diagnostics, governed by the debug
+// sign file "/mnt/mtd/sign/Debug.sign" (line 1: debug level, line 2:
+// assertion switch), which is read again before every single report. The
+// host may read or set them; the reports themselves are the library's own
+// (SensorReport.h, not installed).
 
 #include "SensorTypes.h"
 #include "VtExport.h"
@@ -35,59 +16,3 @@ VT_EXPORT void updateDebugLevel();
 
 #define SNS_DEBUG_SIGN_FILE "/mnt/mtd/sign/Debug.sign"
 #define SNS_ERROR_LOG_FILE "/mnt/mtd/log/SensorError.log"
-
-// ANSI colours of the prints.
-enum : int {
-    SNS_COLOR_PLAIN = 0,
-    SNS_COLOR_RED = 31,
-    SNS_COLOR_GREEN = 32,
-    SNS_COLOR_MAGENTA = 35,
-    SNS_COLOR_WHITE = 37,
-};
-
-// The four header print kinds.
-enum SensorPrintKind : int {
-    SNS_PRINT_DBG,
-    SNS_PRINT_INFO,
-    SNS_PRINT_WARN,
-    SNS_PRINT_ERR,
-};
-
-// Size of the buffer a report text is formatted into before it is logged;
-// longer texts are cut.
-#define SNS_REPORT_BUF_SIZE 500
-
-// True when a print of this kind shows at the present debug level (the
-// sign file is read for it), for callers whose message is costly to build.
-bool sensorPrintShown(SensorPrintKind kind);
-
-void sensorHeaderPrint(SensorPrintKind kind, int colour, const char* file, const char* fun, int line,
-                       const char* format, ...) __attribute__((format(printf, 6, 7)));
-void sensorPlainPrint(int colour, const char* format, ...) __attribute__((format(printf, 2, 3)));
-void sensorAssertFailed(const char* cond, const char* file, const char* fun, const char* signature, int line);
-void sensorAssertFailed(const char* cond, const char* file, const char* fun, const char* signature, int line,
-                        const char* format, ...) __attribute__((format(printf, 6, 7)));
-
-#define SNS_SOURCE_FILE __FILE_NAME__
-
-#define SNS_DEBUG(format, ...) SNS_DEBUG_C(SNS_COLOR_PLAIN, format, ##__VA_ARGS__)
-#define SNS_DEBUG_C(colour, format, ...)                                                                     \
-    sensorHeaderPrint(SNS_PRINT_DBG, colour, SNS_SOURCE_FILE, __func__, __LINE__, format, ##__VA_ARGS__)
-#define SNS_INFO(format, ...) SNS_INFO_C(SNS_COLOR_PLAIN, format, ##__VA_ARGS__)
-#define SNS_INFO_C(colour, format, ...)                                                                      \
-    sensorHeaderPrint(SNS_PRINT_INFO, colour, SNS_SOURCE_FILE, __func__, __LINE__, format, ##__VA_ARGS__)
-#define SNS_WARN(format, ...)                                                                                \
-    sensorHeaderPrint(SNS_PRINT_WARN, SNS_COLOR_PLAIN, SNS_SOURCE_FILE, __func__, __LINE__, format,          \
-                      ##__VA_ARGS__)
-#define SNS_ERROR(format, ...)                                                                               \
-    sensorHeaderPrint(SNS_PRINT_ERR, SNS_COLOR_PLAIN, SNS_SOURCE_FILE, __func__, __LINE__, format,           \
-                      ##__VA_ARGS__)
-#define SNS_PRINT(colour, format, ...) sensorPlainPrint(colour, format, ##__VA_ARGS__)
-
-#define SNS_ASSERT(cond, ...) SNS_ASSERT_TEXT(#cond, cond, ##__VA_ARGS__)
-#define SNS_ASSERT_TEXT(text, cond, ...)                                                                     \
-    do {                                                                                                     \
-        if (!(cond))                                                                                         \
-            sensorAssertFailed(text, SNS_SOURCE_FILE, __func__, __PRETTY_FUNCTION__, __LINE__,               \
-                               ##__VA_ARGS__);                                                               \
-    } while (0)

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "SensorDebug.h"
+#include "SensorReport.h"
 #include "SensorXml.h"
 
 namespace {

@@ -23,7 +23,7 @@
 #include <string>
 
 #include "KelFile.h"
-#include "SensorDebug.h"
+#include "SensorReport.h"
 #include "SySystem.h"
 
 namespace {

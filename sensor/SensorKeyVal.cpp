@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "SensorDebug.h"
+#include "SensorReport.h"
 #include "SensorNumber.h"
 #include "ia_ioctrl.h"
 

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <string>
 
-#include "SensorDebug.h"
+#include "SensorReport.h"
 #include "SensorFile.h"
 #include "SensorText.h"
 #include "SensorXml.h"

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "ModuleConfigure.h"
-#include "SensorDebug.h"
+#include "SensorReport.h"
 #include "SensorFile.h"
 #include "SensorStyle.h"
 #include "SensorText.h"

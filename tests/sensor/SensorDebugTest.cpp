@@ -14,7 +14,7 @@
 #include "CaptureStdout.h"
 #include "DeviceSandbox.h"
 #include "FifoWatch.h"
-#include "SensorDebug.h"
+#include "SensorReport.h"
 
 namespace {
 
