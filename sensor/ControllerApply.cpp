@@ -10,8 +10,8 @@
 
 #include "ControllerState.h"
 #include "ISensorController.h"
-#include "SensorReport.h"
 #include "SensorKeys.h"
+#include "SensorReport.h"
 #include "sensor.h"
 
 namespace {

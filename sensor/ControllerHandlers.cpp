@@ -10,8 +10,8 @@
 
 #include "ControllerNotices.h"
 #include "ISensorController.h"
-#include "SensorReport.h"
 #include "SensorKeys.h"
+#include "SensorReport.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <cstring>
 
 #include "ISensorController.h"
-#include "SensorReport.h"
 #include "SensorKeys.h"
+#include "SensorReport.h"
 
 keycmd* g_pKeyCmdMap = nullptr;
 // The capacity of the first allocation until the first build counts the rows.

@@ -5,8 +5,8 @@
 
 #include "ControllerState.h"
 #include "ISensorController.h"
-#include "SensorReport.h"
 #include "SensorKeys.h"
+#include "SensorReport.h"
 #include "sensor.h"
 
 namespace {

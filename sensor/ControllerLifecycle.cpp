@@ -16,10 +16,10 @@
 #include "GThread.h"
 #include "ISensorController.h"
 #include "MemHistory.h"
-#include "SensorReport.h"
 #include "SensorDnaStyle.h"
 #include "SensorFile.h"
 #include "SensorKeys.h"
+#include "SensorReport.h"
 #include "sensor.h"
 
 namespace {

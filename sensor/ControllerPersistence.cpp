@@ -11,9 +11,9 @@
 #include "ISensorController.h"
 #include "MachineInfo.h"
 #include "ModuleConfigureParser.h"
-#include "SensorReport.h"
 #include "SensorFile.h"
 #include "SensorKeys.h"
+#include "SensorReport.h"
 #include "SystemInfoParser.h"
 #include "sensor.h"
 

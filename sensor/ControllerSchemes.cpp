@@ -11,8 +11,8 @@
 #include "ControllerState.h"
 #include "ISensorController.h"
 #include "KelDeviceTime.h"
-#include "SensorReport.h"
 #include "SensorKeys.h"
+#include "SensorReport.h"
 #include "TavrinTime.h"
 #include "sensor.h"
 

@@ -7,10 +7,10 @@
 
 #include "ControllerLock.h"
 #include "ISensorController.h"
-#include "SensorReport.h"
 #include "SensorKeyVal.h"
 #include "SensorKeys.h"
 #include "SensorNumber.h"
+#include "SensorReport.h"
 #include "StringHandler.h"
 #include "sensor.h"
 

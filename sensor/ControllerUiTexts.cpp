@@ -6,8 +6,8 @@
 
 #include "ControllerLock.h"
 #include "ISensorController.h"
-#include "SensorReport.h"
 #include "SensorDnaStyle.h"
+#include "SensorReport.h"
 #include "sensor.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "SensorReport.h"
 #include "SensorNumber.h"
+#include "SensorReport.h"
 #include "ia_ioctrl.h"
 
 namespace {

@@ -9,8 +9,8 @@
 #include <cstring>
 #include <string>
 
-#include "SensorReport.h"
 #include "SensorFile.h"
+#include "SensorReport.h"
 #include "SensorText.h"
 #include "SensorXml.h"
 

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "ModuleConfigure.h"
-#include "SensorReport.h"
 #include "SensorFile.h"
+#include "SensorReport.h"
 #include "SensorStyle.h"
 #include "SensorText.h"
 #include "SystemInfoParser.h"
