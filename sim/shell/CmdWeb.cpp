@@ -50,8 +50,10 @@ void serve(Session& p_objSession, Args& p_objArgs)
     p_objSession.line("vtsim: serving until Ctrl-C; the device's events follow");
 
     try {
+        // The page's changes show as they come. A test device's clock moves
+        // on only with the script's waits, so serving holds it still.
         for (;;)
-            p_objSession.pump(3600);
+            p_objSession.showFor(3600);
     } catch (const SimError&) {
         // Ctrl-C is how serving ends: the run goes on and ends as usual.
         if (!interruptRequested())

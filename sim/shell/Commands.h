@@ -97,6 +97,9 @@ public:
     // Waits up to p_dSeconds showing events; returns true as soon as
     // p_fnStop is true for one of them.
     bool pump(double p_dSeconds, const std::function<bool(const SimEvent&)>& p_fnStop = nullptr);
+    // Shows events as they come for p_dSeconds of this machine's time. Unlike
+    // pump it makes no pass on a test device: its clock stands still.
+    bool showFor(double p_dSeconds, const std::function<bool(const SimEvent&)>& p_fnStop = nullptr);
 
     // True when a scheme switch was shown while the command before this one
     // ran: a script's wait after it must not miss it.

@@ -224,6 +224,11 @@ bool Session::pump(double p_dSeconds, const std::function<bool(const SimEvent&)>
 {
     if (m_objDevice.stepped())
         return pumpPasses(p_dSeconds, p_fnStop);
+    return showFor(p_dSeconds, p_fnStop);
+}
+
+bool Session::showFor(double p_dSeconds, const std::function<bool(const SimEvent&)>& p_fnStop)
+{
     auto objEnd =
         std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
                                                std::chrono::duration<double>(p_dSeconds));

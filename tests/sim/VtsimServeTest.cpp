@@ -48,14 +48,15 @@ private:
     int m_nPort = 0;
 };
 
-TEST(VtsimServe, ThePrintedAddressAnswersUntilCtrlC)
+// vtsim serving with p_vecOptions, its output in kOut: the child and its port
+// (0 when it printed no address).
+std::pair<pid_t, int> startServing(const std::vector<std::string>& p_vecOptions)
 {
-    vt::clearDevice();
     std::vector<std::string> vecArgv = simtest::vtsimCommand();
-    vecArgv.insert(vecArgv.end(), {"--wait-scale", "0.01", "-q", "serve"});
+    vecArgv.insert(vecArgv.end(), p_vecOptions.begin(), p_vecOptions.end());
+    vecArgv.insert(vecArgv.end(), {"-q", "serve"});
     vt::CStrings objArgv(vecArgv);
     pid_t nChild = fork();
-    ASSERT_LE(0, nChild);
     if (nChild == 0) {
         if (freopen(kOut, "w", stdout) == nullptr)
             _exit(126);
@@ -69,11 +70,37 @@ TEST(VtsimServe, ThePrintedAddressAnswersUntilCtrlC)
         strOut = vt::readFile(kOut);
     }
     size_t nAt = strOut.find(strAnnounce);
-    ASSERT_NE(std::string::npos, nAt) << strOut;
-    int nPort = atoi(strOut.c_str() + nAt + strAnnounce.size());
-    ASSERT_LT(0, nPort) << strOut;
-    EXPECT_EQ(strAnnounce + std::to_string(nPort) + "/\n",
+    if (nAt == std::string::npos)
+        return {nChild, 0};
+    EXPECT_EQ(strAnnounce + std::to_string(atoi(strOut.c_str() + nAt + strAnnounce.size())) + "/\n",
               strOut.substr(nAt, strOut.find('\n', nAt) + 1 - nAt));
+    return {nChild, atoi(strOut.c_str() + nAt + strAnnounce.size())};
+}
+
+// Ctrl-C, then the exit status.
+int endServing(pid_t p_nChild)
+{
+    kill(p_nChild, SIGINT);
+    int nStatus = 0;
+    if (waitpid(p_nChild, &nStatus, 0) != p_nChild || !WIFEXITED(nStatus))
+        return -1;
+    return WEXITSTATUS(nStatus);
+}
+
+std::string deviceTime(int p_nPort)
+{
+    simtest::HttpAnswer stStatus = simtest::httpSend(p_nPort, "GET", "/api/status",
+                                                     {{"Host", "127.0.0.1:" + std::to_string(p_nPort)}}, "");
+    size_t nAt = stStatus.strBody.find("\"deviceTime\":\"");
+    return nAt == std::string::npos ? stStatus.strBody : stStatus.strBody.substr(nAt, 35);
+}
+
+TEST(VtsimServe, ThePrintedAddressAnswersUntilCtrlC)
+{
+    vt::clearDevice();
+    auto [nChild, nPort] = startServing({"--wait-scale", "0.01"});
+    ASSERT_LE(0, nChild);
+    ASSERT_LT(0, nPort) << vt::readFile(kOut);
     simtest::HttpAnswer stStatus =
         simtest::httpSend(nPort, "GET", "/api/status", {{"Host", "127.0.0.1:" + std::to_string(nPort)}}, "");
     EXPECT_EQ(200, stStatus.nStatus) << stStatus.strBody;
@@ -89,16 +116,25 @@ TEST(VtsimServe, ThePrintedAddressAnswersUntilCtrlC)
     EXPECT_NE(std::string::npos, strEvents.find("event: parameters")) << strEvents;
 
     auto objStop = std::chrono::steady_clock::now();
-    kill(nChild, SIGINT);
-    int nStatus = 0;
-    ASSERT_EQ(nChild, waitpid(nChild, &nStatus, 0));
+    EXPECT_EQ(0, endServing(nChild));
     EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - objStop).count(), 5.0);
-    ASSERT_TRUE(WIFEXITED(nStatus));
-    EXPECT_EQ(0, WEXITSTATUS(nStatus));
     EXPECT_NE(std::string::npos, vt::readFile(kOut).find("vtsim: settings page closed\n"))
         << vt::readFile(kOut);
     EXPECT_EQ(0, simtest::httpSend(nPort, "GET", "/api/status", {}, "").nStatus)
         << "nothing answers any more";
+}
+
+TEST(VtsimServe, ATestDeviceServedKeepsItsClockStill)
+{
+    // Its clock moves on only with a script's waits; serving is none.
+    vt::clearDevice();
+    auto [nChild, nPort] = startServing({"--stepped"});
+    ASSERT_LE(0, nChild);
+    ASSERT_LT(0, nPort) << vt::readFile(kOut);
+    std::string strBefore = deviceTime(nPort);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+    EXPECT_EQ(strBefore, deviceTime(nPort));
+    EXPECT_EQ(0, endServing(nChild));
 }
 
 TEST(VtsimServe, RefusalsSayWhy)
