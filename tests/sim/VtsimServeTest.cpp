@@ -49,7 +49,7 @@ private:
 };
 
 // vtsim serving with p_vecOptions, its output in kOut: the child and its port
-// (0 when it printed no address).
+// (0 when it printed no address, and the child is then gone).
 std::pair<pid_t, int> startServing(const std::vector<std::string>& p_vecOptions)
 {
     std::vector<std::string> vecArgv = simtest::vtsimCommand();
@@ -70,11 +70,16 @@ std::pair<pid_t, int> startServing(const std::vector<std::string>& p_vecOptions)
         strOut = vt::readFile(kOut);
     }
     size_t nAt = strOut.find(strAnnounce);
-    if (nAt == std::string::npos)
+    if (nAt == std::string::npos) {
+        // Nothing is left serving behind a failed test.
+        kill(nChild, SIGKILL);
+        waitpid(nChild, nullptr, 0);
         return {nChild, 0};
-    EXPECT_EQ(strAnnounce + std::to_string(atoi(strOut.c_str() + nAt + strAnnounce.size())) + "/\n",
+    }
+    int nPort = atoi(strOut.c_str() + nAt + strAnnounce.size());
+    EXPECT_EQ(strAnnounce + std::to_string(nPort) + "/\n",
               strOut.substr(nAt, strOut.find('\n', nAt) + 1 - nAt));
-    return {nChild, atoi(strOut.c_str() + nAt + strAnnounce.size())};
+    return {nChild, nPort};
 }
 
 // Ctrl-C, then the exit status.
