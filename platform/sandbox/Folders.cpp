@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fstream>
 #include <sstream>
 
 namespace vt {
@@ -38,5 +39,23 @@ bool isFolder(const std::string& p_strPath)
 }
 
 bool fileExists(const std::string& p_strPath) { return access(p_strPath.c_str(), F_OK) == 0; }
+
+bool readFile(const std::string& p_strPath, std::string& p_strBytes)
+{
+    std::ifstream objIn(p_strPath, std::ios::binary);
+    if (!objIn)
+        return false;
+    std::ostringstream objAll;
+    objAll << objIn.rdbuf();
+    p_strBytes = objAll.str();
+    return true;
+}
+
+std::string readFile(const std::string& p_strPath)
+{
+    std::string strBytes;
+    readFile(p_strPath, strBytes);
+    return strBytes;
+}
 
 }  // namespace vt

@@ -13,4 +13,9 @@ bool makeDirs(const std::string& p_strPath, std::string* p_pstrError = nullptr);
 bool isFolder(const std::string& p_strPath);
 bool fileExists(const std::string& p_strPath);
 
+// The whole file, byte for byte. The first form is false when the file
+// cannot be opened (errno says why); the second is then empty.
+bool readFile(const std::string& p_strPath, std::string& p_strBytes);
+std::string readFile(const std::string& p_strPath);
+
 }  // namespace vt

@@ -3,9 +3,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 
+#include "Folders.h"
 #include "IspProfile.h"
 #include "IspSim.h"
 
@@ -14,17 +13,15 @@ namespace vtsim {
 std::string checkProfile(const std::string& p_strFile, CheckReport& p_objReport)
 {
     isp_sim::loadProfileText("");
-    std::ifstream objIn(p_strFile, std::ios::binary);
-    if (!objIn) {
+    std::string strText;
+    if (!vt::readFile(p_strFile, strText)) {
         p_objReport.error({p_strFile}, std::string("cannot read it: ") + strerror(errno));
         return std::string();
     }
-    std::stringstream objText;
-    objText << objIn.rdbuf();
     isp_sim::Profile stProfile;
     std::string strError;
     int nLine = 0;
-    if (!isp_sim::parseProfile(objText.str(), stProfile, strError, &nLine)) {
+    if (!isp_sim::parseProfile(strText, stProfile, strError, &nLine)) {
         // The text names its line itself: "line 3: not a decimal number".
         size_t nColon = strError.find(": ");
         p_objReport.error({p_strFile, nLine},
@@ -39,7 +36,7 @@ std::string checkProfile(const std::string& p_strFile, CheckReport& p_objReport)
             p_objReport.error({p_strFile, stRange.line}, "default " + std::to_string(stRange.dft) + " of " +
                                                              strCmd + " is not one of its items");
     }
-    isp_sim::loadProfileText(objText.str());
+    isp_sim::loadProfileText(strText);
     return stProfile.version;
 }
 

@@ -10,6 +10,7 @@
 
 #include <tinyxml.h>
 
+#include "Folders.h"
 #include "LocatedXml.h"
 #include "MachineInfo.h"
 #include "ModuleConfigureParser.h"
@@ -68,12 +69,10 @@ int deviceTypeLine(const std::string& p_strFile)
 // Where the detail of the module the runtime hands over is written.
 Where detailPlace(const std::string& p_strFile, const Unit& p_stUnit)
 {
-    std::ifstream objIn(p_strFile, std::ios::binary);
-    std::stringstream objText;
-    objText << objIn.rdbuf();
     TiXmlDocument objDoc;
     CheckReport objIgnored;
-    if (!parseLocated(&p_strFile, objText.str(), objDoc, objIgnored) || objDoc.RootElement() == nullptr)
+    if (!parseLocated(&p_strFile, vt::readFile(p_strFile), objDoc, objIgnored) ||
+        objDoc.RootElement() == nullptr)
         return {p_strFile};
     for (const TiXmlElement* pHardware = objDoc.RootElement()->FirstChildElement("hardware"); pHardware;
          pHardware = pHardware->NextSiblingElement("hardware")) {

@@ -10,7 +10,6 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
-#include <sstream>
 
 #include "Folders.h"
 #include "SimError.h"
@@ -64,12 +63,10 @@ void makeFolders(const std::string& p_strPath)
 
 std::string readWholeFile(const std::string& p_strPath)
 {
-    std::ifstream objIn(p_strPath, std::ios::binary);
-    if (!objIn)
+    std::string strBytes;
+    if (!vt::readFile(p_strPath, strBytes))
         throw SimError("cannot read " + p_strPath + ": " + strerror(errno));
-    std::stringstream objAll;
-    objAll << objIn.rdbuf();
-    return objAll.str();
+    return strBytes;
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "ChildProgram.h"
+#include "Folders.h"
 #include "SimError.h"
 
 namespace vtsim {
@@ -30,14 +31,6 @@ std::vector<std::string> linesOf(const std::string& p_strPath)
     while (std::getline(objIn, strLine))
         vecLines.push_back(strLine);
     return vecLines;
-}
-
-std::string wholeFile(const std::string& p_strPath)
-{
-    std::ifstream objIn(p_strPath);
-    std::stringstream objAll;
-    objAll << objIn.rdbuf();
-    return objAll.str();
 }
 
 // The bus's settings for the chip of the run.
@@ -86,7 +79,8 @@ RtcsyncRun runRtcsync(const RtcsyncSetup& p_stSetup, RtcChip p_eChip, const std:
         throw SimError("the simulated bus is not built: " + p_stSetup.strPreload);
     for (const char* pszPath : {kOutPath, kErrPath, kBusLog})
         unlink(pszPath);
-    vt::CStrings objArgs(vt::preloadedCommand(p_stSetup.strProgram, p_stSetup.strPreload, p_stSetup.strEmulator));
+    vt::CStrings objArgs(
+        vt::preloadedCommand(p_stSetup.strProgram, p_stSetup.strPreload, p_stSetup.strEmulator));
     vt::CStrings objEnv(vt::preloadedEnvironment(busSettings(p_eChip, p_strChipTime)));
 
     posix_spawn_file_actions_t stActions;
@@ -107,7 +101,7 @@ RtcsyncRun runRtcsync(const RtcsyncSetup& p_stSetup, RtcChip p_eChip, const std:
     RtcsyncRun stRun;
     stRun.nExitStatus = WIFEXITED(nStatus) ? WEXITSTATUS(nStatus) : 128 + WTERMSIG(nStatus);
     stRun.lines = linesOf(kOutPath);
-    stRun.strErrors = wholeFile(kErrPath);
+    stRun.strErrors = vt::readFile(kErrPath);
     readBusLog(stRun);
     return stRun;
 }

@@ -1,9 +1,7 @@
 #include "Trace.h"
 
-#include <fstream>
-#include <sstream>
-
 #include "Digest.h"
+#include "Folders.h"
 #include "IspCalls.h"
 #include "TextParse.h"
 
@@ -17,14 +15,6 @@ const char* const kTraceHeader = "vtsim trace 1";
 // time, which no trace may hold.
 const char* const kLogFolder = "/mnt/mtd/log/";
 const char* const kRecordTime = "YYYY-MM-DD hh:mm:ss";
-
-std::string readBytes(const std::string& p_strPath)
-{
-    std::ifstream objIn(p_strPath, std::ios::binary);
-    std::ostringstream objAll;
-    objAll << objIn.rdbuf();
-    return objAll.str();
-}
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -52,7 +42,7 @@ std::string fileLine(const FileChange& p_stChange)
 {
     if (p_stChange.eKind == FileChange::Removed)
         return "removed " + p_stChange.strPath;
-    std::string strBytes = readBytes(p_stChange.strPath);
+    std::string strBytes = vt::readFile(p_stChange.strPath);
     std::string strLine =
         "file " + p_stChange.strPath + ": " + std::to_string(strBytes.size()) + " bytes, sha256 ";
     if (p_stChange.strPath.rfind(kLogFolder, 0) == 0)

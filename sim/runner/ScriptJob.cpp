@@ -10,11 +10,11 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <thread>
 
 #include "ChildProgram.h"
+#include "Folders.h"
 
 extern char** environ;
 
@@ -26,14 +26,6 @@ namespace {
 
 // How long a sandbox may take to end after it was asked to.
 constexpr std::chrono::seconds kGrace(5);
-
-std::string readText(const fs::path& p_objPath)
-{
-    std::ifstream objIn(p_objPath, std::ios::binary);
-    std::ostringstream objAll;
-    objAll << objIn.rdbuf();
-    return objAll.str();
-}
 
 // The folder of the run: the device's state, the sandbox's own scratch
 // folder (its TMPDIR) and vtsim's output.
@@ -211,8 +203,8 @@ ScriptResult runTestScript(const TestScript& p_stScript, const RunSetup& p_stSet
         stResult.strMessage = "cannot start " + p_stSetup.strSandbox + ": " + strerror(nSpawn);
     } else {
         stResult.nStatus = waitFor(nChild, p_stSetup.dTimeout);
-        stResult.strOut = readText(strOut);
-        stResult.strErr = readText(strErr);
+        stResult.strOut = vt::readFile(strOut);
+        stResult.strErr = vt::readFile(strErr);
         if (stResult.nStatus == 0) {
             stResult.eOutcome = ScriptResult::Passed;
         } else if (stResult.nStatus < 0) {

@@ -2,9 +2,10 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <stdexcept>
+
+#include "Folders.h"
 
 namespace fs = std::filesystem;
 
@@ -21,16 +22,14 @@ bool isScript(const fs::path& p_objPath)
 
 TestScript scriptAt(const fs::path& p_objPath)
 {
-    std::ifstream objIn(p_objPath);
-    if (!objIn)
+    std::string strText;
+    if (!vt::readFile(p_objPath.string(), strText))
         throw std::runtime_error("cannot read the script " + p_objPath.string());
-    std::ostringstream objText;
-    objText << objIn.rdbuf();
     TestScript stScript;
     stScript.strName = p_objPath.lexically_normal().string();
     fs::path objAbsolute = fs::absolute(p_objPath).lexically_normal();
     stScript.strPath = objAbsolute.string();
-    std::string strTrace = namedTrace(objText.str());
+    std::string strTrace = namedTrace(strText);
     if (!strTrace.empty())
         stScript.strTrace = (objAbsolute.parent_path() / strTrace).lexically_normal().string();
     return stScript;

@@ -1,10 +1,9 @@
 #include "TraceRun.h"
 
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 
 #include "DeviceState.h"
+#include "Folders.h"
 #include "Shell.h"
 #include "UnifiedDiff.h"
 
@@ -14,17 +13,6 @@ namespace {
 
 // Enough of a diff to see where two runs parted.
 constexpr size_t kDiffHunks = 3;
-
-bool readText(const std::string& p_strPath, std::string& p_strText)
-{
-    std::ifstream objIn(p_strPath, std::ios::binary);
-    if (!objIn)
-        return false;
-    std::ostringstream objAll;
-    objAll << objIn.rdbuf();
-    p_strText = objAll.str();
-    return true;
-}
 
 bool writeText(const std::string& p_strPath, const std::string& p_strText)
 {
@@ -77,7 +65,7 @@ int TraceRun::finish(int p_nStatus)
         return p_nStatus;
     }
     std::string strExpected;
-    bool bFound = readText(strExpect, strExpected);
+    bool bFound = vt::readFile(strExpect, strExpected);
     if (m_stOptions.bUpdate) {
         if (bFound && strExpected == strTrace) {
             fprintf(stderr, "vtsim: trace %s unchanged\n", strExpect.c_str());

@@ -76,14 +76,6 @@ bool writeFile(const std::string& path, const std::string& bytes)
     return static_cast<bool>(out);
 }
 
-std::string readFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream all;
-    all << in.rdbuf();
-    return all.str();
-}
-
 std::string sourcePath(const std::string& relative) { return std::string(VT_SOURCE_DIR) + "/" + relative; }
 
 bool copyFile(const std::string& from, const std::string& to)

@@ -23,9 +23,8 @@ bool holdsKeptTree(const std::string& p_strPath);
 // the kept trees.
 void clearDevice();
 
-// Whole-file helpers for asserting on bytes.
+// Whole-file helper for asserting on bytes (readFile is in Folders.h).
 bool writeFile(const std::string& path, const std::string& bytes);
-std::string readFile(const std::string& path);
 
 // A file of the source tree, e.g. sourcePath("data/device/Style.xml").
 std::string sourcePath(const std::string& relative);
