@@ -248,7 +248,8 @@ BENCHMARK(BM_BareSave680)->UseRealTime();
 
 }  // namespace
 
-VT_BENCH_PAIRS({"setParameters 85 new values (cache)", "BM_SetParameters85", "BM_BareIoctrl85WithSignChecks", 1.3},
+VT_BENCH_PAIRS({"setParameters 85 new values (cache)", "BM_SetParameters85", "BM_BareIoctrl85WithSignChecks",
+                1.3},
                {"sensor thread idle pass (CPU)", "BM_SensorThreadIdlePass/iterations:5000",
                 "BM_WaitClockReadAndLock/iterations:5000"},
                {"setParameters text of 85 items", "BM_SetParametersText85", "BM_SetParameters85", 2.0},

@@ -84,4 +84,5 @@ BENCHMARK(BM_FiveBareSaves)->UseRealTime();
 
 }  // namespace
 
-VT_BENCH_PAIRS({"init on a first start, no wait", "BM_InitFirstStart/real_time", "BM_FiveBareSaves/real_time"});
+VT_BENCH_PAIRS({"init on a first start, no wait", "BM_InitFirstStart/real_time",
+                "BM_FiveBareSaves/real_time"});

@@ -24,8 +24,10 @@ ISensorController& controller()
 {
     static ISensorController* s_pController = [] {
         const std::string strData = std::string(VT_SOURCE_DIR) + "/data/device/";
-        vtfuzz::placeFile("/mnt/mtd/code/factory_setting/machineinfo.ini", vt::readFile(strData + "machineinfo.ini"));
-        vtfuzz::placeFile("/hd1/moduleConfig/sensorConfig/style/Style.xml", vt::readFile(strData + "Style.xml"));
+        vtfuzz::placeFile("/mnt/mtd/code/factory_setting/machineinfo.ini",
+                          vt::readFile(strData + "machineinfo.ini"));
+        vtfuzz::placeFile("/hd1/moduleConfig/sensorConfig/style/Style.xml",
+                          vt::readFile(strData + "Style.xml"));
         vtfuzz::placeFile("/hd1/moduleConfig/sensorConfig/styleDiversity/StyleDiversity.xml",
                           vt::readFile(strData + "StyleDiversity.xml"));
         vt::makeDirs("/mnt/mtd/code/config_file");

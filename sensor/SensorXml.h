@@ -64,8 +64,8 @@ VT_EXPORT std::string describeXmlCheck(const XmlCheck& p_stCheck);
 // True when checkXmlText finds p_szText within the limits (the given size
 // and depth, the default bounds otherwise).
 VT_EXPORT bool xmlTextFits(const char* p_szText, TiXmlEncoding p_eEncoding, const XmlLimits& p_stLimits);
-VT_EXPORT bool xmlTextFits(const char* p_szText, TiXmlEncoding p_eEncoding, size_t p_nMaxBytes = SNS_XML_TEXT_MAX,
-                 int p_nMaxDepth = SNS_XML_DEPTH_MAX);
+VT_EXPORT bool xmlTextFits(const char* p_szText, TiXmlEncoding p_eEncoding,
+                           size_t p_nMaxBytes = SNS_XML_TEXT_MAX, int p_nMaxDepth = SNS_XML_DEPTH_MAX);
 
 // Parses the NUL-terminated p_szText into p_objDoc (a fresh document) with
 // the given encoding. True when TinyXML reported no error; on false the
@@ -74,7 +74,7 @@ VT_EXPORT bool xmlTextFits(const char* p_szText, TiXmlEncoding p_eEncoding, size
 // the bounds above) is not parsed at all and leaves the document empty.
 VT_EXPORT bool loadXmlText(TiXmlDocument& p_objDoc, const char* p_szText, TiXmlEncoding p_eEncoding);
 VT_EXPORT bool loadXmlText(TiXmlDocument& p_objDoc, const char* p_szText, TiXmlEncoding p_eEncoding,
-                 const XmlLimits& p_stLimits);
+                           const XmlLimits& p_stLimits);
 
 // The document as TinyXML's own printer writes it.
 VT_EXPORT std::string printXmlText(const TiXmlDocument& p_objDoc);
@@ -83,7 +83,8 @@ VT_EXPORT std::string printXmlText(const TiXmlDocument& p_objDoc);
 // most p_nMaxBytes bytes (else p_strText is empty and false returned);
 // p_nBytes is its length either way. The bytes beyond the limit are
 // counted, not kept.
-VT_EXPORT bool saveXmlText(const TiXmlDocument& p_objDoc, std::string& p_strText, size_t p_nMaxBytes, size_t& p_nBytes);
+VT_EXPORT bool saveXmlText(const TiXmlDocument& p_objDoc, std::string& p_strText, size_t p_nMaxBytes,
+                           size_t& p_nBytes);
 
 // The decimal value of an attribute, read with the rules of strtol base 10
 // on the camera (a 32-bit long: out-of-range texts give LONG_MIN or

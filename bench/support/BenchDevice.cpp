@@ -16,7 +16,8 @@ void layShippedCamera()
     makeDirs("/hd1/moduleConfig/sensorConfig/styleDiversity");
     copyFile(strData + "machineinfo.ini", "/mnt/mtd/code/factory_setting/machineinfo.ini");
     copyFile(strData + "Style.xml", "/hd1/moduleConfig/sensorConfig/style/Style.xml");
-    copyFile(strData + "StyleDiversity.xml", "/hd1/moduleConfig/sensorConfig/styleDiversity/StyleDiversity.xml");
+    copyFile(strData + "StyleDiversity.xml",
+             "/hd1/moduleConfig/sensorConfig/styleDiversity/StyleDiversity.xml");
 }
 
 }  // namespace vt

@@ -33,6 +33,7 @@ struct Profile {
 
 // Parses a profile text; false with error set on the first bad line (and
 // *errorLine, when given, to its number).
-VT_EXPORT bool parseProfile(const std::string& text, Profile& profile, std::string& error, int* errorLine = nullptr);
+VT_EXPORT bool parseProfile(const std::string& text, Profile& profile, std::string& error,
+                            int* errorLine = nullptr);
 
 }  // namespace isp_sim

@@ -148,14 +148,16 @@ bool rulesWithinLimits(const TiXmlDocument& p_objDiversity, const std::string& p
         for (const TiXmlAttribute* pCondition = pGroup->FirstAttribute(); pCondition != nullptr;
              pCondition = pCondition->Next())
             ++nConditions;
-        for (const TiXmlElement* pOp = pGroup->FirstChildElement(); pOp != nullptr; pOp = pOp->NextSiblingElement())
+        for (const TiXmlElement* pOp = pGroup->FirstChildElement(); pOp != nullptr;
+             pOp = pOp->NextSiblingElement())
             ++nOperations;
     }
     if (nConditions <= SNS_STYLE_CONDITIONS_MAX && nOperations <= SNS_STYLE_OPERATIONS_MAX)
         return true;
-    p_objReport.error({p_strPath}, std::to_string(nConditions) + " conditions and " + std::to_string(nOperations) +
-                                       " operations, more than the " + std::to_string(SNS_STYLE_CONDITIONS_MAX) +
-                                       " and " + std::to_string(SNS_STYLE_OPERATIONS_MAX) +
+    p_objReport.error({p_strPath}, std::to_string(nConditions) + " conditions and " +
+                                       std::to_string(nOperations) + " operations, more than the " +
+                                       std::to_string(SNS_STYLE_CONDITIONS_MAX) + " and " +
+                                       std::to_string(SNS_STYLE_OPERATIONS_MAX) +
                                        " the library applies: the camera uses the style without these rules");
     return false;
 }

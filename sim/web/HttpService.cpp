@@ -180,13 +180,13 @@ struct HttpService::Impl {
         if (p_stReply.pStream) {
             auto* pState = new StreamState{p_stReply.pStream, std::make_shared<StreamLink>(), "", 0, false};
             pState->pLink->pConnection = p_pConnection;
-            pResponse = MHD_create_response_from_callback(MHD_SIZE_UNKNOWN, 4096, readStream, pState, freeStream);
+            pResponse =
+                MHD_create_response_from_callback(MHD_SIZE_UNKNOWN, 4096, readStream, pState, freeStream);
             if (pResponse == nullptr)
                 delete pState;
         } else {
-            pResponse = MHD_create_response_from_buffer(p_stReply.strBody.size(),
-                                                        const_cast<char*>(p_stReply.strBody.data()),
-                                                        MHD_RESPMEM_MUST_COPY);
+            pResponse = MHD_create_response_from_buffer(
+                p_stReply.strBody.size(), const_cast<char*>(p_stReply.strBody.data()), MHD_RESPMEM_MUST_COPY);
         }
         if (pResponse == nullptr)
             return MHD_NO;
@@ -194,7 +194,8 @@ struct HttpService::Impl {
             MHD_add_response_header(pResponse, header.first.c_str(), header.second.c_str());
         if (!p_stReply.strType.empty())
             MHD_add_response_header(pResponse, MHD_HTTP_HEADER_CONTENT_TYPE, p_stReply.strType.c_str());
-        MHD_Result eResult = MHD_queue_response(p_pConnection, static_cast<unsigned>(p_stReply.nStatus), pResponse);
+        MHD_Result eResult =
+            MHD_queue_response(p_pConnection, static_cast<unsigned>(p_stReply.nStatus), pResponse);
         MHD_destroy_response(pResponse);
         return eResult;
     }
@@ -349,13 +350,14 @@ void HttpService::start()
     unsigned nFlags = MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_EPOLL | MHD_ALLOW_SUSPEND_RESUME;
     impl.pDaemon = MHD_start_daemon(
         nFlags, 0, nullptr, nullptr, Impl::onRequest, &impl, MHD_OPTION_EXTERNAL_LOGGER, ignoreLog, nullptr,
-        MHD_OPTION_LISTEN_SOCKET, impl.nListen, MHD_OPTION_THREAD_POOL_SIZE, std::max(1u, stLimits.nPollThreads),
-        MHD_OPTION_CONNECTION_MEMORY_LIMIT, stLimits.nHeaderBytes, MHD_OPTION_CONNECTION_LIMIT, stLimits.nConnections,
-        MHD_OPTION_CONNECTION_TIMEOUT, stLimits.nIdleSeconds, MHD_OPTION_NOTIFY_COMPLETED, onCompleted, nullptr,
-        MHD_OPTION_END);
+        MHD_OPTION_LISTEN_SOCKET, impl.nListen, MHD_OPTION_THREAD_POOL_SIZE,
+        std::max(1u, stLimits.nPollThreads), MHD_OPTION_CONNECTION_MEMORY_LIMIT, stLimits.nHeaderBytes,
+        MHD_OPTION_CONNECTION_LIMIT, stLimits.nConnections, MHD_OPTION_CONNECTION_TIMEOUT,
+        stLimits.nIdleSeconds, MHD_OPTION_NOTIFY_COMPLETED, onCompleted, nullptr, MHD_OPTION_END);
     if (impl.pDaemon == nullptr) {
         stopWorkers();
-        throw std::runtime_error("cannot serve on " + impl.stSetup.strAddress + ":" + std::to_string(impl.nPort));
+        throw std::runtime_error("cannot serve on " + impl.stSetup.strAddress + ":" +
+                                 std::to_string(impl.nPort));
     }
     // The daemon closes the socket when it stops.
     impl.nListen = -1;

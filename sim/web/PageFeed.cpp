@@ -175,7 +175,8 @@ void PageFeed::look()
         bool bSame = m_stSnapshot.nVersion != 0 && stSnapshot.strStatus == m_stSnapshot.strStatus &&
                      stSnapshot.strParameters == m_stSnapshot.strParameters &&
                      stSnapshot.strSchemes == m_stSnapshot.strSchemes &&
-                     stSnapshot.nIspTotal == m_stSnapshot.nIspTotal && stSnapshot.strError == m_stSnapshot.strError;
+                     stSnapshot.nIspTotal == m_stSnapshot.nIspTotal &&
+                     stSnapshot.strError == m_stSnapshot.strError;
         auto objNow = std::chrono::steady_clock::now();
         // The streams are woken for news, and now and then to say they live.
         bool bQuietOver = objNow - objLastWake >= kQuietPeriod;

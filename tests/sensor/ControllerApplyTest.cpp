@@ -37,7 +37,8 @@ protected:
 
     int apply(std::vector<KeyVal> p_vecKeyVal, bool p_bCache)
     {
-        return m_objController.setParameters(p_vecKeyVal.data(), static_cast<u32>(p_vecKeyVal.size()), p_bCache);
+        return m_objController.setParameters(p_vecKeyVal.data(), static_cast<u32>(p_vecKeyVal.size()),
+                                             p_bCache);
     }
 };
 
@@ -90,8 +91,9 @@ TEST_F(ApplyTest, AnUnknownKeyIsReportedAndSentAsItsOwnCommand)
     std::string strOut = vt::captureStdout([&] { nResult = apply({{5555, 9}}, true); });
     EXPECT_EQ(0, nResult);
     EXPECT_EQ((Sets{{5555, 9}}), vt::sentSets());
-    EXPECT_EQ(std::vector<std::string>{"-1 != findFromKeyCmdMap(m_pKeyCmdMap, p_pKeyval[i].key, stKeyCmdTmp)"},
-              vt::assertConds(strOut));
+    EXPECT_EQ(
+        std::vector<std::string>{"-1 != findFromKeyCmdMap(m_pKeyCmdMap, p_pKeyval[i].key, stKeyCmdTmp)"},
+        vt::assertConds(strOut));
     EXPECT_NE(std::string::npos, strOut.find("\033[0m\033[32mnot find (5555) \n\033[0m"));
     EXPECT_NE(std::string::npos,
               strOut.find("set unknow key (5555,9) func:ISensorController::doIaCmd ia_cmd:5555 ===="));
@@ -103,7 +105,11 @@ TEST_F(ApplyTest, AFailingRecordStopsTheArrayAndIsNotCached)
     isp_sim::failOnce(2353, IA_CMD_OPT_SET, -4);
     int nResult = 0;
     std::string strOut = vt::captureStdout([&] {
-        nResult = apply({{KEY_BRIGHTNESS, 1}, {KEY_SATURATION, 2}, {KEY_CONTRAST, 3}, {KEY_SHARPNESS, 4}, {KEY_MIRROR, 1}},
+        nResult = apply({{KEY_BRIGHTNESS, 1},
+                         {KEY_SATURATION, 2},
+                         {KEY_CONTRAST, 3},
+                         {KEY_SHARPNESS, 4},
+                         {KEY_MIRROR, 1}},
                         true);
     });
     EXPECT_EQ(-2353, nResult);
@@ -112,8 +118,10 @@ TEST_F(ApplyTest, AFailingRecordStopsTheArrayAndIsNotCached)
     EXPECT_EQ(2u, cached(0, KEY_SATURATION));
     EXPECT_EQ(50u, cached(0, KEY_CONTRAST));
     EXPECT_EQ(50u, cached(0, KEY_SHARPNESS));
-    EXPECT_NE(std::string::npos,
-              strOut.find("set KEY_CONTRAST (2353,3) func:&ISensorController::doIaCmd ia_cmd:2353 ~~~failed ia_ret=-4\n"))
+    EXPECT_NE(
+        std::string::npos,
+        strOut.find(
+            "set KEY_CONTRAST (2353,3) func:&ISensorController::doIaCmd ia_cmd:2353 ~~~failed ia_ret=-4\n"))
         << strOut;
 }
 
@@ -129,7 +137,8 @@ TEST_F(ApplyTest, OnlySomeFailuresArePrinted)
         int nResult = 0;
         std::string strOut = vt::captureStdout([&] { nResult = apply({{KEY_BRIGHTNESS, 99}}, true); });
         EXPECT_EQ(-34, nResult);
-        EXPECT_EQ(c.bPrinted, strOut.find("~~~failed ia_ret=" + std::to_string(c.nIspResult)) != std::string::npos)
+        EXPECT_EQ(c.bPrinted,
+                  strOut.find("~~~failed ia_ret=" + std::to_string(c.nIspResult)) != std::string::npos)
             << c.nIspResult;
     }
 }
@@ -152,16 +161,19 @@ TEST_F(ApplyTest, WhileTheDefaultSchemeIsCurrentValuesReachTheIspButAreNotStored
 TEST_F(ApplyTest, TheCacheRefusesSchemesOutsideTheTable)
 {
     u32 nVal = 123;
-    EXPECT_EQ(5, m_objController.getKeyValFromCache(2, KEY_BRIGHTNESS, nVal)) << "the default scheme is readable";
+    EXPECT_EQ(5, m_objController.getKeyValFromCache(2, KEY_BRIGHTNESS, nVal))
+        << "the default scheme is readable";
     ASSERT_TRUE(vt::writeFile(vt::kDebugSign, "6\n0\n"));
-    std::string strOut = vt::captureStdout([&] { EXPECT_EQ(-1, m_objController.getKeyValFromCache(3, 34, nVal)); });
+    std::string strOut =
+        vt::captureStdout([&] { EXPECT_EQ(-1, m_objController.getKeyValFromCache(3, 34, nVal)); });
     EXPECT_EQ("\033[0m\033[0mcan not find val, invalid sheme(3) \n\033[0m", strOut);
     EXPECT_EQ(-1, m_objController.getKeyValFromCache(0, 4242, nVal)) << "no such key";
     EXPECT_EQ(50u, nVal);
     EXPECT_EQ(-2, m_objController.setKeyValToCache(2, KEY_BRIGHTNESS, 1, false));
     EXPECT_EQ(-2, m_objController.setKeyValToCache(static_cast<u32>(-1), KEY_BRIGHTNESS, 1, false));
     EXPECT_EQ(-1, m_objController.setKeyValToCache(0, 4242, 1, false));
-    EXPECT_EQ(-1, m_objController.setKeyValToCache(99, KEY_BRIGHTNESS, 1, true)) << "forced, but beyond the table";
+    EXPECT_EQ(-1, m_objController.setKeyValToCache(99, KEY_BRIGHTNESS, 1, true))
+        << "forced, but beyond the table";
     EXPECT_EQ(0, m_objController.notifyToVideo(2384, 1)) << "no video module";
 }
 

@@ -84,12 +84,13 @@ TEST_P(MirrorBeawayTest, CorridorModeSwapsTheTwoMirrorsOnTheWayOut)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, MirrorBeawayTest,
-    testing::Values(MirrorCase{"MirrorOneTurned", 0, 1, KEY_MIRROR, 1, {{2384, 2}}, {{2384, 2}}},
-                    MirrorCase{"MirrorTwoTurned", 0, 1, KEY_MIRROR, 2, {{2384, 1}}, {{2384, 1}}},
-                    MirrorCase{"MirrorOneStraight", 0, 0, KEY_MIRROR, 1, {{2384, 1}}, {{2384, 1}}},
-                    MirrorCase{"MirrorThreeTurned", 0, 1, KEY_MIRROR, 3, {{2384, 3}}, {{2384, 3}}},
-                    MirrorCase{"BeawayOnOverMirrorTwo", 2, 0, KEY_BEAWAY, 1, {{2384, 1}, {2385, 1}}, {{2385, 1}}},
-                    MirrorCase{"BeawayOffOverMirrorOne", 1, 1, KEY_BEAWAY, 0, {{2384, 1}, {2385, 0}}, {{2385, 0}}}),
+    testing::Values(
+        MirrorCase{"MirrorOneTurned", 0, 1, KEY_MIRROR, 1, {{2384, 2}}, {{2384, 2}}},
+        MirrorCase{"MirrorTwoTurned", 0, 1, KEY_MIRROR, 2, {{2384, 1}}, {{2384, 1}}},
+        MirrorCase{"MirrorOneStraight", 0, 0, KEY_MIRROR, 1, {{2384, 1}}, {{2384, 1}}},
+        MirrorCase{"MirrorThreeTurned", 0, 1, KEY_MIRROR, 3, {{2384, 3}}, {{2384, 3}}},
+        MirrorCase{"BeawayOnOverMirrorTwo", 2, 0, KEY_BEAWAY, 1, {{2384, 1}, {2385, 1}}, {{2385, 1}}},
+        MirrorCase{"BeawayOffOverMirrorOne", 1, 1, KEY_BEAWAY, 0, {{2384, 1}, {2385, 0}}, {{2385, 0}}}),
     [](const testing::TestParamInfo<MirrorCase>& info) { return info.param.name; });
 
 TEST_F(HandlersTest, DayNightThresholdsTravelAsOneRecordWithTheStoredPartner)
@@ -123,7 +124,8 @@ TEST_F(HandlersTest, DayNightTimesTravelAsOneRecordWithTheStoredPartners)
     EXPECT_EQ(150, vecLog[0].cmd);
     EXPECT_EQ(16u, vecLog[0].in.size());
     EXPECT_EQ((std::vector<uint32_t>{18, 15, 6, 30}),
-              (std::vector<uint32_t>{vecLog[0].inWord(0), vecLog[0].inWord(1), vecLog[0].inWord(2), vecLog[0].inWord(3)}));
+              (std::vector<uint32_t>{vecLog[0].inWord(0), vecLog[0].inWord(1), vecLog[0].inWord(2),
+                                     vecLog[0].inWord(3)}));
 }
 
 TEST_F(HandlersTest, ThresholdRefusalStopsTheArray)
@@ -162,7 +164,8 @@ TEST_F(HandlersTest, StabilisationTellsTheVideoModuleBeforeTheIsp)
     int nResult = -1;
     std::string strOut = vt::captureStdout([&] { nResult = apply(KEY_ANTI_SHAKE_SWITCH, 0); });
     EXPECT_EQ(0, nResult) << "the ISP's result counts";
-    EXPECT_EQ(std::vector<std::string>{"SNS_SUCCESS == notifyToVideo(p_nKey, *(u32*)p_pVal)"}, vt::assertConds(strOut));
+    EXPECT_EQ(std::vector<std::string>{"SNS_SUCCESS == notifyToVideo(p_nKey, *(u32*)p_pVal)"},
+              vt::assertConds(strOut));
     EXPECT_EQ((Sets{{2416, 0}}), vt::sentSets());
 }
 
@@ -181,7 +184,8 @@ TEST_F(HandlersTest, AModuleSetBeforeInitHearsTheStartUpValues)
     stop();
     restart();
     start();
-    EXPECT_EQ((Calls{{2384, 0}, {2384, 0}, {2385, 0}, {2368, 0}, {2416, 0}, {2436, 0}}), m_objVideo.m_vecCalls);
+    EXPECT_EQ((Calls{{2384, 0}, {2384, 0}, {2385, 0}, {2368, 0}, {2416, 0}, {2436, 0}}),
+              m_objVideo.m_vecCalls);
 }
 
 }  // namespace

@@ -64,7 +64,8 @@ TEST_F(KeyCmdTableTest, LookupsFindTheRowOfAKeyAndNeverACommandId)
             vt::captureStdout([&] { nRow = m_objController.findFromKeyCmdMap(g_pKeyCmdMap, c.nKey, stRow); });
         EXPECT_EQ(c.nRow, nRow) << "key " << c.nKey;
         if (c.nRow < 0) {
-            EXPECT_EQ("\033[0m\033[0mcand not find key-cmd while key=" + std::to_string(c.nKey) + "\n\033[0m", strOut);
+            EXPECT_EQ("\033[0m\033[0mcand not find key-cmd while key=" + std::to_string(c.nKey) + "\n\033[0m",
+                      strOut);
             EXPECT_EQ(0xABCDu, stRow.ia_cmd) << "untouched";
             continue;
         }
@@ -78,7 +79,8 @@ TEST_F(KeyCmdTableTest, LookupsFindTheRowOfAKeyAndNeverACommandId)
 
 TEST_F(KeyCmdTableTest, RowsAreUniqueCarryTheirOwnCommandAndAreZeroFilledBehindTheNames)
 {
-    const std::set<u32> setOtherCommand = {KEY_IRIS_UP, KEY_IRIS_DOWN, KEY_SENSOR_FPS, 8000, 8001, 8002, 8003, 8004};
+    const std::set<u32> setOtherCommand = {KEY_IRIS_UP, KEY_IRIS_DOWN, KEY_SENSOR_FPS, 8000,
+                                           8001,        8002,          8003,           8004};
     std::set<u32> setKeys;
     for (int i = 0; i < g_nKeyCmdNum; ++i) {
         const keycmd& row = g_pKeyCmdMap[i];
@@ -117,7 +119,8 @@ TEST_F(KeyCmdTableTest, ANewInitBuildsAFreshTableOfTheSameRows)
     stop();
     EXPECT_EQ(nullptr, g_pKeyCmdMap);
     keycmd stNone{};
-    EXPECT_EQ(-1, m_objController.findFromKeyCmdMap(g_pKeyCmdMap, KEY_MIRROR, stNone)) << "no table after uinit";
+    EXPECT_EQ(-1, m_objController.findFromKeyCmdMap(g_pKeyCmdMap, KEY_MIRROR, stNone))
+        << "no table after uinit";
     start();
     keycmd stAfter{};
     ASSERT_EQ(48, m_objController.findFromKeyCmdMap(g_pKeyCmdMap, KEY_MIRROR, stAfter));

@@ -65,8 +65,8 @@ TEST_F(LensTest, TheZoomRatioGrowsLinearlyBetweenTheFactorsOfTheTable)
     const struct {
         int32_t nPosition;
         int nRatio;
-    } cases[] = {{16384, 1000}, {24576, 2000}, {20480, 1500}, {16385, 1001}, {31424, 16000}, {0, 1000},
-                 {27264, 3000}, {31425, 16000}, {-5, 16000}};
+    } cases[] = {{16384, 1000}, {24576, 2000}, {20480, 1500},  {16385, 1001}, {31424, 16000},
+                 {0, 1000},     {27264, 3000}, {31425, 16000}, {-5, 16000}};
     for (const auto& c : cases) {
         isp_sim::setValue(KEY_MZ_POSITION, c.nPosition);
         int nPosition = 0;

@@ -37,9 +37,10 @@ TEST_F(ShippedDeviceTest, FirstStartOnAnEmptyDeviceWritesEverySchemeFromTheFacto
 
     start("max_scheme=4)sensor=IMX327)lens=Z4X)irled=850nm)board=BL0301)");
 
-    EXPECT_NE(std::string::npos,
-              m_strInitOut.find("check the sensor version,   local(0) --> libvistune.so(8), source the cmd: rm -rf "
-                                "/mnt/mtd/code/config*/sensor*\n"))
+    EXPECT_NE(
+        std::string::npos,
+        m_strInitOut.find("check the sensor version,   local(0) --> libvistune.so(8), source the cmd: rm -rf "
+                          "/mnt/mtd/code/config*/sensor*\n"))
         << m_strInitOut;
     EXPECT_FALSE(vt::fileExists("/mnt/mtd/code/config_old/sensor_stale.cfg")) << "removal command ran";
     EXPECT_EQ(std::string("\x08\x00\x00\x00", 4), vt::readFile(vt::kVersionFile));
@@ -52,7 +53,8 @@ TEST_F(ShippedDeviceTest, FirstStartOnAnEmptyDeviceWritesEverySchemeFromTheFacto
         EXPECT_EQ(KEY_SCHEME_ENABLE, vecFile[0].key);
         EXPECT_EQ(i == 0 ? 1u : 0u, vecFile[0].value) << "enable of scheme " << i;
         for (size_t k = 1; k < vecFile.size(); ++k)
-            EXPECT_EQ(cached(nDefault, vecFile[k].key), vecFile[k].value) << "scheme " << i << " key " << vecFile[k].key;
+            EXPECT_EQ(cached(nDefault, vecFile[k].key), vecFile[k].value)
+                << "scheme " << i << " key " << vecFile[k].key;
         EXPECT_EQ(50u, vt::valueOf(vecFile, KEY_BRIGHTNESS));
     }
     EXPECT_EQ(0, currentScheme()) << "scheme 0 covers the whole day";
@@ -89,7 +91,8 @@ TEST_P(VersionCheckTest, SavedSchemesSurviveOnlyTheirOwnVersion)
 }
 
 INSTANTIATE_TEST_SUITE_P(Versions, VersionCheckTest,
-                         testing::Values(VersionCase{"None", false, 0, false}, VersionCase{"Seven", true, 7, false},
+                         testing::Values(VersionCase{"None", false, 0, false},
+                                         VersionCase{"Seven", true, 7, false},
                                          VersionCase{"Eight", true, 8, true}),
                          [](const testing::TestParamInfo<VersionCase>& info) { return info.param.name; });
 
@@ -118,15 +121,17 @@ TEST_F(ControllerTest, WithoutUserSchemesTheDefaultSchemeIsAppliedAndNoFileIsTou
     EXPECT_FALSE(vt::fileExists(vt::schemeFile(0)));
     EXPECT_EQ(0, currentScheme()) << "the default scheme is index nSchemeSum = 0";
     std::vector<std::pair<int32_t, uint32_t>> vecSent = vt::sentSets();
-    EXPECT_NE(vecSent.end(), std::find(vecSent.begin(), vecSent.end(), std::make_pair(int32_t(34), uint32_t(50))));
-    EXPECT_NE(vecSent.end(), std::find(vecSent.begin(), vecSent.end(), std::make_pair(int32_t(2321), uint32_t(50))));
+    EXPECT_NE(vecSent.end(),
+              std::find(vecSent.begin(), vecSent.end(), std::make_pair(int32_t(34), uint32_t(50))));
+    EXPECT_NE(vecSent.end(),
+              std::find(vecSent.begin(), vecSent.end(), std::make_pair(int32_t(2321), uint32_t(50))));
 }
 
 TEST_F(ControllerTest, FirstSwitchSendsEveryKeyButTheSchemeKeysAndTheOneShotActions)
 {
     start();
-    std::vector<int32_t> vecExpected = {34,   2337, 2353, 2321, 2384, 2385, 2368, 2416, 2436,
-                                       16,   1536, 145,  146,  149,  150,  151,  152};
+    std::vector<int32_t> vecExpected = {34, 2337, 2353, 2321, 2384, 2385, 2368, 2416, 2436,
+                                        16, 1536, 145,  146,  149,  150,  151,  152};
     EXPECT_EQ(vecExpected, vt::sentCommands());
 }
 
@@ -158,8 +163,9 @@ TEST_F(ControllerTest, UinitReleasesAndANewInitRebuilds)
 
 TEST_F(ControllerTest, AStyleOfMoreThanAHundredParametersKeepsTheFirstHundred)
 {
-    std::string strStyle = "<S><Tab key=\"scheme\"><P id=\"8000\" value=\"0\"/><P id=\"8001\" value=\"0\"/>"
-                           "<P id=\"8002\" value=\"0\"/><P id=\"8003\" value=\"24\"/><P id=\"8004\" value=\"0\"/></Tab><Tab>";
+    std::string strStyle =
+        "<S><Tab key=\"scheme\"><P id=\"8000\" value=\"0\"/><P id=\"8001\" value=\"0\"/>"
+        "<P id=\"8002\" value=\"0\"/><P id=\"8003\" value=\"24\"/><P id=\"8004\" value=\"0\"/></Tab><Tab>";
     for (int i = 0; i < 115; ++i)
         strStyle += "<P id=\"" + std::to_string(10000 + i) + "\" value=\"" + std::to_string(i) + "\"/>";
     ASSERT_TRUE(vt::writeFile(vt::kStyleFile, strStyle + "</Tab></S>"));

@@ -32,7 +32,8 @@ protected:
     void setWindow(u32 p_nScheme, std::vector<u32> p_vecWindow)
     {
         for (u32 i = 0; i < 5; ++i)
-            ASSERT_LE(0, m_objController.setKeyValToCache(p_nScheme, KEY_SCHEME_ENABLE + i, p_vecWindow[i], false));
+            ASSERT_LE(
+                0, m_objController.setKeyValToCache(p_nScheme, KEY_SCHEME_ENABLE + i, p_vecWindow[i], false));
     }
 
     int judged(int p_nHour, int p_nMinute)
@@ -73,11 +74,18 @@ TEST_F(SchemesTest, AWindowIsCheckedBeforeItIsSaved)
         std::vector<u32> window;
         int nResult;
     } cases[] = {
-        {{1, 8, 0, 18, 0}, 0},    {{1, 23, 0, 24, 0}, 0},  {{0, 0, 0, 24, 0}, 0},   {{1, 22, 0, 6, 0}, 507},
-        {{1, 8, 0, 8, 0}, 507},   {{1, 23, 0, 24, 1}, 506}, {{1, 24, 1, 24, 30}, 505}, {{0, 25, 0, 6, 0}, 505},
+        {{1, 8, 0, 18, 0}, 0},
+        {{1, 23, 0, 24, 0}, 0},
+        {{0, 0, 0, 24, 0}, 0},
+        {{1, 22, 0, 6, 0}, 507},
+        {{1, 8, 0, 8, 0}, 507},
+        {{1, 23, 0, 24, 1}, 506},
+        {{1, 24, 1, 24, 30}, 505},
+        {{0, 25, 0, 6, 0}, 505},
         {{1, 7, 75, 8, 0}, 0},
         // hour x 100 beyond 32 bits
-        {{1, 42949673, 0, 24, 0}, 505}, {{1, 0, 0, 42949673, 0}, 506},
+        {{1, 42949673, 0, 24, 0}, 505},
+        {{1, 0, 0, 42949673, 0}, 506},
     };
     for (const auto& c : cases) {
         setWindow(0, c.window);
@@ -101,7 +109,8 @@ TEST_F(SchemesTest, TheSchemeSetterRefusesIndicesOutsideTheTable)
     isp_sim::clearCallLog();
     EXPECT_TRUE(m_objController.setParamScheme(2)) << "the default scheme is a valid index";
     EXPECT_EQ(2, currentScheme());
-    EXPECT_EQ((std::vector<std::pair<int32_t, uint32_t>>{}), vt::sentSets()) << "the factory values equal scheme 0's";
+    EXPECT_EQ((std::vector<std::pair<int32_t, uint32_t>>{}), vt::sentSets())
+        << "the factory values equal scheme 0's";
 }
 
 TEST_F(SchemesTest, AnInvalidModeIsReportedAndStoredAsAutomatic)

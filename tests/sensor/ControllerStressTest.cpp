@@ -40,7 +40,8 @@ TEST_F(StressTest, SwitchesNeverOverlapAndSendOnlyWhatChanges)
 {
     std::map<int32_t, uint32_t> mapIsp;
     for (u32 nKey : kPlainKeys)
-        mapIsp[static_cast<int32_t>(nKey)] = static_cast<uint32_t>(isp_sim::value(static_cast<int32_t>(nKey)));
+        mapIsp[static_cast<int32_t>(nKey)] =
+            static_cast<uint32_t>(isp_sim::value(static_cast<int32_t>(nKey)));
     isp_sim::clearCallLog();
 
     std::atomic<bool> bStop{false};

@@ -48,8 +48,8 @@ const char* const kTinyStyle = R"(<S>
 // The factory records of that style, in its order.
 inline std::vector<KeyVal> tinyFactory()
 {
-    return {{8000, 0}, {8001, 0}, {8002, 0},  {8003, 24}, {8004, 0}, {34, 50},  {2337, 50}, {2353, 50},
-            {2321, 50}, {2384, 0}, {2385, 0},  {2368, 0},  {2416, 0}, {2436, 0}, {16, 0},    {1536, 0},
+    return {{8000, 0},  {8001, 0}, {8002, 0}, {8003, 24}, {8004, 0}, {34, 50},  {2337, 50}, {2353, 50},
+            {2321, 50}, {2384, 0}, {2385, 0}, {2368, 0},  {2416, 0}, {2436, 0}, {16, 0},    {1536, 0},
             {17, 0},    {1539, 0}, {145, 60}, {146, 30},  {149, 18}, {150, 0},  {151, 6},   {152, 30}};
 }
 
@@ -87,7 +87,8 @@ inline void layDevice(const std::string& p_strStyle, const std::string& p_strDiv
     ASSERT_TRUE(makeDirs("/mnt/mtd/sign"));
     ASSERT_TRUE(makeDirs("/hd1/moduleConfig/sensorConfig/style"));
     ASSERT_TRUE(makeDirs("/hd1/moduleConfig/sensorConfig/styleDiversity"));
-    ASSERT_TRUE(writeFile(kMachineInfoFile, "[machine]\ndevicetype=1\nhardwaremodel=IPC-T\nhardwarecode=HW1\n"));
+    ASSERT_TRUE(
+        writeFile(kMachineInfoFile, "[machine]\ndevicetype=1\nhardwaremodel=IPC-T\nhardwarecode=HW1\n"));
     ASSERT_TRUE(writeFile(kStyleFile, p_strStyle));
     ASSERT_TRUE(writeFile(kDiversityFile, p_strDiversity));
 }
@@ -176,7 +177,8 @@ inline std::vector<KeyVal> readScheme(const std::string& p_strPath)
 
 inline void writeScheme(const std::string& p_strPath, const std::vector<KeyVal>& p_vecKeyVal)
 {
-    std::string strBytes(reinterpret_cast<const char*>(p_vecKeyVal.data()), p_vecKeyVal.size() * sizeof(KeyVal));
+    std::string strBytes(reinterpret_cast<const char*>(p_vecKeyVal.data()),
+                         p_vecKeyVal.size() * sizeof(KeyVal));
     ASSERT_TRUE(writeFile(p_strPath, strBytes));
 }
 

@@ -35,7 +35,8 @@ TEST_F(TextTest, KeyListsGiveTheStoredValuesAndTheIspsForOtherKeys)
     EXPECT_EQ("(1,77)", strOut) << "a key the schemes do not hold is read from the ISP";
 
     isp_sim::failAlways(1, IA_CMD_OPT_GET, -1);
-    std::string strPrinted = vt::captureStdout([&] { EXPECT_TRUE(m_objController.getParameters("(1)", strOut)); });
+    std::string strPrinted =
+        vt::captureStdout([&] { EXPECT_TRUE(m_objController.getParameters("(1)", strOut)); });
     EXPECT_EQ("", strOut);
     EXPECT_EQ(std::vector<std::string>{"SNS_SUCCESS == doIaCmd(p_nKey, IA_CMD_OPT_GET, &p_nVal)"},
               vt::assertConds(strPrinted));
@@ -56,10 +57,12 @@ TEST_F(TextTest, MalformedKeyListsAreRefusedWithTheirConsoleLine)
     for (const char* szIds : {"34,16", "(34,16)x", "(34))", "()", ""}) {
         std::string strOut = "kept";
         bool bResult = true;
-        std::string strPrinted = vt::captureStdout([&] { bResult = m_objController.getParameters(szIds, strOut); });
+        std::string strPrinted =
+            vt::captureStdout([&] { bResult = m_objController.getParameters(szIds, strOut); });
         EXPECT_FALSE(bResult) << szIds;
         EXPECT_EQ("kept", strOut);
-        EXPECT_EQ(std::string("ISensorController.cpp630 getParameters fail p_strIds = ") + szIds + " \n", strPrinted);
+        EXPECT_EQ(std::string("ISensorController.cpp630 getParameters fail p_strIds = ") + szIds + " \n",
+                  strPrinted);
     }
 }
 
@@ -86,7 +89,8 @@ TEST_F(TextTest, AValueListLongerThanASchemeIsRefusedWhole)
     for (int i = 0; i < 25; ++i)  // the small style has 24 keys
         strList += "(34," + std::to_string(i) + ")";
     int nResult = 0;
-    std::string strPrinted = vt::captureStdout([&] { nResult = m_objController.setParameters(strList, true); });
+    std::string strPrinted =
+        vt::captureStdout([&] { nResult = m_objController.setParameters(strList, true); });
     EXPECT_EQ(-1, nResult);
     EXPECT_EQ(1u, vt::assertConds(strPrinted).size()) << strPrinted;
     EXPECT_EQ(Sets{}, vt::sentSets());
@@ -125,9 +129,10 @@ TEST_F(TextTest, TheWholeSchemeIsAppendedAfterTheIspCorrectedIt)
 
     std::string strOut = "before:";
     EXPECT_TRUE(m_objController.getAllParameters(strOut));
-    EXPECT_EQ("before:(8000,1)(8001,0)(8002,0)(8003,24)(8004,0)(34,50)(2337,50)(2353,50)(2321,50)(2384,0)(2385,0)"
-              "(2368,0)(2416,0)(2436,0)(16,0)(1536,0)(17,0)(1539,0)(145,60)(146,30)(149,18)(150,0)(151,6)(152,30)",
-              strOut);
+    EXPECT_EQ(
+        "before:(8000,1)(8001,0)(8002,0)(8003,24)(8004,0)(34,50)(2337,50)(2353,50)(2321,50)(2384,0)(2385,0)"
+        "(2368,0)(2416,0)(2436,0)(16,0)(1536,0)(17,0)(1539,0)(145,60)(146,30)(149,18)(150,0)(151,6)(152,30)",
+        strOut);
     EXPECT_EQ(0u, cached(0, KEY_WDR_MODE)) << "the corrected value stays stored";
 }
 

@@ -77,7 +77,8 @@ TEST_F(UiTextsTest, TheCameraVersionIsTheIspsText)
 
     ASSERT_TRUE(isp_sim::loadProfileText("version 0123456789\nreport_version_unterminated\n"));
     EXPECT_TRUE(m_objController.getCameraVerInf(strVersion));
-    EXPECT_EQ("01234567890123456789012345678901234567890123456789", strVersion) << "the whole buffer, no more";
+    EXPECT_EQ("01234567890123456789012345678901234567890123456789", strVersion)
+        << "the whole buffer, no more";
 }
 
 TEST(UiTextsBeforeInit, AreEmpty)

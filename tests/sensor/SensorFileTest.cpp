@@ -565,7 +565,8 @@ int forkAndSaveMicros(const std::vector<KeyVal>& p_vecRecords)
     }
     int status = 0;
     waitpid(child, &status, 0);
-    auto nMicros = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - tStart);
+    auto nMicros =
+        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - tStart);
     return static_cast<int>(nMicros.count());
 }
 

@@ -130,7 +130,8 @@ std::string elementWith(int p_nAttributes)
 }
 
 // 1 + 127 x 8 + 7 nodes.
-const std::string kAllNodes = "<r>" + repeat(SNS_XML_NODES_MAX / 8 - 1, "<t><e/><e/><e/>x<e/><e/><!----></t>") +
+const std::string kAllNodes = "<r>" +
+                              repeat(SNS_XML_NODES_MAX / 8 - 1, "<t><e/><e/><e/>x<e/><e/><!----></t>") +
                               "<t>" + repeat(6, "<e/>") + "</t></r>";
 const std::string kAllAttributes =
     "<r>" + repeat(SNS_XML_ALL_ATTRIBUTES_MAX / SNS_XML_ATTRIBUTES_MAX, elementWith(SNS_XML_ATTRIBUTES_MAX));

@@ -38,7 +38,8 @@ TEST_P(VtsimClock, FastClockShowsTheSwitchesOfAnEvening)
     EXPECT_NE(vecOut.end(), std::find_if(vecOut.begin(), vecOut.end(), [](const std::string& p_strLine) {
                   // The time shown has moved on from 17:50 by as long as it took to print.
                   return simtest::lineMatches(
-                      "device time {*} 1{*} (fast, 240 device minutes per second from {*} 17:50:00)", p_strLine);
+                      "device time {*} 1{*} (fast, 240 device minutes per second from {*} 17:50:00)",
+                      p_strLine);
               }));
 }
 

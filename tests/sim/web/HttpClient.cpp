@@ -67,8 +67,9 @@ HttpConnection::HttpConnection(int p_nPort)
     stAddress.sin_port = htons(static_cast<uint16_t>(p_nPort));
     stAddress.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     int nOn = 1;
-    if (m_nSocket >= 0 && (connect(m_nSocket, reinterpret_cast<sockaddr*>(&stAddress), sizeof(stAddress)) != 0 ||
-                           setsockopt(m_nSocket, IPPROTO_TCP, TCP_NODELAY, &nOn, sizeof(nOn)) != 0)) {
+    if (m_nSocket >= 0 &&
+        (connect(m_nSocket, reinterpret_cast<sockaddr*>(&stAddress), sizeof(stAddress)) != 0 ||
+         setsockopt(m_nSocket, IPPROTO_TCP, TCP_NODELAY, &nOn, sizeof(nOn)) != 0)) {
         close(m_nSocket);
         m_nSocket = -1;
     }
@@ -151,7 +152,8 @@ bool HttpConnection::parse(HttpAnswer& p_stAnswer)
 
 HttpAnswer HttpConnection::read(double p_dSeconds)
 {
-    auto objEnd = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(p_dSeconds));
+    auto objEnd =
+        Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(p_dSeconds));
     HttpAnswer stAnswer;
     while (!parse(stAnswer)) {
         double dLeft = std::chrono::duration<double>(objEnd - Clock::now()).count();
@@ -164,7 +166,8 @@ HttpAnswer HttpConnection::read(double p_dSeconds)
 
 std::string HttpConnection::readSome(double p_dSeconds)
 {
-    auto objEnd = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(p_dSeconds));
+    auto objEnd =
+        Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(p_dSeconds));
     for (;;) {
         double dLeft = std::chrono::duration<double>(objEnd - Clock::now()).count();
         if (dLeft <= 0 || !fill(dLeft))
@@ -177,7 +180,8 @@ std::string HttpConnection::readSome(double p_dSeconds)
 
 bool HttpConnection::closedWithin(double p_dSeconds)
 {
-    auto objEnd = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(p_dSeconds));
+    auto objEnd =
+        Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(p_dSeconds));
     while (!m_bClosed) {
         double dLeft = std::chrono::duration<double>(objEnd - Clock::now()).count();
         if (dLeft <= 0)

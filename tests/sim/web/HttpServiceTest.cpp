@@ -43,7 +43,9 @@ double secondsSince(Clock::time_point p_objStart)
 // is told to end; woken by the clock.
 class CountingStream : public vtsim::HttpStream {
 public:
-    CountingStream(std::atomic<bool>& p_bEnd, std::atomic<int>& p_nTicks) : m_bEnd(p_bEnd), m_nTicks(p_nTicks) {}
+    CountingStream(std::atomic<bool>& p_bEnd, std::atomic<int>& p_nTicks) : m_bEnd(p_bEnd), m_nTicks(p_nTicks)
+    {
+    }
     void watch(std::function<void()> p_fnWake) override
     {
         std::lock_guard<std::mutex> guard(m_mutex);
@@ -92,8 +94,8 @@ protected:
                 std::lock_guard<std::mutex> guard(m_streamMutex);
                 m_vecStreams.push_back(pStream);
                 if (p_stRequest.strPath == "/slow")
-                std::this_thread::sleep_for(std::chrono::milliseconds(600));
-            return vtsim::HttpReply{200, "text/plain", "", pStream};
+                    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+                return vtsim::HttpReply{200, "text/plain", "", pStream};
             }
             return vtsim::HttpReply{200, "text/plain",
                                     p_stRequest.strMethod + " " + p_stRequest.strPath + " " +
@@ -184,12 +186,14 @@ TEST_F(HttpServiceTest, EachHostileRequestIsRefusedWithinItsLimits)
          "1000\r\n" + std::string(4096, 'x') + "\r\n", 200u << 20, 411},
         {"a chunked body nesting 100,000 arrays", strHead + "Transfer-Encoding: chunked\r\n\r\n30d40\r\n",
          std::string(4096, '['), 200000, 411},
-        {"a chunked body of a few bytes", strHead + "Transfer-Encoding: chunked\r\n\r\n2\r\n{}\r\n0\r\n\r\n", "", 0,
-         411},
-        {"a body that says it is 200 MB", strHead + "Content-Length: 209715200\r\n\r\n", std::string(4096, 'x'),
-         200u << 20, 413},
-        {"a body of 4097 bytes", strHead + "Content-Length: 4097\r\n\r\n" + std::string(4097, 'x'), "", 0, 413},
-        {"a length beyond any number", strHead + "Content-Length: 99999999999999999999999\r\n\r\n", "", 0, 413},
+        {"a chunked body of a few bytes", strHead + "Transfer-Encoding: chunked\r\n\r\n2\r\n{}\r\n0\r\n\r\n",
+         "", 0, 411},
+        {"a body that says it is 200 MB", strHead + "Content-Length: 209715200\r\n\r\n",
+         std::string(4096, 'x'), 200u << 20, 413},
+        {"a body of 4097 bytes", strHead + "Content-Length: 4097\r\n\r\n" + std::string(4097, 'x'), "", 0,
+         413},
+        {"a length beyond any number", strHead + "Content-Length: 99999999999999999999999\r\n\r\n", "", 0,
+         413},
         {"100 headers", "GET /status HTTP/1.1\r\nHost: 127.0.0.1\r\n" + strHeaders + "\r\n", "", 0, 431},
         {"20,000 headers of 8 KB", "GET /status HTTP/1.1\r\nHost: 127.0.0.1\r\n",
          "X-Large: " + std::string(8192, 'h') + "\r\n", 20000u * 8203, 431},
@@ -216,8 +220,8 @@ TEST_F(HttpServiceTest, ABodyWithinTheLimitAndKeptAliveConnectionsAreServed)
 {
     simtest::HttpConnection objConnection(m_nPort);
     for (int i = 0; i < 20; ++i) {
-        ASSERT_TRUE(objConnection.write(simtest::requestText(m_nPort, "POST", "/parameter", {},
-                                                             std::string(i == 0 ? 4096 : 10, 'b'))))
+        ASSERT_TRUE(objConnection.write(
+            simtest::requestText(m_nPort, "POST", "/parameter", {}, std::string(i == 0 ? 4096 : 10, 'b'))))
             << "request " << i << " on one connection";
         simtest::HttpAnswer stAnswer = objConnection.read(10);
         ASSERT_EQ(200, stAnswer.nStatus) << "request " << i << " on one connection";

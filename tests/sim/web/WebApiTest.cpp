@@ -254,15 +254,15 @@ TEST_F(WebApiTest, EveryFieldIsCheckedBeforeTheDeviceIsAsked)
          "the body names field 'key' twice"},
         {"a field twice further in", "POST", "/api/parameter", R"({"key":34,"value":[{"a":1,"a":2}]})", 400,
          "names field 'a' twice"},
-        {"2000 arrays in one another", "POST", "/api/parameter", std::string(2000, '[') + std::string(2000, ']'),
-         400, "the body nests deeper than 4 levels"},
+        {"2000 arrays in one another", "POST", "/api/parameter",
+         std::string(2000, '[') + std::string(2000, ']'), 400, "the body nests deeper than 4 levels"},
         {"a value five levels in", "POST", "/api/parameter", R"({"key":34,"value":[[[[1]]]]})", 400,
          "nests deeper than 4 levels"},
         {"a value of 3000 letters", "POST", "/api/parameter",
          "{\"key\":34,\"value\":\"" + std::string(3000, 'A') + "\"}", 400,
          "must be a whole number, not \"" + std::string(79, 'A') + "..."},
-        {"a field name of 3000 letters", "POST", "/api/parameter",
-         "{\"" + std::string(3000, 'f') + "\":1}", 400, "unknown field '" + std::string(80, 'f') + "...'"},
+        {"a field name of 3000 letters", "POST", "/api/parameter", "{\"" + std::string(3000, 'f') + "\":1}",
+         400, "unknown field '" + std::string(80, 'f') + "...'"},
         {"a log position twice", "GET", "/api/isp/log?since=1&since=2", "", 400,
          "parameter 'since' is given twice"},
         {"control bytes in a path", "GET", "/%1b[2J%00x", "", 404, "nothing is served at /\\x1b[2J"},
@@ -333,11 +333,10 @@ TEST_F(WebApiTest, TheStyleIsTheAdaptedOneAsTabsOfControls)
     EXPECT_EQ(json::parse(R"({"min":2434,"max":2435,"step":2433})"), control(2436)["limitKeys"]);
     const json& objLensCal = stStyle.objJson["tabs"][10]["controls"];
     ASSERT_EQ(2u, objLensCal.size());
-    EXPECT_EQ(
-        json::parse(
-            R"({"element":"Link","name":"IDS_LENS_CALIBRATE","label":"Lens calibrate",
+    EXPECT_EQ(json::parse(
+                  R"({"element":"Link","name":"IDS_LENS_CALIBRATE","label":"Lens calibrate",
                 "attributes":{"page":"lens_calibration.html"}})"),
-        objLensCal[0]);
+              objLensCal[0]);
 
     Answer stXml = get("/api/style/xml");
     EXPECT_EQ(s_pDevice->uiStyle(), stXml.objJson["xml"]);
