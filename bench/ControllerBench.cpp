@@ -1,5 +1,5 @@
 // The controller's hot paths on the shipped camera (factory files, the
-// IMX327 profile of the simulated ISP, debug level 1 without a sign file,
+// S2M profile of the simulated ISP, debug level 1 without a sign file,
 // a video module that accepts every notification), each against the bare
 // work it wraps:
 //
@@ -57,7 +57,7 @@ extern "C" int access(const char* p_szPath, int p_nMode)
 
 namespace {
 
-const char* const kDetail = "max_scheme=4)sensor=IMX327)lens=Z4X)irled=850nm)board=BL0301)";
+const char* const kDetail = "max_scheme=4)sensor=S2M)lens=Z4X)irled=850nm)board=BL0301)";
 
 // The camera application's video module, as cheap as one can be.
 class AcceptingVideo : public VideoStreamModule {
@@ -78,7 +78,7 @@ struct Camera {
     {
         vt::layShippedCamera();
         unlink(SNS_DEBUG_SIGN_FILE);
-        isp_sim::loadProfile(VT_SOURCE_DIR "/data/device/IMX327.profile");
+        isp_sim::loadProfile(VT_SOURCE_DIR "/data/device/S2M.profile");
         RuntimeControl::setDeviceTimeFixed(LocalTimeRecord{2026, 12, 0, 20, 12, 0, 0, 0});
         RuntimeControl::setWaitScale(0.01);
         objController.setVideoStreamModule(&objVideo);

@@ -1,4 +1,4 @@
-// init on a first start with the shipped camera files and the IMX327
+// init on a first start with the shipped camera files and the S2M
 // profile, its one-second pass not waited for (wait scale 0): the
 // configuration and style merge, the factory values, the removal command,
 // four scheme files and the version file, the key-command table and the
@@ -37,12 +37,12 @@ void BM_InitFirstStart(benchmark::State& state)
 {
     vt::layShippedCamera();
     unlink(SNS_DEBUG_SIGN_FILE);
-    isp_sim::loadProfile(VT_SOURCE_DIR "/data/device/IMX327.profile");
+    isp_sim::loadProfile(VT_SOURCE_DIR "/data/device/S2M.profile");
     RuntimeControl::setDeviceTimeFixed(LocalTimeRecord{2026, 12, 0, 20, 12, 0, 0, 0});
     RuntimeControl::setWaitScale(0);
     ModuleConfigure objConfigure;
     objConfigure.setModuleId(17);
-    objConfigure.setDetail("max_scheme=4)sensor=IMX327)lens=Z4X)irled=850nm)board=BL0301)");
+    objConfigure.setDetail("max_scheme=4)sensor=S2M)lens=Z4X)irled=850nm)board=BL0301)");
     for (auto _ : state) {
         state.PauseTiming();
         emptyFlash();

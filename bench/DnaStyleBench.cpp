@@ -47,7 +47,7 @@
 
 namespace {
 
-const char* const kDetail = "max_scheme=4)sensor=IMX327)lens=Z4X)irled=850nm)board=BL0301)";
+const char* const kDetail = "max_scheme=4)sensor=S2M)lens=Z4X)irled=850nm)board=BL0301)";
 
 std::string sourceFile(const char* p_szName)
 {
@@ -96,7 +96,7 @@ std::string costliestMergeDiversity()
     std::string strDiversity;
     for (int g = 0; g < 63; ++g)
         strDiversity += "<G " + nameOf(g) + "s='x'/>";
-    strDiversity += "<G sensor='IMX327'>";
+    strDiversity += "<G sensor='S2M'>";
     for (int i = 0; i < 64; ++i) {
         strDiversity += "<AddAfter tab_key='t" + std::to_string(i * 3) + "'><T key='n'>";
         for (int k = 0; k < 13; ++k)
@@ -145,7 +145,7 @@ struct Inputs {
     {
         vt::layShippedCamera();
         unlink(SNS_DEBUG_SIGN_FILE);
-        isp_sim::loadProfile(VT_SOURCE_DIR "/data/device/IMX327.profile");
+        isp_sim::loadProfile(VT_SOURCE_DIR "/data/device/S2M.profile");
         strShippedMerged = merged(strShippedStyle, strShippedDiversity);
         strDnaStyle = merged(strDnaStyleFile, strShippedDiversity);
     }
@@ -175,7 +175,7 @@ BENCHMARK(BM_TinyXmlParsePrint);
 void BM_GetDnaStyle(benchmark::State& state)
 {
     const std::string strStyle = shippedStyle();
-    if (!isp_sim::loadProfile(VT_SOURCE_DIR "/data/device/IMX327.profile")) {
+    if (!isp_sim::loadProfile(VT_SOURCE_DIR "/data/device/S2M.profile")) {
         state.SkipWithError("profile not loaded");
         return;
     }

@@ -39,7 +39,7 @@ vtsim::WebServer& server()
     if (!s_pServer) {
         vtsim::SimOptions stOptions;
         stOptions.strFactoryDir = VT_SOURCE_DIR "/data/device";
-        stOptions.strProfile = VT_SOURCE_DIR "/data/device/IMX327.profile";
+        stOptions.strProfile = VT_SOURCE_DIR "/data/device/S2M.profile";
         stOptions.dWaitScale = 0.01;
         stOptions.bCaptureConsole = false;
         vt::QuietStdout objQuiet;

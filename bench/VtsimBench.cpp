@@ -76,7 +76,7 @@ vtsim::SimDevice& device()
     if (!s_pDevice) {
         vtsim::SimOptions stOptions;
         stOptions.strFactoryDir = VT_SOURCE_DIR "/data/device";
-        stOptions.strProfile = VT_SOURCE_DIR "/data/device/IMX327.profile";
+        stOptions.strProfile = VT_SOURCE_DIR "/data/device/S2M.profile";
         stOptions.bCaptureConsole = false;
         vt::QuietStdout objQuiet;
         s_pDevice = std::make_unique<vtsim::SimDevice>(stOptions);

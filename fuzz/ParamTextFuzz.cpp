@@ -32,11 +32,11 @@ ISensorController& controller()
                           vt::readFile(strData + "StyleDiversity.xml"));
         vt::makeDirs("/mnt/mtd/code/config_file");
         vt::makeDirs("/mnt/mtd/log");
-        isp_sim::loadProfile(strData + "IMX327.profile");
+        isp_sim::loadProfile(strData + "S2M.profile");
         RuntimeControl::setWaitScale(0.01);
         ModuleConfigure objConfigure;
         objConfigure.setModuleId(17);
-        objConfigure.setDetail("max_scheme=4)sensor=IMX327)lens=Z4X)irled=850nm)board=BL0301)");
+        objConfigure.setDetail("max_scheme=4)sensor=S2M)lens=Z4X)irled=850nm)board=BL0301)");
         ISensorController* pController = new ISensorController;
         pController->init(objConfigure);
         pController->setParamMode(0);

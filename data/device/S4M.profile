@@ -1,5 +1,5 @@
 # Simulated ISP profile of a 4-megapixel sensor (2560x1440 at 25 frames per
-# second) of another kind than the IMX327 board's: a larger, slower sensor
+# second) of another kind than the S2M board's: a larger, slower sensor
 # without line-interleaved HDR. Its dynamic commands, the settings page's
 # sensor-dependent choices:
 #   16   KEY_EXPOSE_MODE        no gain priority on this sensor

@@ -14,7 +14,7 @@
 
 namespace {
 
-const char* const kDetail = "max_scheme=4)sensor=IMX327)lens=Z4X)irled=850nm)board=BL0301)";
+const char* const kDetail = "max_scheme=4)sensor=S2M)lens=Z4X)irled=850nm)board=BL0301)";
 
 using vt::eventually;
 

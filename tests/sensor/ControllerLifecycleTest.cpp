@@ -35,7 +35,7 @@ TEST_F(ShippedDeviceTest, FirstStartOnAnEmptyDeviceWritesEverySchemeFromTheFacto
     ASSERT_TRUE(vt::makeDirs("/mnt/mtd/code/config_old"));
     ASSERT_TRUE(vt::writeFile("/mnt/mtd/code/config_old/sensor_stale.cfg", "old"));
 
-    start("max_scheme=4)sensor=IMX327)lens=Z4X)irled=850nm)board=BL0301)");
+    start("max_scheme=4)sensor=S2M)lens=Z4X)irled=850nm)board=BL0301)");
 
     EXPECT_NE(
         std::string::npos,

@@ -329,7 +329,7 @@ TEST_F(FailedResetTest, FullFlashLeavesASetTheNextStartRebuilds)
 TEST_F(ResetTest, AtAHighDebugLevelTheResetRereadsTheModuleConfigurationFile)
 {
     ASSERT_TRUE(vt::writeFile("/hd1/moduleConfig/moduleConfig.xml",
-                              "<moduleConfig><hardware model=\"IPC-T\" code=\"HW1\"><module id=\"21\">"
+                              "<moduleConfig><hardware model=\"VTC-T\" code=\"HW1\"><module id=\"21\">"
                               "<detail>max_scheme=3)</detail></module></hardware></moduleConfig>"));
     ASSERT_TRUE(vt::writeFile(vt::kDebugSign, "6\n0\n"));
     vt::captureStdout([&] { EXPECT_TRUE(m_objController.resetParameters()); });

@@ -88,7 +88,7 @@ inline void layDevice(const std::string& p_strStyle, const std::string& p_strDiv
     ASSERT_TRUE(makeDirs("/hd1/moduleConfig/sensorConfig/style"));
     ASSERT_TRUE(makeDirs("/hd1/moduleConfig/sensorConfig/styleDiversity"));
     ASSERT_TRUE(
-        writeFile(kMachineInfoFile, "[machine]\ndevicetype=1\nhardwaremodel=IPC-T\nhardwarecode=HW1\n"));
+        writeFile(kMachineInfoFile, "[machine]\ndevicetype=1\nhardwaremodel=VTC-T\nhardwarecode=HW1\n"));
     ASSERT_TRUE(writeFile(kStyleFile, p_strStyle));
     ASSERT_TRUE(writeFile(kDiversityFile, p_strDiversity));
 }
@@ -120,14 +120,14 @@ inline LocalTimeRecord clockAt(int p_nHour, int p_nMinute)
     return stTime;
 }
 
-// The shipped camera: the factory files of data/device and the IMX327's
+// The shipped camera: the factory files of data/device and the S2M's
 // ISP, the clock at noon and thread passes a hundred times faster.
 inline void layShippedCamera()
 {
     clearDevice();
     layShippedDevice();
     std::string strError;
-    ASSERT_TRUE(isp_sim::loadProfile(sourcePath("data/device/IMX327.profile"), &strError)) << strError;
+    ASSERT_TRUE(isp_sim::loadProfile(sourcePath("data/device/S2M.profile"), &strError)) << strError;
     RuntimeControl::setWaitScale(0.01);
     RuntimeControl::setDeviceTimeFixed(clockAt(12, 0));
 }

@@ -52,7 +52,7 @@ bool isTableKey(u32 p_nKey)
 }
 
 const char* const kStyleFiles[] = {"Style.xml", "Style_dome.xml"};
-const char* const kProfile = "data/device/IMX327.profile";
+const char* const kProfile = "data/device/S2M.profile";
 
 std::string shipped(const std::string& p_strName)
 {
@@ -237,7 +237,7 @@ const std::vector<KeyVal> kDomeDynamic = {{49, 3}, {65, 36}, {2368, 0}, {2416, 1
 
 const HardwareCase kHardwareCases[] = {
     {"CameraMotorLens",
-     "IPC-B2230-Z4",
+     "VTC-200-Z4",
      "HW0301",
      1,
      4,
@@ -246,7 +246,7 @@ const HardwareCase kHardwareCases[] = {
      85,
      kCameraDynamic},
     {"CameraFixedLens",
-     "IPC-B2230-F",
+     "VTC-200-F",
      "HW0302",
      1,
      4,
@@ -255,7 +255,7 @@ const HardwareCase kHardwareCases[] = {
      72,
      kCameraDynamic},
     {"CameraStarlight",
-     "IPC-B2430-S",
+     "VTC-400-S",
      "HW0311",
      1,
      4,
@@ -264,7 +264,7 @@ const HardwareCase kHardwareCases[] = {
      85,
      kCameraDynamic},
     {"DomeLongZoom",
-     "SD-2230-X33",
+     "VTD-200-X33",
      "HW0412",
      4,
      4,
@@ -273,7 +273,7 @@ const HardwareCase kHardwareCases[] = {
      85,
      kDomeDynamic},
     {"MiniDome",
-     "SD-M2230-X4",
+     "VTD-M200-X4",
      "HW0420",
      4,
      2,

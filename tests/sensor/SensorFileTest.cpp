@@ -506,7 +506,7 @@ TEST_F(SensorFileTest, DetailFieldToU32)
         {"max_scheme=4x)", "max_scheme", 0, 4},
         {"new_max_scheme=7)", "max_scheme", 0, 7},
         {"max_scheme=1234567890123)", "max_scheme", 0, 123456789},
-        {"sensor=IMX)", "max_scheme", -1, 77},
+        {"sensor=S2M)", "max_scheme", -1, 77},
         {"a=1) max_scheme", "max_scheme", -1, 77},
         {"max_scheme=4", "max_scheme", -1, 77},
         {"", "max_scheme", -1, 77},
@@ -530,7 +530,7 @@ TEST_F(SensorFileTest, DetailFieldToStr)
         int result;
         std::string value;  // the buffer's first size bytes afterwards
     } cases[] = {
-        {"sensor=IMX290)", "sensor", 8, 0, std::string("IMX290\0\0", 8)},
+        {"sensor=S2X290)", "sensor", 8, 0, std::string("S2X290\0\0", 8)},
         {"sensor=)", "sensor", 4, 0, std::string(4, '\0')},
         {"sensor=ABCDEFGHIJ)", "sensor", 4, 0, std::string("ABC\0", 4)},
         {"sensor=AB)", "sensor", 1, 0, std::string(1, '\0')},

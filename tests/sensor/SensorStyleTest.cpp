@@ -113,8 +113,8 @@ const MergeCase kMergeCases[] = {
     {"ModifyWithoutChild", "sensor=A)", "<G sensor=\"A\"><Modify tab_key=\"wdr\" /></G>", kStyle},
     {"AddAfterWithoutChild", "sensor=A)", "<G sensor=\"A\"><AddAfter tab_key=\"wdr\">text</AddAfter></G>",
      kStyle},
-    {"LongDetailValueComparedCut", "sensor=IMX327ABCDEF)",
-     "<G sensor=\"IMX327ABC\"><Delete tab_key=\"wdr\" /></G>", kWithoutWdr},
+    {"LongDetailValueComparedCut", "sensor=S2MXYZABCDEF)",
+     "<G sensor=\"S2MXYZABC\"><Delete tab_key=\"wdr\" /></G>", kWithoutWdr},
 };
 
 class StyleMergeCases : public StyleMerge, public testing::WithParamInterface<MergeCase> {};

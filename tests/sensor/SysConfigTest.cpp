@@ -22,8 +22,8 @@ const char* const kDiversityDir = "/hd1/moduleConfig/sensorConfig/styleDiversity
 
 const char* const kCameraStyle = "<Style kind=\"camera\"><Tab key=\"a\" /><Tab key=\"b\" /></Style>";
 const char* const kDomeStyle = "<Style kind=\"dome\"><Tab key=\"a\" /><Tab key=\"b\" /></Style>";
-const char* const kCameraDiversity = "<G sensor=\"IMX327\"><Delete tab_key=\"a\" /></G>";
-const char* const kDomeDiversity = "<G sensor=\"IMX327\"><Delete tab_key=\"b\" /></G>";
+const char* const kCameraDiversity = "<G sensor=\"S2M\"><Delete tab_key=\"a\" /></G>";
+const char* const kDomeDiversity = "<G sensor=\"S2M\"><Delete tab_key=\"b\" /></G>";
 
 class SysConf : public testing::Test {
 protected:
@@ -36,7 +36,7 @@ protected:
         writeStyles();
         writeMachineInfo(1);
         m_objConfigure.setModuleId(17);
-        m_objConfigure.setDetail("max_scheme=2)sensor=IMX327)");
+        m_objConfigure.setDetail("max_scheme=2)sensor=S2M)");
         m_objConfigure.setParameters("bus=i2c-0)");
         memset(&m_stConf, 0, sizeof(m_stConf));
     }
@@ -54,7 +54,7 @@ protected:
     static void writeMachineInfo(int p_nDeviceType)
     {
         ASSERT_TRUE(vt::writeFile(kMachineInfo, "[machine]\ndevicetype=" + std::to_string(p_nDeviceType) +
-                                                    "\nhardwaremodel=IPC-T\nhardwarecode=HW0001\n"));
+                                                    "\nhardwaremodel=VTC-T\nhardwarecode=HW0001\n"));
     }
 
     void init()
@@ -75,7 +75,7 @@ TEST_F(SysConf, CopiesTheModuleConfiguration)
     EXPECT_EQ(17, m_stConf.moduleConfig.moduleId);
     EXPECT_STREQ("xxx", m_stConf.moduleConfig.reserved1);
     EXPECT_STREQ("xxx", m_stConf.moduleConfig.reserved2);
-    EXPECT_STREQ("max_scheme=2)sensor=IMX327)", m_stConf.moduleConfig.detail);
+    EXPECT_STREQ("max_scheme=2)sensor=S2M)", m_stConf.moduleConfig.detail);
     EXPECT_STREQ("bus=i2c-0)", m_stConf.moduleConfig.parameters);
     EXPECT_EQ(0u, m_stConf.nLanguageSum);
     EXPECT_EQ(nullptr, m_stConf.pLanguageTab);
@@ -84,7 +84,7 @@ TEST_F(SysConf, CopiesTheModuleConfiguration)
 
 TEST_F(SysConf, LongTextsAreCutToTheirFields)
 {
-    std::string strDetail = "sensor=IMX327)" + std::string(600, 'd');
+    std::string strDetail = "sensor=S2M)" + std::string(600, 'd');
     m_objConfigure.setDetail(strDetail);
     m_objConfigure.setParameters(std::string(300, 'p'));
     init();
@@ -101,8 +101,8 @@ struct SchemeCase {
 };
 
 const SchemeCase kSchemeCases[] = {
-    {"Absent", "sensor=IMX327)", 4, nullptr},
-    {"Two", "max_scheme=2)sensor=IMX327)", 2, nullptr},
+    {"Absent", "sensor=S2M)", 4, nullptr},
+    {"Two", "max_scheme=2)sensor=S2M)", 2, nullptr},
     {"Empty", "max_scheme=)", 0, nullptr},
     {"NoClosingParenthesis", "max_scheme=2", 4, nullptr},
     {"AtTheBound", "max_scheme=32)", 32, nullptr},
@@ -248,7 +248,7 @@ TEST_F(SysConf, AMergeBeyondTheBoundsLeavesTheStyleUnmerged)
                                  std::string(70000, 'x') + "\" /></Tab></Style>";
     ASSERT_TRUE(vt::writeFile(std::string(kStyleDir) + "Style.xml", strStyle));
     ASSERT_TRUE(vt::writeFile(std::string(kDiversityDir) + "StyleDiversity.xml",
-                              "<G sensor=\"IMX327\"><AddAfter tab_key=\"a\"><Tab key=\"b\"><P id=\"35\" "
+                              "<G sensor=\"S2M\"><AddAfter tab_key=\"a\"><Tab key=\"b\"><P id=\"35\" "
                               "value=\"1\" f=\"" +
                                   std::string(70000, 'y') + "\" /></Tab></AddAfter></G>"));
     init();

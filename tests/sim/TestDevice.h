@@ -16,7 +16,7 @@ inline std::unique_ptr<vtsim::SimDevice> startDevice()
     vt::clearDevice();
     vtsim::SimOptions stOptions;
     stOptions.strFactoryDir = vt::sourcePath("data/device");
-    stOptions.strProfile = vt::sourcePath("data/device/IMX327.profile");
+    stOptions.strProfile = vt::sourcePath("data/device/S2M.profile");
     stOptions.dWaitScale = 0.01;
     stOptions.bCaptureConsole = false;
     return std::make_unique<vtsim::SimDevice>(stOptions);

@@ -42,7 +42,7 @@ std::vector<std::string> linesWith(const simtest::Run& p_stRun, const char* p_ps
 std::vector<std::string> errors(const simtest::Run& p_stRun) { return linesWith(p_stRun, ": error: "); }
 std::vector<std::string> warnings(const simtest::Run& p_stRun) { return linesWith(p_stRun, ": warning: "); }
 
-// What the IMX327's ISP drops from both shipped styles.
+// What the S2M's ISP drops from both shipped styles.
 const std::vector<std::string> kShippedDrops = {
     "{d}/Style.xml:94:13: warning: the ISP drops choice 48 (48dB) of KEY_MAX_GAIN (65)",
     "{d}/Style.xml:178:13: warning: the ISP drops choice 3 (IDS_WDR_3_FRAME) of KEY_WDR_MODE (2368)",
@@ -67,8 +67,8 @@ TEST(VtsimCheck, TheShippedFilesPassWithTheChoicesTheIspDrops)
     EXPECT_EQ(placedAll(kShippedDrops, ""), warnings(stRun));
     std::vector<std::string> vecOut = stRun.outLines();
     ASSERT_FALSE(vecOut.empty());
-    EXPECT_EQ("vtsim check: unit IPC-B2230-Z4 HW0301, device type 1 (camera), module 17: "
-              "max_scheme=4)sensor=IMX327)lens=Z4X)irled=850nm)board=BL0301)",
+    EXPECT_EQ("vtsim check: unit VTC-200-Z4 HW0301, device type 1 (camera), module 17: "
+              "max_scheme=4)sensor=S2M)lens=Z4X)irled=850nm)board=BL0301)",
               vecOut.front());
     EXPECT_TRUE(simtest::lineMatches("vtsim check: the camera page ({*}/Style.xml with "
                                      "{*}/StyleDiversity.xml): 13 tabs, 85 parameters, the unit's",
@@ -333,16 +333,16 @@ const BrokenCase kBroken[] = {
      "moduleConfig.xml",
      "board=BL0301)</detail>",
      "board=BL0301)" + std::string(520, 'z') + ")</detail>",
-     {"{f}:10:13: error: the detail text has 582 characters; the library keeps the first 511"}},
+     {"{f}:10:13: error: the detail text has 579 characters; the library keeps the first 511"}},
     // The ISP profile.
     {"ProfileDefaultNotAnItem",
-     "IMX327.profile",
+     "S2M.profile",
      "dynamic 65 36 12",
      "dynamic 65 48 12",
      {"{f}:28: error: default 48 of dynamic command 65 is not one of its items"}},
     // Both styles offer the stabilisation switch this ISP has no value of.
     {"IspAllowsNoChoice",
-     "IMX327.profile",
+     "S2M.profile",
      "dynamic 2416 0 0 1",
      "dynamic 2416 5 5",
      {"{d}/Style.xml:200:9: error: the ISP allows none of the choices of KEY_ANTI_SHAKE_SWITCH (2416) (it "
@@ -351,7 +351,7 @@ const BrokenCase kBroken[] = {
       "(it "
       "allows 5)"}},
     {"ProfileNotANumber",
-     "IMX327.profile",
+     "S2M.profile",
      "dynamic 65 36",
      "dynamic 65 x36",
      {"{f}:28: error: not a decimal number"}},

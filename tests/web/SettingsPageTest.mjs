@@ -13,7 +13,7 @@ import { buildDir, launchBrowser, openPage, schemeRecords, Simulator } from './v
 
 const SCHEME0_FILE = 'mnt/mtd/code/config_file/sensor0.cfg';
 const BRIGHTNESS = 34;
-// The tabs of the shipped style as the IMX327 module's variants leave it.
+// The tabs of the shipped style as the S2M module's variants leave it.
 const TABS = ['Scheme', 'Image', 'Exposure', 'White balance', 'Day/night', 'IR light', 'Noise reduction', 'WDR',
               'Enhance', 'Lens', 'Lens calibration', 'Image offset', 'Video'];
 const artefacts = path.join(buildDir, 'web');
@@ -79,7 +79,7 @@ test('the page shows every tab of the shipped style and the factory brightness',
   if (process.env.VTSIM_SCREENSHOT)
     fs.copyFileSync(path.join(artefacts, 'settings-page.png'), process.env.VTSIM_SCREENSHOT);
 
-  // A choice offers what the ISP allows: the IMX327 stops at 42 dB.
+  // A choice offers what the ISP allows: the S2M stops at 42 dB.
   await tab('Exposure').click();
   assert.deepEqual(await page.locator('#param-65 option').allTextContents(),
                    ['12dB', '18dB', '24dB', '30dB', '36dB', '42dB']);

@@ -107,7 +107,7 @@ const char* const TWO_MODELS = R"(<?xml version="1.0" encoding="UTF-8"?>
 <moduleConfig version="1">
   <hardware model="HX-2000" code="0102">
     <module id="6">
-      <parameters>sensor=imx</parameters>
+      <parameters>sensor=s2m</parameters>
       <detail>max_scheme=4)dn_mode=1)</detail>
     </module>
     <module id="7" extra="ignored">
@@ -163,7 +163,7 @@ TEST(ParserTest, ModuleConfigure)
          "HX-2000",
          "0102",
          true,
-         {{6, "sensor=imx", "max_scheme=4)dn_mode=1)"}, {7, "", "max_scheme=2)"}},
+         {{6, "sensor=s2m", "max_scheme=4)dn_mode=1)"}, {7, "", "max_scheme=2)"}},
          ""},
         {"same model, other code", TWO_MODELS, "HX-2000", "0103", true, {{9, "", "max_scheme=8)"}}, ""},
         {"entities and UTF-8", TWO_MODELS, "SD-9", "A1", true, {{-3, "p&q", "\xe5\xb9\xbf=1)"}}, ""},

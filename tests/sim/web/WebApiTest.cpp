@@ -308,7 +308,7 @@ TEST_F(WebApiTest, TheStyleIsTheAdaptedOneAsTabsOfControls)
     std::vector<std::string> vecTabs;
     for (const json& objTab : stStyle.objJson["tabs"])
         vecTabs.push_back(objTab["key"]);
-    // The shipped style as the IMX327 module's variants leave it.
+    // The shipped style as the S2M module's variants leave it.
     EXPECT_EQ((std::vector<std::string>{"scheme", "image", "exposure", "whitebalance", "daynight", "irlight",
                                         "noise", "wdr", "enhance", "lens", "lenscal", "offset", "video"}),
               vecTabs);
@@ -326,7 +326,7 @@ TEST_F(WebApiTest, TheStyleIsTheAdaptedOneAsTabsOfControls)
     json objGain = control(65);
     for (const json& objItem : objGain["items"])
         vecGains.push_back(objItem["value"]);
-    EXPECT_EQ((std::vector<int>{12, 18, 24, 30, 36, 42}), vecGains) << "48 dB is not the IMX327's";
+    EXPECT_EQ((std::vector<int>{12, 18, 24, 30, 36, 42}), vecGains) << "48 dB is not the S2M's";
     EXPECT_EQ("Day to night threshold", control(145)["label"]);
     EXPECT_EQ("Iris P", control(80)["items"][2]["label"]);
     EXPECT_EQ("Day/night", stStyle.objJson["tabs"][4]["label"]);

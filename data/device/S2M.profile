@@ -1,12 +1,12 @@
-# Simulated ISP profile of the IMX327 board (2 megapixels, 1080p at 25/30
+# Simulated ISP profile of the S2M board (2 megapixels, 1080p at 25/30
 # frames per second) that the camera's factory files describe. The dynamic
 # commands are the settings page's sensor-dependent choices:
 #   49   KEY_MAX_SHUTTER        index into 1/25 .. 1/10000 s
-#   65   KEY_MAX_GAIN           dB; the IMX327 stops at 42 dB
+#   65   KEY_MAX_GAIN           dB; the S2M stops at 42 dB
 #   2368 KEY_WDR_MODE           off, digital, 2-frame line HDR (no 3-frame)
 #   2416 KEY_ANTI_SHAKE_SWITCH  electronic stabilisation available
 
-version IA-SIM 3.4.0 IMX327-1080P build 2026-11-12
+version IA-SIM 3.4.0 S2M-1080P build 2026-11-12
 
 # Picture adjustment starts at mid scale.
 value 34 50
