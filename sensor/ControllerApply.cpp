@@ -77,6 +77,7 @@ int ISensorController::setParameters(KeyVal* p_pKeyval, u32 p_nKeyValNum, bool p
  */
 int ISensorController::applyRecords(KeyVal* p_pKeyval, u32 p_nKeyValNum, bool p_bCache, bool p_bGoOn)
 {
+    SNS_REPORTS_AS("setParameters");
     if (p_nKeyValNum == 0 || p_pKeyval == nullptr)
         return 0;
 

@@ -56,6 +56,7 @@ ISensorController::~ISensorController()
  */
 bool ISensorController::allocSchemeTable()
 {
+    SNS_REPORTS_AS("init");
     unsigned long long nSchemes = static_cast<unsigned long long>(g_stSysConf.nSchemeSum) + 1;
     unsigned long long nRecords = nSchemes * m_nKeyValSum;
     bool bFits = nSchemes <= SIZE_MAX / sizeof(KeyVal*) && nRecords <= SIZE_MAX / sizeof(KeyVal);

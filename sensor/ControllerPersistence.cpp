@@ -137,6 +137,7 @@ bool ISensorController::resetToLastParameters()
  */
 ModuleConfigure ISensorController::restartConfigure()
 {
+    SNS_REPORTS_AS("resetParameters");
     ModuleConfigure objKept;
     objKept.setDetail(g_stSysConf.moduleConfig.detail);
     objKept.setModuleId(g_stSysConf.moduleConfig.moduleId);

@@ -91,6 +91,7 @@ int replaceFile(const char* file_name, const char* data, INT64 len, bool& opened
 // their contents.
 int readRecords(char* file_name, KeyVal* p_pKeyVal, u32 p_nKeyValNum)
 {
+    SNS_REPORTS_AS("keyValFromFile");
     KelFile file;
     SNS_ASSERT_TEXT("file.open(file_name)", openRegularFile(file, file_name), "file_name(%s)\n", file_name);
     int nSize = -1;
@@ -202,6 +203,7 @@ int keyValToFile(char* file_name, KeyVal* p_pKeyVal, u32 p_nKeyValSum)
  */
 int schemeFromFile(char* file_name, KeyVal* p_pKeyVal, const KeyVal* p_pFactory, u32 p_nKeyValNum)
 {
+    SNS_REPORTS_AS("keyValFromFile");
     if (!p_pKeyVal || !p_pFactory)
         return -1;
     std::unique_ptr<KeyVal[]> pRead(new (std::nothrow) KeyVal[p_nKeyValNum > 0 ? p_nKeyValNum : 1]);
