@@ -177,12 +177,14 @@ bool ISensorController::init(const ModuleConfigure& p_objModuleConfigure)
     ispRecord().reset(m_pFctKeyVal, m_nKeyValSum, flagSet(resetting_flag));
 
     // A version file written by another library, or none, means the saved
-    // schemes do not fit this parameter set: they are rebuilt below.
+    // schemes do not fit this parameter set: they are rebuilt below. Within
+    // a factory reset the reset itself has just removed the version file and
+    // every saved scheme, so there is nothing to warn of nor to remove.
     u32 nLocalVersion = 0;
     bool bVersionRead = getVersion(&nLocalVersion) == 0;
     if (!bVersionRead)
         nLocalVersion = 0;
-    if (!bVersionRead || nLocalVersion != m_nVersion) {
+    if (!flagSet(resetting_flag) && (!bVersionRead || nLocalVersion != m_nVersion)) {
         SNS_WARN("check the sensor version,   local(%u) --> libvistune.so(%u), source the cmd: rm -rf "
                  "/mnt/mtd/code/config*/sensor*\n",
                  nLocalVersion, m_nVersion);
