@@ -53,6 +53,12 @@ bool factorySetSaved(const KeyVal* p_pFactory, u32 p_nKeyValSum, u32 p_nSchemeSu
  * 0, the window's refusal (505, 506, 507; nothing written), or -1 when the
  * save failed (the file keeps its old contents). The default scheme has no
  * file, and before init there is nothing to save: 0.
+ *
+ * A start keeps the saved schemes only when the version file vouches for
+ * them, so a save that leaves it missing or wrong (removed, of another
+ * version, a folder in its place) would be thrown away at the next start:
+ * the version file is written first where it does not hold this library's
+ * version, and flush fails, writing nothing, where it cannot be.
  */
 int ISensorController::flush()
 {
@@ -62,6 +68,10 @@ int ISensorController::flush()
     int nCheck = paramCheck();
     if (nCheck != 0)
         return nCheck;
+    bool bVersion = SNS_SUCCESS == keepVersion(m_nVersion);
+    SNS_ASSERT_TEXT("SNS_SUCCESS == setVersion(m_nVersion)", bVersion, "m_nVersion(%d)\n", m_nVersion);
+    if (!bVersion)
+        return -1;
     char szFileName[SNS_FILE_NAME_SIZE] = {0};
     snprintf(szFileName, sizeof(szFileName), SNS_PARAM_FILE_FORMAT, m_nCurScheme);
     return keyValToFile(szFileName, m_ppUserKeyVal[m_nCurScheme], m_nKeyValSum);

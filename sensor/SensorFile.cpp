@@ -244,6 +244,17 @@ int setVersion(u32 version)
     return saveToFile(file_name, reinterpret_cast<char*>(&version), sizeof(u32)) == sizeof(u32) ? 0 : -1;
 }
 
+// The version file holding version: 0 when it did, or does now that it was
+// written afresh (it was missing, of another version, short, or no regular
+// file); -1, with the reports of the save, when it cannot be made to.
+int keepVersion(u32 version)
+{
+    u32 stored = 0;
+    if (getVersion(&stored) == 0 && stored == version)
+        return 0;
+    return setVersion(version);
+}
+
 // The version file gone for good: unlinked and the folder flushed, so that
 // no power cut brings it back. 0, also when there was none; -1 when it
 // stays or its removal may not have reached the flash.
