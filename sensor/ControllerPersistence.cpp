@@ -197,9 +197,17 @@ bool ISensorController::resetParameters()
     ModuleConfigure objModuleConfigure = restartConfigure();
     SNS_ASSERT(init(objModuleConfigure));
     bReset = bReset && factorySetSaved(m_pFctKeyVal, m_nKeyValSum, g_stSysConf.nSchemeSum, m_nVersion);
+    // Scheme 0 is current after a reset, and the ISP must hold it. After a
+    // whole reset it holds the factory values already and nothing is sent;
+    // after one that failed (a flash that kept the saved schemes, or took
+    // no new ones) the store holds what the files hold, and what of it
+    // differs from the factory values goes out now.
     {
         std::lock_guard<std::mutex> schemeLock(schemeTableMutex());
-        m_nCurScheme = 0;
+        if (isSchemeIndex(0))
+            switch_to(0);
+        else
+            m_nCurScheme = 0;
     }
     resetting.lower();
     lock.deliver();
