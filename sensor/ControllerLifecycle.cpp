@@ -78,13 +78,14 @@ bool ISensorController::allocSchemeTable()
  * factory values, scheme 0 enabled and the others disabled. Records a file
  * does not supply (short, unreadable, or not a scheme file of this library)
  * keep the factory values. The temporary file of a save cut short is
- * removed first.
+ * removed first. False when scheme 0 could be neither read nor created.
  */
-void ISensorController::loadUserSchemes()
+bool ISensorController::loadUserSchemes()
 {
     u32 nSchemeSum = g_stSysConf.nSchemeSum;
     KeyVal* pDefault = m_ppUserKeyVal[nSchemeSum];
     char szFileName[SNS_FILE_NAME_SIZE] = {0};
+    bool bSchemeZero = true;
     removeLeftoverSave(SNS_VERSION_FILE);
     for (u32 i = 0; i < nSchemeSum; ++i) {
         snprintf(szFileName, sizeof(szFileName), SNS_PARAM_FILE_FORMAT, static_cast<int>(i));
@@ -99,8 +100,11 @@ void ISensorController::loadUserSchemes()
             }
         }
         memcpy(static_cast<void*>(m_ppUserKeyVal[i]), pDefault, sizeof(KeyVal) * m_nKeyValSum);
-        schemeFromFile(szFileName, m_ppUserKeyVal[i], pDefault, m_nKeyValSum);
+        int nRecords = schemeFromFile(szFileName, m_ppUserKeyVal[i], pDefault, m_nKeyValSum);
+        if (i == 0)
+            bSchemeZero = nRecords >= 0;
     }
+    return bSchemeZero;
 }
 
 /*
@@ -191,8 +195,15 @@ bool ISensorController::init(const ModuleConfigure& p_objModuleConfigure)
         removeSavedSchemes();
     }
 
-    if (bTable)
-        loadUserSchemes();
+    // Without scheme 0 (a file of foreign bytes or a folder in its place, a
+    // flash that takes no file) the clock selects the default scheme, which
+    // stores nothing: the host's sets would be lost at every start. Said
+    // once here; flush refuses meanwhile.
+    bool bSchemeZero = !bTable || loadUserSchemes();
+    noteSchemeZeroLost(!bSchemeZero);
+    SNS_ASSERT_TEXT("SNS_SUCCESS == keyValFromFile(szFileName, m_ppUserKeyVal[0], m_nKeyValSum)", bSchemeZero,
+                    "file_name(/mnt/mtd/code/config_file/sensor0.cfg): scheme 0 can be neither read nor "
+                    "created; the default scheme is in force and nothing set can be saved\n");
     SNS_ASSERT(SNS_SUCCESS == setVersion(m_nVersion), "m_nVersion(%d)\n", m_nVersion);
 
     buildKeyCmdMap();

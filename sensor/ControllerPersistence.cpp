@@ -52,7 +52,9 @@ bool factorySetSaved(const KeyVal* p_pFactory, u32 p_nKeyValSum, u32 p_nSchemeSu
  * Saves the current user scheme to its file after checking its window:
  * 0, the window's refusal (505, 506, 507; nothing written), or -1 when the
  * save failed (the file keeps its old contents). The default scheme has no
- * file, and before init there is nothing to save: 0.
+ * file, and before init there is nothing to save: 0; but while the start
+ * found no scheme 0, the default scheme is in force for want of any user
+ * scheme, and what the host set there can never be saved: -1.
  *
  * A start keeps the saved schemes only when the version file vouches for
  * them, so a save that leaves it missing or wrong (removed, of another
@@ -64,7 +66,7 @@ int ISensorController::flush()
 {
     OperationLock lock(*this, __FILE__, __LINE__);
     if (static_cast<u32>(m_nCurScheme) >= g_stSysConf.nSchemeSum || !isRunning())
-        return 0;
+        return isRunning() && schemeZeroLost() ? -1 : 0;
     int nCheck = paramCheck();
     if (nCheck != 0)
         return nCheck;

@@ -166,7 +166,7 @@ private:
     VT_LOCAL ModuleConfigure restartConfigure();
     VT_LOCAL void buildKeyCmdMap();
     VT_LOCAL bool allocSchemeTable();
-    VT_LOCAL void loadUserSchemes();
+    VT_LOCAL bool loadUserSchemes();
     VT_LOCAL void releaseSchemeTable();
     VT_LOCAL bool hasWindow(u32 p_nScheme) const;
     VT_LOCAL bool isSchemeIndex(int p_nScheme) const;
