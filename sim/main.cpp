@@ -203,8 +203,8 @@ void banner(vtsim::Session& p_objSession, const vtsim::SimOptions& p_stOptions)
                           ", assertions " + (stSign.bAssert ? "on" : "off"));
     p_objSession.showPending();
     char szInit[160];
-    snprintf(szInit, sizeof(szInit), "vtsim: init took %.2f s; scheme %s of %u user schemes, mode %s",
-             stStart.dInitSeconds, p_objSession.schemeName(objDevice.scheme()).c_str(), objDevice.schemeSum(),
+    snprintf(szInit, sizeof(szInit), "%s%.2f s; scheme %s of %u user schemes, mode %s",
+             vtsim::runline::kInitTook, stStart.dInitSeconds, p_objSession.schemeName(objDevice.scheme()).c_str(), objDevice.schemeSum(),
              objDevice.mode() == 1 ? "automatic" : "manual");
     p_objSession.line(szInit);
 }

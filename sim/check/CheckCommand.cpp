@@ -9,6 +9,7 @@
 #include "Folders.h"
 #include "LibraryConsole.h"
 #include "SimError.h"
+#include "VtsimRun.h"
 
 namespace vtsim {
 
@@ -33,12 +34,10 @@ const char* const kCheckUsage =
     "                  Style_dome.xml, StyleDiversity_dome.xml, NAME.profile\n"
     "  --profile FILE  the ISP's sensor profile (default: the one vtsim runs with)\n";
 
-constexpr int kStatusUsage = 2;
-
 int usageError(const std::string& p_strMessage)
 {
     fprintf(stderr, "vtsim: check: %s (vtsim check --help shows the options)\n", p_strMessage.c_str());
-    return kStatusUsage;
+    return kExitUsage;
 }
 
 }  // namespace
@@ -52,7 +51,7 @@ int checkCommand(const std::vector<std::string>& p_vecArgs, const std::string& p
         const std::string& strArg = p_vecArgs[i];
         if (strArg == "-h" || strArg == "--help") {
             fputs(kCheckUsage, stdout);
-            return 0;
+            return kExitOk;
         }
         if (strArg == "--state" || strArg == "--profile") {
             if (i + 1 >= p_vecArgs.size())
@@ -92,7 +91,7 @@ int checkCommand(const std::vector<std::string>& p_vecArgs, const std::string& p
         return runFactoryCheck(stFiles, objConsole.terminal(), [&objConsole] { return objConsole.take(); });
     } catch (const SimError& e) {
         fprintf(stderr, "vtsim: check: %s\n", e.what());
-        return kStatusUsage;
+        return kExitUsage;
     }
 }
 

@@ -12,6 +12,7 @@
 #include "SimError.h"
 #include "StylePairCheck.h"
 #include "UnitCheck.h"
+#include "VtsimRun.h"
 
 namespace vtsim {
 
@@ -104,7 +105,7 @@ int runFactoryCheck(const FactoryFiles& p_stFiles, FILE* p_pOut,
     fprintf(p_pOut, "vtsim check: %s, %s\n", countText(objReport.errors(), "error").c_str(),
             countText(objReport.warnings(), "warning").c_str());
     fflush(p_pOut);
-    return objReport.errors() > 0 ? 1 : 0;
+    return objReport.errors() > 0 ? kExitFailed : kExitOk;
 }
 
 }  // namespace vtsim

@@ -68,22 +68,22 @@ int TraceRun::finish(int p_nStatus)
     bool bFound = vt::readFile(strExpect, strExpected);
     if (m_stOptions.bUpdate) {
         if (bFound && strExpected == strTrace) {
-            fprintf(stderr, "vtsim: trace %s unchanged\n", strExpect.c_str());
+            fprintf(stderr, "%s%s unchanged\n", runline::kTrace, strExpect.c_str());
             return p_nStatus;
         }
         if (!writeText(strExpect, strTrace))
             return kExitUsage;
-        fprintf(stderr, "vtsim: trace %s %s\n", strExpect.c_str(), bFound ? "rewritten" : "written");
+        fprintf(stderr, "%s%s %s\n", runline::kTrace, strExpect.c_str(), bFound ? "rewritten" : "written");
         return p_nStatus;
     }
     if (!bFound) {
-        fprintf(stderr, "vtsim: no trace %s to compare with (--update-trace writes it)\n", strExpect.c_str());
+        fprintf(stderr, "%s%s to compare with (--update-trace writes it)\n", runline::kNoTrace, strExpect.c_str());
         return kExitFailed;
     }
     if (strExpected == strTrace)
         return p_nStatus;
     fprintf(
-        stderr, "vtsim: the trace differs from %s (--update-trace rewrites it):\n%s", strExpect.c_str(),
+        stderr, "%s%s (--update-trace rewrites it):\n%s", runline::kTraceDiffers, strExpect.c_str(),
         unifiedDiff(textLines(strExpected), textLines(strTrace), strExpect, "this run", kDiffHunks).c_str());
     return kExitFailed;
 }
