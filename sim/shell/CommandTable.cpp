@@ -1,6 +1,8 @@
 // The command table: one row per command, in the order help lists them.
 // Usage words in capitals are arguments; KEY is a number or a KEY_ name.
 
+#include <strings.h>
+
 #include "Commands.h"
 
 namespace vtsim {
@@ -199,8 +201,10 @@ const std::vector<Command>& commandTable() { return kCommands; }
 
 const Command* findCommand(const std::string& p_strName)
 {
+    // Names are taken whatever their case, as key and choice names are:
+    // GET KEY_BRIGHTNESS is get key_brightness.
     for (const Command& stCommand : kCommands)
-        if (p_strName == stCommand.pszName)
+        if (strcasecmp(p_strName.c_str(), stCommand.pszName) == 0)
             return &stCommand;
     return nullptr;
 }

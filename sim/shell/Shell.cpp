@@ -273,6 +273,10 @@ int runScript(Session& p_objSession, std::istream& p_objIn, const std::string& p
 {
     std::string strLine;
     for (int nLine = 1; std::getline(p_objIn, strLine); ++nLine) {
+        // Some editors begin a UTF-8 file with a byte-order mark; it is no
+        // part of the first command.
+        if (nLine == 1 && strLine.compare(0, 3, "\xEF\xBB\xBF") == 0)
+            strLine.erase(0, 3);
         std::string strWhere = p_strName + ":" + std::to_string(nLine) + ": ";
         // A NUL would cut the line short wherever it is passed on as a C text.
         size_t nNul = strLine.find('\0');
