@@ -21,7 +21,7 @@ const char* const kScript = "clock 17:59:58\n"
                             "set KEY_BRIGHTNESS 60\n"
                             "flush\n"
                             "set KEY_WDR_MODE IDS_WDR_DIGITAL\n"
-                            "expect-error set KEY_BRIGHTNESS 101\n"
+                            "expect-error refused set KEY_BRIGHTNESS 101\n"
                             "scheme 1\n"
                             "mode auto\n"
                             "wait\n";
