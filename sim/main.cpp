@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -176,6 +177,20 @@ Options parseOptions(int argc, char** argv)
     return stOptions;
 }
 
+// Why a file or folder cannot be read, empty when it can (or when none is
+// named).
+std::string unreadable(const std::string& p_strPath, bool p_bFolder)
+{
+    struct stat stInfo {};
+    if (p_strPath.empty())
+        return std::string();
+    if (stat(p_strPath.c_str(), &stInfo) != 0 || access(p_strPath.c_str(), R_OK) != 0)
+        return std::string("cannot read it: ") + strerror(errno);
+    if (p_bFolder != S_ISDIR(stInfo.st_mode))
+        return p_bFolder ? "it is no folder" : "it is a folder, not a file";
+    return std::string();
+}
+
 void banner(vtsim::Session& p_objSession, const vtsim::SimOptions& p_stOptions)
 {
     vtsim::SimDevice& objDevice = p_objSession.device();
@@ -290,6 +305,23 @@ int main(int argc, char** argv)
     if (pszWorkDir != nullptr && chdir(pszWorkDir) != 0) {
         fprintf(stderr, "vtsim: cannot enter %s: %s\n", pszWorkDir, strerror(errno));
         return vtsim::kExitUsage;
+    }
+    // The files named on the command line are read where they lie; one
+    // that cannot be read is refused with the reason, not taken for a
+    // file that holds nothing.
+    const struct {
+        const char* pszOption;
+        const std::string& strPath;
+        bool bFolder;
+    } kNamed[] = {{"--profile", stOptions.stSim.strProfile, false},
+                  {"--module-config", stOptions.stSim.strModuleConfig, false},
+                  {"--factory", stOptions.stSim.strFactoryDir, true}};
+    for (const auto& stNamed : kNamed) {
+        std::string strProblem = unreadable(stNamed.strPath, stNamed.bFolder);
+        if (!strProblem.empty()) {
+            fprintf(stderr, "vtsim: %s %s: %s\n", stNamed.pszOption, stNamed.strPath.c_str(), strProblem.c_str());
+            return vtsim::kExitUsage;
+        }
     }
     if (!stOptions.vecWords.empty() && stOptions.vecWords[0] == "check")
         return vtsim::checkCommand({stOptions.vecWords.begin() + 1, stOptions.vecWords.end()},
