@@ -369,6 +369,25 @@ const BrokenCase kBroken[] = {
      "dynamic 65 36",
      "dynamic 65 x36",
      {"{f}:28: error: not a decimal number"}},
+    {"ProfileNumberTooLarge",
+     "S2M.profile",
+     "dynamic 65 36",
+     "dynamic 65 99999999999",
+     {"{f}:28: error: number 99999999999 does not fit 32 bits"}},
+    // A tag left open at a line's end is shown there, not at the next line.
+    {"TagOpenAtTheLineEnd",
+     "Style.xml",
+     "<Param id=\"34\" value=\"50\" type=\"slider\" min=\"0\" max=\"100\" name=\"IDS_BRIGHTNESS\" />",
+     "<Param id=\"34\" value=\"50\" type=\"slider\" min=\"0\" max=\"100\" name=\"IDS_BRIGHTNESS\"",
+     {"{f}:19:88: error: the XML does not parse: Error reading Attributes."}},
+    // The ISP is sent both defaults in turn, and keeps the last.
+    {"KeyTwiceWithOtherDefaults",
+     "Style.xml",
+     "<Param id=\"2337\" value=\"50\"",
+     "<Param id=\"34\" value=\"70\" /><Param id=\"2337\" value=\"50\"",
+     {"{f}:20:24: error: KEY_BRIGHTNESS (34) is a parameter twice with different defaults, 50 (at "
+      "{f}:19:24) and 70: the ISP is sent them in turn and the camera runs with the last, 70; every scheme "
+      "stores all of them"}},
 };
 
 class VtsimCheckBroken : public testing::TestWithParam<BrokenCase> {
@@ -503,6 +522,22 @@ TEST(VtsimCheck, ReadsADeviceStateAndItsSavedWindowsWithoutWritingThere)
         "parameters, the unit's",
         stRun.outLines().at(2)));
     EXPECT_TRUE(vecBefore == device()) << "the check changed the device";
+}
+
+// An empty scheme file is damaged, as schemes marks it; so is a cut one.
+TEST(VtsimCheck, ADamagedSavedSchemeIsAnError)
+{
+    vt::clearDevice();
+    ASSERT_EQ(0, simtest::runVtsim({"-c", "status"}).nStatus);
+    ASSERT_TRUE(vt::writeFile("/mnt/mtd/code/config_file/sensor2.cfg", ""));
+    ASSERT_TRUE(vt::writeFile("/mnt/mtd/code/config_file/sensor3.cfg", std::string(13, 'x')));
+    simtest::Run stRun = simtest::runVtsim({"check", "--state", "/"});
+    EXPECT_EQ(1, stRun.nStatus) << stRun.strOut << stRun.strErr;
+    EXPECT_EQ((std::vector<std::string>{
+                  "/mnt/mtd/code/config_file/sensor2.cfg: error: the saved scheme 2 is damaged: empty",
+                  "/mnt/mtd/code/config_file/sensor3.cfg: error: the saved scheme 3 is damaged: 13 bytes, not "
+                  "whole records"}),
+              errors(stRun));
 }
 
 struct UsageCase {
