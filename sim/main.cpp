@@ -226,7 +226,8 @@ void banner(vtsim::Session& p_objSession, const vtsim::SimOptions& p_stOptions)
     p_objSession.showPending();
     char szInit[160];
     snprintf(szInit, sizeof(szInit), "%s%.2f s; scheme %s of %u user schemes, mode %s",
-             vtsim::runline::kInitTook, stStart.dInitSeconds, p_objSession.schemeName(objDevice.scheme()).c_str(), objDevice.schemeSum(),
+             vtsim::runline::kInitTook, stStart.dInitSeconds,
+             p_objSession.schemeName(objDevice.scheme()).c_str(), objDevice.schemeSum(),
              objDevice.mode() == 1 ? "automatic" : "manual");
     p_objSession.line(szInit);
 }
@@ -326,7 +327,8 @@ int main(int argc, char** argv)
     for (const auto& stNamed : kNamed) {
         std::string strProblem = unreadable(stNamed.strPath, stNamed.bFolder);
         if (!strProblem.empty()) {
-            fprintf(stderr, "vtsim: %s %s: %s\n", stNamed.pszOption, stNamed.strPath.c_str(), strProblem.c_str());
+            fprintf(stderr, "vtsim: %s %s: %s\n", stNamed.pszOption, stNamed.strPath.c_str(),
+                    strProblem.c_str());
             return vtsim::kExitUsage;
         }
     }

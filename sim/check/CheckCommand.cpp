@@ -65,9 +65,10 @@ int checkCommand(const std::vector<std::string>& p_vecArgs, const std::string& p
                 return usageError("missing the value of " + strArg);
             const std::string& strValue = p_vecArgs[++i];
             if (strArg == "--as" && kindNamed(strValue).empty())
-                return usageError("--as " + strValue +
-                                  ": the kinds are style, style-dome, diversity, diversity-dome, machine-info, "
-                                  "module-config and profile");
+                return usageError(
+                    "--as " + strValue +
+                    ": the kinds are style, style-dome, diversity, diversity-dome, machine-info, "
+                    "module-config and profile");
             (strArg == "--state" ? strState : strArg == "--profile" ? strProfile : strAs) = strValue;
         } else if (strArg.size() > 1 && strArg[0] == '-') {
             return usageError("unknown option " + strArg);
@@ -93,7 +94,8 @@ int checkCommand(const std::vector<std::string>& p_vecArgs, const std::string& p
         if (stFile.second.empty())
             stFile.second = kindOfName(stFile.first);
         std::string strWhy;
-        std::string strKind = stFile.second.empty() ? kindOfContent(stFile.first, false, strWhy) : stFile.second;
+        std::string strKind =
+            stFile.second.empty() ? kindOfContent(stFile.first, false, strWhy) : stFile.second;
         bDomeStyle = bDomeStyle || strKind == "Style_dome.xml";
         bCameraStyle = bCameraStyle || strKind == "Style.xml";
     }
@@ -107,9 +109,10 @@ int checkCommand(const std::vector<std::string>& p_vecArgs, const std::string& p
                 if (stFile.second.empty())
                     return usageError("cannot tell which factory file " + stFile.first + " is: " + strWhy +
                                       " (--as KIND says it)");
-                vecNotes.push_back(shownPath(stFile.first) + " is taken for " +
-                                   (stFile.second == "profile" ? std::string("the ISP's profile") : stFile.second) +
-                                   " by what it holds (--as KIND says otherwise)");
+                vecNotes.push_back(
+                    shownPath(stFile.first) + " is taken for " +
+                    (stFile.second == "profile" ? std::string("the ISP's profile") : stFile.second) +
+                    " by what it holds (--as KIND says otherwise)");
             }
             nameFile(stFiles, stFile.first, stFile.second);
             if (!setNamed.insert(stFile.second).second)

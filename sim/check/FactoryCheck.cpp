@@ -45,7 +45,8 @@ void checkSavedSchemes(const FactoryFiles& p_stFiles, const Unit& p_stUnit, Chec
         // An empty or cut file is damaged, as the shell's schemes marks it.
         SchemeFileState stState = inspectSchemeFile(strFile);
         if (!stState.strProblem.empty())
-            p_objReport.error({strFile}, "the saved scheme " + std::to_string(i) + " is damaged: " + stState.strProblem);
+            p_objReport.error({strFile},
+                              "the saved scheme " + std::to_string(i) + " is damaged: " + stState.strProblem);
         else
             checkSavedWindow(strFile, static_cast<int>(i), stState.records, p_objReport);
     }

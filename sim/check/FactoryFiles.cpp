@@ -119,7 +119,8 @@ std::string kindOfContent(const std::string& p_strPath, bool p_bDome, std::strin
         // or document type; read from the text, so that a file that does
         // not parse is still known and checked.
         std::string strRoot, strRootTag;
-        for (size_t nTag = strText.find('<', nStart); nTag != std::string::npos; nTag = strText.find('<', nTag + 1)) {
+        for (size_t nTag = strText.find('<', nStart); nTag != std::string::npos;
+             nTag = strText.find('<', nTag + 1)) {
             if (strText.compare(nTag, 4, "<!--") == 0) {
                 size_t nEnd = strText.find("-->", nTag);
                 if (nEnd == std::string::npos)
@@ -130,7 +131,8 @@ std::string kindOfContent(const std::string& p_strPath, bool p_bDome, std::strin
             if (strText.compare(nTag, 2, "<?") == 0 || strText.compare(nTag, 2, "<!") == 0)
                 continue;
             size_t nEnd = strText.find_first_of(" \t\r\n/>", nTag + 1);
-            strRoot = strText.substr(nTag + 1, nEnd == std::string::npos ? std::string::npos : nEnd - nTag - 1);
+            strRoot =
+                strText.substr(nTag + 1, nEnd == std::string::npos ? std::string::npos : nEnd - nTag - 1);
             strRootTag = strText.substr(nTag, strText.find('>', nTag) - nTag);
             break;
         }
@@ -143,7 +145,7 @@ std::string kindOfContent(const std::string& p_strPath, bool p_bDome, std::strin
             for (char& c : strName)
                 c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
             return p_bDome || strName.find("dome") != std::string::npos ? "StyleDiversity_dome.xml"
-                                                                         : "StyleDiversity.xml";
+                                                                        : "StyleDiversity.xml";
         }
         if (strText.find(" id=") != std::string::npos && strText.find(" value=") != std::string::npos &&
             strText.find(" key=") != std::string::npos) {

@@ -139,12 +139,13 @@ const KeyInfo& KeyCatalog::resolve(const std::string& p_strKey) const
         return *pKey;
     }
     if (looksNumeric(p_strKey))
-        throw ScriptMistake("key " + quoted(p_strKey) + " is not a decimal number (the camera's texts are decimal)");
+        throw ScriptMistake("key " + quoted(p_strKey) +
+                            " is not a decimal number (the camera's texts are decimal)");
     if (const KeyInfo* pKey = byName(p_strKey))
         return *pKey;
     std::string strNearest = nearestName(p_strKey);
     throw ScriptMistake("unknown key name " + quoted(p_strKey) +
-                   (strNearest.empty() ? std::string() : " (did you mean " + strNearest + "?)"));
+                        (strNearest.empty() ? std::string() : " (did you mean " + strNearest + "?)"));
 }
 
 std::string KeyCatalog::nearestName(const std::string& p_strName) const
@@ -184,11 +185,13 @@ int32_t KeyCatalog::parseValue(const KeyInfo& p_stKey, const std::string& p_strV
     if (isDecimalInteger(p_strValue))
         throw ScriptMistake("value " + shown(p_strValue) + " does not fit 32 bits");
     if (looksNumeric(p_strValue))
-        throw ScriptMistake("value " + quoted(p_strValue) + " is not a decimal number (the camera's texts are decimal)");
+        throw ScriptMistake("value " + quoted(p_strValue) +
+                            " is not a decimal number (the camera's texts are decimal)");
     for (const StyleItem& stItem : p_stKey.items)
         if (upper(stItem.strName) == upper(p_strValue))
             return stItem.nIndex;
-    throw ScriptMistake("value " + quoted(p_strValue) + " is neither a number nor a choice of " + p_stKey.strName);
+    throw ScriptMistake("value " + quoted(p_strValue) + " is neither a number nor a choice of " +
+                        p_stKey.strName);
 }
 
 std::string KeyCatalog::label(u32 p_nKey) const

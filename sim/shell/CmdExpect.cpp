@@ -66,7 +66,8 @@ bool holdsPattern(const std::string& p_strMessage, const std::string& p_strPatte
     size_t nAt = 0, nStart = 0;
     for (;;) {
         size_t nStar = p_strPattern.find('*', nStart);
-        std::string strPiece = p_strPattern.substr(nStart, nStar == std::string::npos ? nStar : nStar - nStart);
+        std::string strPiece =
+            p_strPattern.substr(nStart, nStar == std::string::npos ? nStar : nStar - nStart);
         size_t nFound = p_strMessage.find(strPiece, nAt);
         if (nFound == std::string::npos)
             return false;
@@ -223,10 +224,12 @@ void expectError(Session& p_objSession, Args& p_objArgs)
         p_objArgs.at(1, "CMD");
     // A misspelt command would fail as well, and prove nothing.
     if (findCommand(vecCommand[0]) == nullptr)
-        throw ScriptMistake("unknown command " + quoted(vecCommand[0]) +
-                            " (help lists them; the error comes before it: expect-error KIND|\"TEXT\" CMD...)");
+        throw ScriptMistake(
+            "unknown command " + quoted(vecCommand[0]) +
+            " (help lists them; the error comes before it: expect-error KIND|\"TEXT\" CMD...)");
     std::string strCommand = wordList(vecCommand);
-    std::string strWhat = pKind != nullptr ? std::string(pKind->pszExpected) : "fail with " + quoted(strWanted);
+    std::string strWhat =
+        pKind != nullptr ? std::string(pKind->pszExpected) : "fail with " + quoted(strWanted);
     try {
         p_objSession.run(vecCommand);
     } catch (const ScriptMistake&) {

@@ -76,7 +76,8 @@ void scheme(Session& p_objSession, Args& p_objArgs)
     LocalTimeRecord stNow = objDevice.clock().now();
     int nClock = schemeAt(objDevice.dayPlan(objDevice.schemeSummaries()), stNow.hour, stNow.minute);
     if (nClock != nScheme)
-        p_objSession.line("the clock selects scheme " + p_objSession.schemeName(nClock) + " now and switches to it " +
+        p_objSession.line("the clock selects scheme " + p_objSession.schemeName(nClock) +
+                          " now and switches to it " +
                           (objDevice.stepped() ? "at the sensor thread's next pass" : "within a second") +
                           " (mode manual keeps scheme " + std::to_string(nScheme) + ")");
 }

@@ -23,7 +23,8 @@ bool within(const std::string& p_strPath, const std::string& p_strFolder)
 // the sandbox lends it (VISTUNE_SANDBOX_KEEP), which lie at their paths.
 std::string unseenPlace(const std::string& p_strFile)
 {
-    std::string strFolder = p_strFile.find('/') == std::string::npos ? "." : p_strFile.substr(0, p_strFile.rfind('/'));
+    std::string strFolder =
+        p_strFile.find('/') == std::string::npos ? "." : p_strFile.substr(0, p_strFile.rfind('/'));
     char szReal[PATH_MAX];
     if (realpath(strFolder.empty() ? "/" : strFolder.c_str(), szReal) == nullptr || !within(szReal, "/tmp"))
         return std::string();

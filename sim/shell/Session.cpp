@@ -34,8 +34,8 @@ const std::string& Args::at(size_t p_nIndex, const char* p_pszWhat) const
 void Args::atMost(size_t p_nCount) const
 {
     if (m_vecWords.size() > p_nCount)
-        throw ScriptMistake("unexpected " + quoted(m_vecWords[p_nCount]) + " (usage: " + m_stCommand.pszUsage +
-                            ")");
+        throw ScriptMistake("unexpected " + quoted(m_vecWords[p_nCount]) +
+                            " (usage: " + m_stCommand.pszUsage + ")");
 }
 
 std::vector<std::string> Args::from(size_t p_nIndex) const
@@ -78,8 +78,9 @@ void Session::run(const std::vector<std::string>& p_vecWords)
     const Command* pCommand = findCommand(p_vecWords[0]);
     if (pCommand == nullptr) {
         std::string strNearest = nearestWord(p_vecWords[0], commandNames());
-        throw ScriptMistake("unknown command " + quoted(p_vecWords[0]) +
-                       (strNearest.empty() ? " (help lists them)" : " (did you mean " + strNearest + "?)"));
+        throw ScriptMistake(
+            "unknown command " + quoted(p_vecWords[0]) +
+            (strNearest.empty() ? " (help lists them)" : " (did you mean " + strNearest + "?)"));
     }
     Args objArgs(*pCommand, std::vector<std::string>(p_vecWords.begin() + 1, p_vecWords.end()));
     showPending();

@@ -29,7 +29,8 @@ bool writeText(const std::string& p_strPath, const std::string& p_strText)
 // line ends of another kind (a checkout that converts them), a last line
 // end missing. Each note is one line; p_strExpected loses its carriage
 // returns when they are all the difference its lines have.
-std::string lineEndNotes(std::string& p_strExpected, const std::string& p_strTrace, const std::string& p_strName)
+std::string lineEndNotes(std::string& p_strExpected, const std::string& p_strTrace,
+                         const std::string& p_strName)
 {
     std::string strNotes;
     size_t nCrLf = 0;
@@ -106,15 +107,17 @@ int TraceRun::finish(int p_nStatus)
         return p_nStatus;
     }
     if (!bFound) {
-        fprintf(stderr, "%s%s to compare with (--update-trace writes it)\n", runline::kNoTrace, strExpect.c_str());
+        fprintf(stderr, "%s%s to compare with (--update-trace writes it)\n", runline::kNoTrace,
+                strExpect.c_str());
         return kExitFailed;
     }
     if (strExpected == strTrace)
         return p_nStatus;
     std::string strNotes = lineEndNotes(strExpected, strTrace, strExpect);
-    fprintf(stderr, "%s%s (--update-trace rewrites it):\n%s%s", runline::kTraceDiffers, strExpect.c_str(),
-            strNotes.c_str(),
-            unifiedDiff(textLines(strExpected), textLines(strTrace), strExpect, "this run", kDiffHunks).c_str());
+    fprintf(
+        stderr, "%s%s (--update-trace rewrites it):\n%s%s", runline::kTraceDiffers, strExpect.c_str(),
+        strNotes.c_str(),
+        unifiedDiff(textLines(strExpected), textLines(strTrace), strExpect, "this run", kDiffHunks).c_str());
     return kExitFailed;
 }
 

@@ -224,7 +224,8 @@ TEST(VtsimScript, NulBytesAndLongWords)
 TEST(VtsimScript, AByteOrderMarkAndNamesInAnyCase)
 {
     vt::clearDevice();
-    ASSERT_TRUE(vt::writeFile(kScript, "\xEF\xBB\xBFGET key_brightness\nSet BRIGHTNESS 51; EXPECT Key_Brightness 51\n"));
+    ASSERT_TRUE(vt::writeFile(
+        kScript, "\xEF\xBB\xBFGET key_brightness\nSet BRIGHTNESS 51; EXPECT Key_Brightness 51\n"));
     simtest::Run stRun = simtest::runVtsim({"-q", "-f", kScript});
     EXPECT_EQ(0, stRun.nStatus) << stRun.strErr;
     EXPECT_EQ((std::vector<std::string>{"KEY_BRIGHTNESS (34) = 50  (scheme 0)",
@@ -235,8 +236,9 @@ TEST(VtsimScript, AByteOrderMarkAndNamesInAnyCase)
     ASSERT_TRUE(vt::writeFile(kScript, "status\n\xEF\xBB\xBFget KEY_BRIGHTNESS\n"));
     simtest::Run stLater = simtest::runVtsim({"-q", "-f", kScript});
     EXPECT_EQ(1, stLater.nStatus);
-    EXPECT_EQ(std::vector<std::string>{"vtsim: /tmp/bad.vt:2: unknown command '\xEF\xBB\xBFget' (help lists them)"},
-              stLater.errLines());
+    EXPECT_EQ(
+        std::vector<std::string>{"vtsim: /tmp/bad.vt:2: unknown command '\xEF\xBB\xBFget' (help lists them)"},
+        stLater.errLines());
 }
 
 // What the lines before the failing one did stays done, complete; the

@@ -541,11 +541,12 @@ TEST(VtsimCheck, ADamagedSavedSchemeIsAnError)
     ASSERT_TRUE(vt::writeFile("/mnt/mtd/code/config_file/sensor3.cfg", std::string(13, 'x')));
     simtest::Run stRun = simtest::runVtsim({"check", "--state", "/"});
     EXPECT_EQ(1, stRun.nStatus) << stRun.strOut << stRun.strErr;
-    EXPECT_EQ((std::vector<std::string>{
-                  "/mnt/mtd/code/config_file/sensor2.cfg: error: the saved scheme 2 is damaged: empty",
-                  "/mnt/mtd/code/config_file/sensor3.cfg: error: the saved scheme 3 is damaged: 13 bytes, not "
-                  "whole records"}),
-              errors(stRun));
+    EXPECT_EQ(
+        (std::vector<std::string>{
+            "/mnt/mtd/code/config_file/sensor2.cfg: error: the saved scheme 2 is damaged: empty",
+            "/mnt/mtd/code/config_file/sensor3.cfg: error: the saved scheme 3 is damaged: 13 bytes, not "
+            "whole records"}),
+        errors(stRun));
 }
 
 // A factory file is known by what it holds when it bears no shipped name,
@@ -584,23 +585,29 @@ TEST(VtsimCheck, KnowsAFileByWhatItHolds)
     std::vector<std::string> vecOut = stRun.outLines();
     ASSERT_GT(vecOut.size(), vecNotes.size());
     EXPECT_EQ(vecNotes, std::vector<std::string>(vecOut.begin(), vecOut.begin() + vecNotes.size()));
-    EXPECT_EQ(std::vector<std::string>{strFolder + "new-page.xml:19:16: error: key 9999 is not in the key-command table"},
+    EXPECT_EQ(std::vector<std::string>{strFolder +
+                                       "new-page.xml:19:16: error: key 9999 is not in the key-command table"},
               errors(stRun));
-    EXPECT_TRUE(hasLine(vecOut, "vtsim check: ISP IA-SIM 3.4.0 S4M-1440P build 2026-11-20 (" + strFolder + "sensor.txt)"));
-    EXPECT_TRUE(hasLine(vecOut, "vtsim check: the dome page (" + strFolder + "dome-page.xml with " + strFolder +
-                                    "rules-dome.xml): 12 tabs, 85 parameters"));
+    EXPECT_TRUE(hasLine(vecOut, "vtsim check: ISP IA-SIM 3.4.0 S4M-1440P build 2026-11-20 (" + strFolder +
+                                    "sensor.txt)"));
+    EXPECT_TRUE(hasLine(vecOut, "vtsim check: the dome page (" + strFolder + "dome-page.xml with " +
+                                    strFolder + "rules-dome.xml): 12 tabs, 85 parameters"));
 
     // A style diversity goes with the dome's style beside it; --as says
     // what a file is whatever it holds.
     ASSERT_TRUE(vt::writeFile(strFolder + "rules-b.xml", shipped("StyleDiversity_dome.xml")));
-    simtest::Run stPaired = simtest::runVtsim({"check", strFolder + "dome-page.xml", strFolder + "rules-b.xml"});
-    EXPECT_TRUE(hasLine(stPaired.outLines(), "vtsim check: the dome page (" + strFolder + "dome-page.xml with " +
-                                                 strFolder + "rules-b.xml): 12 tabs, 85 parameters"))
+    simtest::Run stPaired =
+        simtest::runVtsim({"check", strFolder + "dome-page.xml", strFolder + "rules-b.xml"});
+    EXPECT_TRUE(hasLine(stPaired.outLines(), "vtsim check: the dome page (" + strFolder +
+                                                 "dome-page.xml with " + strFolder +
+                                                 "rules-b.xml): 12 tabs, 85 parameters"))
         << stPaired.strOut;
     simtest::Run stAs = simtest::runVtsim({"check", "--as", "style-dome", strFolder + "new-page.xml"});
-    EXPECT_EQ(std::vector<std::string>{strFolder + "new-page.xml:19:16: error: key 9999 is not in the key-command table"},
+    EXPECT_EQ(std::vector<std::string>{strFolder +
+                                       "new-page.xml:19:16: error: key 9999 is not in the key-command table"},
               errors(stAs));
-    EXPECT_TRUE(hasLine(stAs.outLines(), "vtsim check: the dome page (" + strFolder + "new-page.xml with {*}"))
+    EXPECT_TRUE(
+        hasLine(stAs.outLines(), "vtsim check: the dome page (" + strFolder + "new-page.xml with {*}"))
         << stAs.strOut;
 }
 
@@ -621,7 +628,8 @@ const UsageCase kUsage[] = {
      "machine information or a profile (--as KIND says it)"},
     {"MissingFileOfNoKnownName",
      {"/tmp/Style.txt"},
-     "vtsim: check: cannot tell which factory file /tmp/Style.txt is: cannot read it: No such file or directory "
+     "vtsim: check: cannot tell which factory file /tmp/Style.txt is: cannot read it: No such file or "
+     "directory "
      "(--as KIND says it)"},
     {"TwoFilesOfOneName",
      {"/tmp/a/Style.xml", "/tmp/b/Style.xml"},
@@ -633,7 +641,9 @@ const UsageCase kUsage[] = {
      {"--as", "styles", "/tmp/a.xml"},
      "vtsim: check: --as styles: the kinds are style, style-dome, diversity, diversity-dome, machine-info, "
      "module-config and profile"},
-    {"KindOfNoFile", {"/tmp/a/Style.xml", "--as", "style"}, "vtsim: check: --as style names the kind of the FILE after it, and none follows"},
+    {"KindOfNoFile",
+     {"/tmp/a/Style.xml", "--as", "style"},
+     "vtsim: check: --as style names the kind of the FILE after it, and none follows"},
     {"UnknownOption", {"--all"}, "vtsim: check: unknown option --all"},
     {"MissingValue", {"--profile"}, "vtsim: check: missing the value of --profile"},
 };

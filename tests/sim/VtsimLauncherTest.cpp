@@ -226,12 +226,13 @@ TEST_F(VtsimLauncher, TheFilesItIsGivenAreReadWhereTheyLie)
     ASSERT_TRUE(vt::makeDirs(strNamed + "/factory"));
     ASSERT_TRUE(vt::copyFile(vt::sourcePath("data/device/S4M.profile"), strNamed + "/S4M.profile"));
     ASSERT_TRUE(vt::copyFile(vt::sourcePath("data/device/moduleConfig.xml"), strNamed + "/modules.xml"));
-    for (const char* pszFile : {"Style.xml", "Style_dome.xml", "StyleDiversity.xml", "StyleDiversity_dome.xml",
-                                "moduleConfig.xml", "machineinfo.ini"})
+    for (const char* pszFile : {"Style.xml", "Style_dome.xml", "StyleDiversity.xml",
+                                "StyleDiversity_dome.xml", "moduleConfig.xml", "machineinfo.ini"})
         ASSERT_TRUE(vt::copyFile(vt::sourcePath(std::string("data/device/") + pszFile),
                                  strNamed + "/factory/" + pszFile));
-    simtest::Run stRun = launch({"--state", kState, "-q", "--profile", strNamed + "/S4M.profile", "--module-config",
-                                 strNamed + "/modules.xml", "--factory", strNamed + "/factory", "-c", "version"});
+    simtest::Run stRun =
+        launch({"--state", kState, "-q", "--profile", strNamed + "/S4M.profile", "--module-config",
+                strNamed + "/modules.xml", "--factory", strNamed + "/factory", "-c", "version"});
     EXPECT_EQ(0, stRun.nStatus) << stRun.strErr;
     EXPECT_EQ(std::vector<std::string>{"IA-SIM 3.4.0 S4M-1440P build 2026-11-20"}, stRun.outLines());
 
@@ -249,7 +250,8 @@ TEST_F(VtsimLauncher, TheFilesItIsGivenAreReadWhereTheyLie)
          "replaces by the device's own: copy it elsewhere"},
         {{"-c", "style /tmp/launcher/style.xml"},
          1,
-         "vtsim: -c command 1: style: '/tmp/launcher/style.xml' would be written into the device sandbox's own "
+         "vtsim: -c command 1: style: '/tmp/launcher/style.xml' would be written into the device sandbox's "
+         "own "
          "/tmp, which nobody outside it sees: name a file below the folder vtsim was started in"},
     };
     for (const auto& c : kRefused) {

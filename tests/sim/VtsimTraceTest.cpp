@@ -115,7 +115,10 @@ struct CompareCase {
     bool bOnly = false;  // standard error holds errLines and nothing else
 };
 
-std::string withoutLastLineEnd(const std::string& p_strTrace) { return p_strTrace.substr(0, p_strTrace.size() - 1); }
+std::string withoutLastLineEnd(const std::string& p_strTrace)
+{
+    return p_strTrace.substr(0, p_strTrace.size() - 1);
+}
 
 std::string withCrLf(const std::string& p_strTrace)
 {
