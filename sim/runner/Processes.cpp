@@ -47,8 +47,8 @@ pid_t startChild(const std::vector<std::string>& p_vecArgv, const std::vector<st
     posix_spawn_file_actions_addclosefrom_np(&stActions, 3);
     posix_spawnattr_t stAttributes;
     posix_spawnattr_init(&stAttributes);
-    // The runner blocks SIGINT and SIGTERM for its signal thread; a child
-    // starts with neither blocked.
+    // The runner blocks the signals its signal thread takes; a child starts
+    // with none blocked.
     sigset_t stNone;
     sigemptyset(&stNone);
     posix_spawnattr_setsigmask(&stAttributes, &stNone);

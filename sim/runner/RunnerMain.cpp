@@ -418,30 +418,49 @@ bool settledBeforeRun(const vtsim_test::TestScript& p_stScript, vtsim_test::Scri
 
 std::atomic<bool> g_bInterrupted{false};
 
-sigset_t interrupts()
+// The signals the runner takes in a thread of its own, blocked in every
+// other: Ctrl-C, SIGTERM, and SIGUSR1, by which the run tells that thread
+// it is over.
+sigset_t runnerSignals()
 {
     sigset_t stSignals;
     sigemptyset(&stSignals);
     sigaddset(&stSignals, SIGINT);
     sigaddset(&stSignals, SIGTERM);
+    sigaddset(&stSignals, SIGUSR1);
     return stSignals;
 }
 
 // Ctrl-C or SIGTERM ends every sandbox still running, which are in
-// process groups of their own and would not hear of it otherwise. The
-// signals are blocked before any thread starts, so that only this one
-// takes them.
-void catchInterrupts(vtsim_test::Watchdog& p_objWatchdog, std::atomic<bool>& p_bStop)
-{
-    sigset_t stSignals = interrupts();
-    std::thread([stSignals, &p_objWatchdog, &p_bStop] {
-        int nSignal = 0;
-        sigwait(&stSignals, &nSignal);
-        g_bInterrupted = true;
-        p_bStop = true;
-        p_objWatchdog.endAll();
-    }).detach();
-}
+// process groups of their own and would not hear of it otherwise. Made
+// after the watchdog and gone before it: the thread is joined.
+class InterruptCatcher {
+public:
+    InterruptCatcher(vtsim_test::Watchdog& p_objWatchdog, std::atomic<bool>& p_bStop)
+        : m_objThread([&p_objWatchdog, &p_bStop] {
+              sigset_t stSignals = runnerSignals();
+              for (;;) {
+                  int nSignal = 0;
+                  if (sigwait(&stSignals, &nSignal) != 0 || nSignal == SIGUSR1)
+                      return;
+                  g_bInterrupted = true;
+                  p_bStop = true;
+                  p_objWatchdog.endAll();
+              }
+          })
+    {
+    }
+    ~InterruptCatcher()
+    {
+        pthread_kill(m_objThread.native_handle(), SIGUSR1);
+        m_objThread.join();
+    }
+    InterruptCatcher(const InterruptCatcher&) = delete;
+    InterruptCatcher& operator=(const InterruptCatcher&) = delete;
+
+private:
+    std::thread m_objThread;
+};
 
 }  // namespace
 
@@ -463,11 +482,12 @@ int main(int argc, char** argv)
     const char* pszLauncher = getenv("VTSIM_TEST_LAUNCHER");
     std::string strLauncher = pszLauncher != nullptr && *pszLauncher != '\0' ? pszLauncher : argv[0];
 
-    sigset_t stInterrupts = interrupts();
-    pthread_sigmask(SIG_BLOCK, &stInterrupts, nullptr);
+    // Blocked before any thread starts, so that only the catcher takes them.
+    sigset_t stSignals = runnerSignals();
+    pthread_sigmask(SIG_BLOCK, &stSignals, nullptr);
     vtsim_test::Watchdog objWatchdog;
     std::atomic<bool> bStop{false};
-    catchInterrupts(objWatchdog, bStop);
+    InterruptCatcher objInterrupts(objWatchdog, bStop);
     auto objBegin = std::chrono::steady_clock::now();
     std::vector<vtsim_test::CaseResult> vecCases;
     for (const vtsim_test::TestScript& stScript : vecScripts) {
