@@ -251,7 +251,8 @@ std::string tellingLines(const vtsim_test::TestScript& p_stScript, const vtsim_t
     }
     bool bStarted = p_stResult.strErr.find(vtsim::runline::kInitTook) == std::string::npos;
     for (const std::string& strLine : lines(p_stResult.strErr)) {
-        bool bQuoted = strLine == p_stResult.strMessage || strLine == "vtsim: " + p_stResult.strMessage;
+        bool bQuoted =
+            strLine == p_stResult.strMessage || strLine == vtsim::runline::kProgram + p_stResult.strMessage;
         if (bStarted && !bQuoted)
             strText += "    | " + strLine + "\n";
         else if (strLine.rfind(vtsim::runline::kInitTook, 0) == 0)

@@ -60,7 +60,7 @@ std::string lastLine(const std::string& p_strText)
     return strLast;
 }
 
-const std::string kProgram = "vtsim: ";
+const std::string kProgram = vtsim::runline::kProgram;
 
 std::string withoutProgram(const std::string& p_strLine)
 {

@@ -35,8 +35,8 @@ void report(Session& p_objSession, const std::string& p_strWhere, const std::str
     // Whatever of the input a message holds, it stays one line on the
     // terminal: a control byte that slipped in unquoted is shown escaped. An
     // expectation reads as a compiler's error: "file:line: expected ..., got ...".
-    fprintf(stderr, "%s%s\n",
-            p_bExpectation ? "" : "vtsim: ", escapeControls(p_strWhere + p_strMessage).c_str());
+    fprintf(stderr, "%s%s\n", p_bExpectation ? "" : runline::kProgram,
+            escapeControls(p_strWhere + p_strMessage).c_str());
     fflush(stderr);
 }
 

@@ -16,6 +16,10 @@ enum : int {
 
 namespace runline {
 
+// What every line vtsim says of itself on standard error begins with
+// (an expectation that does not hold is the script's line alone).
+constexpr const char* kProgram = "vtsim: ";
+
 // The last of the start lines: "vtsim: init took 1.03 s; scheme 0 of 4
 // user schemes, mode automatic". What follows it is the script's.
 constexpr const char* kInitTook = "vtsim: init took ";
