@@ -1,6 +1,8 @@
 // The command table: one row per command, in the order help lists them.
 // Usage words in capitals are arguments; KEY is a number or a KEY_ name.
 
+#include <strings.h>
+
 #include "Commands.h"
 
 namespace vtsim {
@@ -181,9 +183,15 @@ const std::vector<Command> kCommands = {
      "Its exit status (-1 as the program says it, or 255 as the shell sees it) and,\n"
      "when given, the clock it asked for (none: it asked for none).",
      Complete::Nothing, "", cmd::expectRtcsync},
-    {"expect-error", "checks", "expect-error CMD...", "the command must fail",
-     "Runs CMD and shows its error; fails the script when CMD succeeds.", Complete::Commands, "",
-     cmd::expectError},
+    {"expect-error", "checks", "expect-error KIND|\"TEXT\" CMD...", "the command must fail so",
+     "Runs CMD and shows its error; fails the script unless CMD fails as said:\n"
+     "  refused      with a value the adapted style does not allow (set, set-text)\n"
+     "  unknown-key  with a key number the key-command table lacks\n"
+     "  failed       with any error of the camera or the command\n"
+     "  \"TEXT\"       with a message that holds TEXT (* stands for any text)\n"
+     "A mistake of the script (an unknown command or key name, a missing or extra\n"
+     "word, a value that is no number and no choice) is never the error expected.",
+     Complete::Words, "refused unknown-key failed", cmd::expectError},
     {"help", "shell", "help [COMMAND]", "the commands, or one of them", "", Complete::Commands, "",
      cmd::help},
     {"quit", "shell", "quit", "end the simulator (also exit, Ctrl-D)",
@@ -199,8 +207,10 @@ const std::vector<Command>& commandTable() { return kCommands; }
 
 const Command* findCommand(const std::string& p_strName)
 {
+    // Names are taken whatever their case, as key and choice names are:
+    // GET KEY_BRIGHTNESS is get key_brightness.
     for (const Command& stCommand : kCommands)
-        if (p_strName == stCommand.pszName)
+        if (strcasecmp(p_strName.c_str(), stCommand.pszName) == 0)
             return &stCommand;
     return nullptr;
 }
