@@ -9,6 +9,8 @@
 
 #include <cstring>
 
+#include "ControllerLock.h"
+#include "ControllerNotices.h"
 #include "ControllerState.h"
 #include "ISensorController.h"
 #include "SensorKeys.h"
@@ -62,11 +64,14 @@ private:
  * cache mode a value the ISP was last sent is not sent again, and every
  * value, sent or not, is stored in the current scheme. 0 when every record
  * was handled, else the negated key of the row whose handler failed; the
- * records after it are not applied.
+ * records after it are not applied. Called by the host without a lock, it
+ * tells the video module at its end (inside an operation, that operation
+ * does).
  */
 int ISensorController::setParameters(KeyVal* p_pKeyval, u32 p_nKeyValNum, bool p_bCache)
 {
-    return applyRecords(p_pKeyval, p_nKeyValNum, p_bCache, false);
+    OperationLock lock(*this, OperationLock::Unlocked, __FILE__, __LINE__);
+    return lock.deliver(applyRecords(p_pKeyval, p_nKeyValNum, p_bCache, false));
 }
 
 /*
@@ -75,6 +80,9 @@ int ISensorController::setParameters(KeyVal* p_pKeyval, u32 p_nKeyValNum, bool p
  * reported, and the result is the negated key of the first. A refused key
  * is marked unknown in the ISP record, so the next application sends it
  * again, whatever value the store holds.
+ *
+ * The video module hears only what the ISP took: what a handler told it is
+ * withdrawn when the handler's ISP call failed.
  */
 int ISensorController::applyRecords(KeyVal* p_pKeyval, u32 p_nKeyValNum, bool p_bCache, bool p_bGoOn)
 {
@@ -83,6 +91,8 @@ int ISensorController::applyRecords(KeyVal* p_pKeyval, u32 p_nKeyValNum, bool p_
         return 0;
 
     IspRecord& objSent = ispRecord();
+    // The collector of the operation under way (every caller opens one).
+    VideoNotices* pNotices = VideoNotices::current();
     int nFirstFailure = 0;
     for (u32 i = 0; i < p_nKeyValNum; ++i) {
         KeyVal& kv = p_pKeyval[i];
@@ -111,6 +121,7 @@ int ISensorController::applyRecords(KeyVal* p_pKeyval, u32 p_nKeyValNum, bool p_
             // Unknown until the handler has returned: an exception on the
             // way leaves the key to be sent again.
             objSent.forget(nPos);
+            size_t nMark = pNotices != nullptr ? pNotices->mark() : 0;
             IspCalls stCalls;
             int nRet = 0;
             {
@@ -119,6 +130,8 @@ int ISensorController::applyRecords(KeyVal* p_pKeyval, u32 p_nKeyValNum, bool p_
             }
             if (nRet == 0 && stCalls.nFailed == 0)
                 objSent.sent(nPos, kv.value);
+            if (pNotices != nullptr && stCalls.nFailed != 0)
+                pNotices->withdrawSince(nMark);
             if (nRet != 0) {
                 if (isReportedFailure(nRet))
                     SNS_ERROR("set %s (%d,%d) func:%s ia_cmd:%d ~~~failed ia_ret=%d\n", stKeyCmdTmp.key_name,

@@ -2,11 +2,11 @@
 // keys whose value reaches the ISP combined with a partner key's value. The
 // handlers keep no state; partner values are read from the current scheme.
 //
-// Inside an operation that holds our locks the video module hears of a
-// value once the locks are released (ControllerNotices.h), so then it hears
-// after the operation's ISP calls, also where a handler below tells it
-// first; called without our locks, a handler tells it at once, in the order
-// written here.
+// Inside an operation the video module hears of a value once the locks are
+// released (ControllerNotices.h): after the operation's ISP calls, also
+// where a handler below tells it first, and only when the handler's ISP
+// call took the value (what a handler told is withdrawn otherwise). Called
+// by the host alone, a handler tells it at once, in the order written here.
 
 #include "ControllerNotices.h"
 #include "ISensorController.h"
@@ -57,7 +57,8 @@ int ISensorController::doImageAdjust(u32 p_nKey, u32 p_nDir, void* p_pVal)
                      SNS_VIDEO_RESULT("SNS_SUCCESS == notifyToVideo(p_nKey, *(u32*)p_pVal)"));
 }
 
-// Stabilisation: the video module first, then the ISP.
+// Stabilisation: the video module first, then the ISP (as the module hears
+// it when the handler is called alone).
 int ISensorController::doDIS(u32 p_nKey, u32 p_nDir, void* p_pVal)
 {
     tellVideo(static_cast<int>(p_nKey), static_cast<int>(valueAt(p_pVal)),

@@ -16,11 +16,13 @@
  * between init and uinit.
  *
  * Lock order: the controller lock m_mutex first, then this one, never the
- * other way round. The sensor thread takes only this one, from its test of
- * the busy flags to the end of its switch, so that the test and raising
- * switching_flag are one step; every public operation that applies values
- * or touches the arrays takes it under m_mutex. Neither lock is held while
- * the host's video module is called.
+ * other way round; the lock of the video module's notices
+ * (ControllerNotices.cpp) last, innermost. The sensor thread takes only
+ * this one, from its test of the busy flags to the end of its switch, so
+ * that the test and raising switching_flag are one step; every public
+ * operation that applies values or touches the arrays takes it under
+ * m_mutex. No lock of the library is held while the host's video module is
+ * called.
  */
 std::mutex& schemeTableMutex();
 

@@ -15,7 +15,8 @@
 // lens, PTZ and status pass-throughs, getDNMode and getCameraVerInf take no
 // lock, so the ISP library (ia_ioctrl) is called from several threads at
 // once: from those, from the locked operations and from the sensor thread.
-// No lock of the library is held while the host's video module is called
+// No lock of the library is held while the host's video module is called;
+// it is told what the ISP took, in the order the ISP took it
 // (VideoStreamModule.h says what the module may do).
 //
 // The key-command table the host sees through g_pKeyCmdMap is freed by
@@ -32,7 +33,8 @@
 //   ControllerPersistence.cpp flush, restore, revert and factory reset
 //   ControllerLens.cpp       lens, PTZ and status pass-throughs
 //   ControllerUiTexts.cpp    the UI style, language texts and camera version
-//   ControllerNotices.cpp    notifications collected under the locks
+//   ControllerNotices.cpp    notifications to the video module
+//   ControllerLock.cpp       the one scope of locks and notifications
 //   ControllerState.cpp      the state kept outside the object
 
 #include <atomic>
@@ -154,7 +156,6 @@ public:
 private:
     friend struct ISensorControllerLayout;
     class OperationLock;
-    class IdleSchemeLock;
     class ResetLock;
     class BusyFlag;
     struct VideoCheck;

@@ -1,0 +1,293 @@
+// What the video module is told, measured from outside as a camera host:
+// host threads and the sensor thread on one key with a slow module, a set
+// and a reset the module asks for from inside its callback, a module that
+// throws on either thread. After each scenario, once every operation has
+// returned and the sensor thread waits between passes, the module's last
+// view, the ISP and the store agree, and the module heard each key's
+// values in the order the ISP took them. Each scenario ends in bounded
+// time or fails with a deadlock message.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <ostream>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "ControllerThreadSupport.h"
+
+namespace {
+
+// The keys whose handlers tell the module and whose value the ISP keeps as
+// told (the mirror reaches the module combined with the corridor mode).
+const int kHeardKeys[] = {KEY_WDR_MODE, KEY_ANTI_SHAKE_SWITCH, KEY_CAP_OFF_ADJ_H_CUR};
+
+// Scheme 0 holds the morning with the factory values (all three keys 0),
+// scheme 1 the afternoon with the three keys on and another brightness.
+class NoticesTest : public vt::ControllerTest {
+public:
+    using ControllerTest::currentScheme;
+    using ControllerTest::manual;
+
+protected:
+    void SetUp() override
+    {
+        ControllerTest::SetUp();
+        vt::layMorningAndAfternoon({{KEY_WDR_MODE, 1},
+                                    {KEY_ANTI_SHAKE_SWITCH, 1},
+                                    {KEY_CAP_OFF_ADJ_H_CUR, 5},
+                                    {KEY_BRIGHTNESS, 20}});
+        m_objController.setVideoStreamModule(&m_objVideo);
+        start();
+        RuntimeControl::setWaitScale(0.001);  // a pass a millisecond
+        isp_sim::clearCallLog();
+        m_nHeardBefore = m_objVideo.calls().size();
+    }
+
+    void TearDown() override
+    {
+        RuntimeControl::holdThreadWaits(false);
+        m_objVideo.setCallback(nullptr);
+        ControllerTest::TearDown();
+    }
+
+public:
+    // Every host call has returned; once the sensor thread waits for its
+    // next pass, its last pass (what it delivers included) is over.
+    void settle()
+    {
+        RuntimeControl::holdThreadWaits(true);
+        ASSERT_TRUE(RuntimeControl::settleThreads(30)) << "the sensor thread comes to its wait";
+    }
+
+    // The module's last value of a key; -1 when it never heard of it.
+    int lastHeard(int p_nKey)
+    {
+        int nValue = -1;
+        for (const auto& call : m_objVideo.calls())
+            if (call.first == p_nKey)
+                nValue = call.second;
+        return nValue;
+    }
+
+    std::vector<int> heardSinceStart(int p_nKey)
+    {
+        std::vector<int> vecValues;
+        std::vector<std::pair<int, int>> vecCalls = m_objVideo.calls();
+        for (size_t i = m_nHeardBefore; i < vecCalls.size(); ++i)
+            if (vecCalls[i].first == p_nKey)
+                vecValues.push_back(vecCalls[i].second);
+        return vecValues;
+    }
+
+    // The values the ISP took for a key since the scenario began, in order.
+    static std::vector<int> ispTook(int p_nKey)
+    {
+        std::vector<int> vecValues;
+        for (const isp_sim::Call& call : isp_sim::callLog())
+            if (call.cmd == p_nKey && call.option == IA_CMD_OPT_SET && call.result == 0)
+                vecValues.push_back(static_cast<int>(call.inWord(0)));
+        return vecValues;
+    }
+
+    static bool isSubsequence(const std::vector<int>& p_vecPart, const std::vector<int>& p_vecWhole)
+    {
+        size_t j = 0;
+        for (int nValue : p_vecWhole)
+            if (j < p_vecPart.size() && p_vecPart[j] == nValue)
+                ++j;
+        return j == p_vecPart.size();
+    }
+
+    // The module's last view is the ISP's, the ISP holds what the current
+    // user scheme stores, and the module heard each key in the ISP's order.
+    void expectAgreement()
+    {
+        settle();
+        int nScheme = currentScheme();
+        for (int nKey : kHeardKeys) {
+            int nIsp = isp_sim::value(nKey);
+            EXPECT_EQ(nIsp, lastHeard(nKey)) << "the module's last view of key " << nKey;
+            int nStored = -1;
+            EXPECT_TRUE(m_objController.getParameter(nKey, nStored));
+            if (nScheme >= 0 && nScheme < 2) {
+                EXPECT_EQ(nIsp, nStored) << "the ISP against scheme " << nScheme << ", key " << nKey;
+            }
+            EXPECT_TRUE(isSubsequence(heardSinceStart(nKey), ispTook(nKey)))
+                << "key " << nKey << ": the module heard " << testing::PrintToString(heardSinceStart(nKey))
+                << ", the ISP took " << testing::PrintToString(ispTook(nKey));
+        }
+    }
+
+    void afternoon() { RuntimeControl::setDeviceTimeFixed(vt::clockAt(18, 0)); }
+
+protected:
+    vt::LockedVideo m_objVideo;
+    size_t m_nHeardBefore = 0;
+};
+
+struct NoticeCase {
+    const char* name;
+    // Runs the scenario; whatever it checks on the way, it checks itself.
+    std::function<void(NoticesTest&, ISensorController&, vt::LockedVideo&)> fnRun;
+};
+
+void PrintTo(const NoticeCase& p_stCase, std::ostream* p_pOut) { *p_pOut << p_stCase.name; }
+
+class NoticeScenarioTest : public NoticesTest, public testing::WithParamInterface<NoticeCase> {};
+
+TEST_P(NoticeScenarioTest, TheModuleTheIspAndTheStoreAgreeAfterwards)
+{
+    const NoticeCase& c = GetParam();
+    vt::endsWithin(60, c.name, [&] { c.fnRun(*this, m_objController, m_objVideo); });
+    expectAgreement();
+}
+
+// Two host threads set the wide dynamic range to opposite values while the
+// clock swaps the schemes (which differ in it) and the module takes 2 ms
+// per notification: no two threads are ever inside the module at once, so
+// no older value can overtake a newer one in it.
+void twoHostsAndTheClock(NoticesTest&, ISensorController& p_objController, vt::LockedVideo& p_objVideo)
+{
+    std::atomic<int> nInside{0};
+    std::atomic<int> nOverlaps{0};
+    p_objVideo.setCallback([&](int, int) {
+        nOverlaps += nInside.fetch_add(1) > 0;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        nInside.fetch_sub(1);
+        return 0;
+    });
+    {
+        vt::ClockFlipper objClock(6, 18, 3000);
+        std::vector<std::thread> vecHosts;
+        for (int nHost = 0; nHost < 2; ++nHost)
+            vecHosts.emplace_back([&p_objController, nHost] {
+                for (int i = 0; i < 40; ++i)
+                    EXPECT_EQ(0, p_objController.setParameter(KEY_WDR_MODE, (i + nHost) % 2, true));
+            });
+        for (std::thread& objHost : vecHosts)
+            objHost.join();
+    }
+    p_objVideo.setCallback(nullptr);
+    EXPECT_EQ(0, nOverlaps.load()) << "notifications of two threads overlapped in the module";
+}
+
+// The clock's switch to the afternoon is telling a module that takes at
+// least 200 ms over the wide dynamic range on, when a host sets it off:
+// the host call returns meanwhile, and the module ends with it off.
+void aHostSetDuringASlowSwitch(NoticesTest& p_objTest, ISensorController& p_objController,
+                               vt::LockedVideo& p_objVideo)
+{
+    std::atomic<bool> bInside{false};
+    std::atomic<bool> bHostReturned{false};
+    std::atomic<bool> bReturnedMeanwhile{false};
+    p_objVideo.setCallback([&](int p_nKey, int p_nValue) {
+        if (p_nKey != KEY_WDR_MODE || p_nValue != 1 || bInside.exchange(true))
+            return 0;
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        bReturnedMeanwhile = vt::eventually([&] { return bHostReturned.load(); }, 5);
+        return 0;
+    });
+    p_objTest.afternoon();
+    ASSERT_TRUE(vt::eventually([&] { return bInside.load(); })) << "the switch tells the module";
+    EXPECT_EQ(0, p_objController.setParameter(KEY_WDR_MODE, 0, true));
+    bHostReturned = true;
+    ASSERT_TRUE(vt::eventually([&] { return p_objTest.lastHeard(KEY_WDR_MODE) == 0; }));
+    EXPECT_TRUE(bReturnedMeanwhile.load()) << "the host's call did not wait for the sensor thread's delivery";
+    p_objVideo.setCallback(nullptr);
+    EXPECT_EQ(1, p_objTest.currentScheme());
+}
+
+// Told the wide dynamic range on, the module sets the stabilisation off,
+// which the same call then sets on: the nested value stands.
+void aNestedSetFromTheCallback(NoticesTest& p_objTest, ISensorController& p_objController,
+                               vt::LockedVideo& p_objVideo)
+{
+    p_objTest.manual();
+    std::atomic<int> nNested{-2};
+    p_objVideo.setCallback([&](int p_nKey, int p_nValue) {
+        if (p_nKey == KEY_WDR_MODE && p_nValue == 1 && nNested.load() == -2)
+            nNested = p_objController.setParameter(KEY_ANTI_SHAKE_SWITCH, 0, true);
+        return 0;
+    });
+    ASSERT_EQ(0, p_objController.setParameters("(2368,1)(2416,1)", true));
+    EXPECT_EQ(0, nNested.load());
+    EXPECT_EQ((std::vector<int>{0}), p_objTest.heardSinceStart(KEY_ANTI_SHAKE_SWITCH))
+        << "the outer call's value, older than the nested one, is not told after it";
+}
+
+// The sensor thread's switch to the afternoon tells the module, which asks
+// for a factory reset: the factory values are the last it hears.
+void aNestedResetFromTheSensorThread(NoticesTest& p_objTest, ISensorController& p_objController,
+                                     vt::LockedVideo& p_objVideo)
+{
+    std::atomic<int> nReset{0};
+    p_objVideo.setCallback([&](int p_nKey, int p_nValue) {
+        int nExpected = 0;
+        if (p_nKey == KEY_WDR_MODE && p_nValue == 1 && nReset.compare_exchange_strong(nExpected, -2))
+            nReset = p_objController.resetParameters() ? 1 : -1;
+        return 0;
+    });
+    p_objTest.afternoon();
+    ASSERT_TRUE(vt::eventually([&] { return nReset.load() > 0 || nReset.load() == -1; }));
+    EXPECT_EQ(1, nReset.load());
+    p_objVideo.setCallback(nullptr);
+    for (int nKey : kHeardKeys)
+        EXPECT_EQ(0, p_objTest.lastHeard(nKey)) << "the factory value of key " << nKey;
+    EXPECT_EQ(0, p_objTest.currentScheme()) << "scheme 0 holds the whole day after a reset";
+}
+
+// The module throws over the wide dynamic range: the other two keys of the
+// call are still told, and the host's call gets the exception.
+void aThrowOnTheHostThread(NoticesTest& p_objTest, ISensorController& p_objController,
+                           vt::LockedVideo& p_objVideo)
+{
+    p_objTest.manual();
+    p_objVideo.setCallback([](int p_nKey, int) -> int {
+        if (p_nKey == KEY_WDR_MODE)
+            throw std::runtime_error("video module fault");
+        return 0;
+    });
+    EXPECT_THROW(p_objController.setParameters("(2368,1)(2416,1)(2436,5)", true), std::runtime_error);
+    p_objVideo.setCallback(nullptr);
+    EXPECT_EQ(1, p_objTest.lastHeard(KEY_ANTI_SHAKE_SWITCH));
+    EXPECT_EQ(5, p_objTest.lastHeard(KEY_CAP_OFF_ADJ_H_CUR));
+}
+
+// The same on the sensor thread's switch: told on, then reported.
+void aThrowOnTheSensorThread(NoticesTest& p_objTest, ISensorController&, vt::LockedVideo& p_objVideo)
+{
+    std::atomic<bool> bThrown{false};
+    p_objVideo.setCallback([&](int p_nKey, int) -> int {
+        if (p_nKey == KEY_WDR_MODE && !bThrown.exchange(true))
+            throw std::runtime_error("video module fault");
+        return 0;
+    });
+    std::string strOut = vt::captureStdout([&] {
+        p_objTest.afternoon();
+        ASSERT_TRUE(vt::eventually([&] { return p_objTest.lastHeard(KEY_CAP_OFF_ADJ_H_CUR) == 5; }))
+            << "the keys after the throw are told";
+    });
+    p_objVideo.setCallback(nullptr);
+    EXPECT_EQ(std::vector<std::string>{"no exception in a pass of the sensor thread"},
+              vt::assertConds(strOut));
+    EXPECT_EQ(1, p_objTest.lastHeard(KEY_ANTI_SHAKE_SWITCH));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, NoticeScenarioTest,
+                         testing::Values(NoticeCase{"TwoHostsAndTheClockOnOneKey", twoHostsAndTheClock},
+                                         NoticeCase{"AHostSetDuringASlowSwitch", aHostSetDuringASlowSwitch},
+                                         NoticeCase{"ANestedSetFromTheCallback", aNestedSetFromTheCallback},
+                                         NoticeCase{"ANestedResetFromTheSensorThread",
+                                                    aNestedResetFromTheSensorThread},
+                                         NoticeCase{"AThrowOnTheHostThread", aThrowOnTheHostThread},
+                                         NoticeCase{"AThrowOnTheSensorThread", aThrowOnTheSensorThread}),
+                         [](const testing::TestParamInfo<NoticeCase>& info) { return info.param.name; });
+
+}  // namespace
