@@ -20,14 +20,17 @@
 //   Setter    the controller lock; the scheme table lock later, through
 //             idleSchemeTable, at a moment when no busy flag is set: the
 //             two scheme setters.
+//   Reset     as Host, for a factory reset, which holds both across uinit
+//             and init. The sensor thread is not stopped for it: its pass
+//             waits for the scheme table lock, so the reset waits only for
+//             a pass's locked part and never for a notification under way
+//             (whose callback may wait for a lock the reset's caller holds).
 //   Pass      the scheme table lock alone: a pass of the sensor thread (or
-//             init's on its caller's thread).
+//             init's on its caller's thread), counted as under way until
+//             what it delivers is told, for uinit.
 //   Unlocked  no lock: the members the host may call without one
 //             (setParameters with a KeyVal array, switch_to), which tell
 //             at their end.
-//
-// ResetLock: the controller lock for a reset, taken with the sensor thread
-// stopped (see its definition), with the notifications collected as above.
 //
 // BusyFlag: raises a busy flag and lowers it when the scope ends, however
 // it ends, so no exception or early return leaves the sensor thread held
@@ -42,7 +45,7 @@
 
 class VT_LOCAL ISensorController::OperationLock {
 public:
-    enum Kind { Host, Setter, Pass, Unlocked };
+    enum Kind { Host, Setter, Reset, Pass, Unlocked };
 
     OperationLock(ISensorController& p_objController, const char* file, int line)
         : OperationLock(p_objController, Host, file, line)
@@ -69,6 +72,11 @@ public:
         m_notices.deliver();
     }
 
+    // True on the thread of a factory reset while it holds its locks: its
+    // uinit and init neither stop nor start the sensor thread, and init's
+    // pass leaves the scheme table to the reset.
+    static bool insideReset();
+
 private:
     void release();
 
@@ -79,24 +87,6 @@ private:
     bool m_bReleased = false;
     std::optional<KelMutexLocker> m_locker;
     std::unique_lock<std::mutex> m_schemeLock;
-};
-
-class VT_LOCAL ISensorController::ResetLock {
-public:
-    ResetLock(ISensorController& p_objController, const char* file, int line);
-    ResetLock(const ResetLock&) = delete;
-    ResetLock& operator=(const ResetLock&) = delete;
-
-    // Releases the lock and tells the module; a refusal is reported.
-    void deliver()
-    {
-        m_locker.reset();
-        m_notices.deliver();
-    }
-
-private:
-    VideoNotices m_notices;
-    std::optional<KelMutexLocker> m_locker;
 };
 
 class VT_LOCAL ISensorController::BusyFlag {

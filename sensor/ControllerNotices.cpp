@@ -7,7 +7,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <deque>
 #include <mutex>
 #include <thread>
@@ -31,6 +33,13 @@ struct ISensorController::VideoNotices::Board {
     // operation the module calls from one delivers nested).
     std::thread::id idDeliverer;
     int nDepth = 0;
+    // Passes of the sensor thread from their locked part to the end of
+    // what they deliver.
+    int nPasses = 0;
+    // The notification the delivering thread is in, for a report.
+    bool bInModule = false;
+    int nKeyInModule = 0;
+    int nValueInModule = 0;
 
     uint64_t& lastStamper(int p_nKey)
     {
@@ -46,6 +55,9 @@ thread_local ISensorController::VideoNotices* ISensorController::VideoNotices::t
 thread_local ISensorController::VideoNotices* ISensorController::VideoNotices::t_pDelivering = nullptr;
 
 namespace {
+
+// A bound on how long uinit waits for a pass before it says why it waits.
+constexpr int kPassWaitReportSeconds = 3;
 
 }  // namespace
 
@@ -277,6 +289,9 @@ void ISensorController::VideoNotices::deliverAll(bool p_bFoldResults)
         // A later operation set the key since: its value goes out instead.
         if (objBoard.lastStamper(stNotice.nKey) != stNotice.nOperation)
             continue;
+        objBoard.bInModule = true;
+        objBoard.nKeyInModule = stNotice.nKey;
+        objBoard.nValueInModule = stNotice.nValue;
         lock.unlock();
 
         int nRet = SNS_SUCCESS;
@@ -295,7 +310,47 @@ void ISensorController::VideoNotices::deliverAll(bool p_bFoldResults)
         }
 
         lock.lock();
+        objBoard.bInModule = false;
     }
+}
+
+void ISensorController::VideoNotices::passBegins()
+{
+    Board& objBoard = board();
+    std::lock_guard<std::mutex> guard(objBoard.mutex);
+    ++objBoard.nPasses;
+}
+
+void ISensorController::VideoNotices::passEnds()
+{
+    Board& objBoard = board();
+    {
+        std::lock_guard<std::mutex> guard(objBoard.mutex);
+        --objBoard.nPasses;
+    }
+    objBoard.changed.notify_all();
+}
+
+void ISensorController::VideoNotices::awaitPassEnd(const char* p_szCaller)
+{
+    Board& objBoard = board();
+    std::unique_lock<std::mutex> lock(objBoard.mutex);
+    auto passEnded = [&] { return objBoard.nPasses == 0; };
+    if (objBoard.changed.wait_for(lock, std::chrono::seconds(kPassWaitReportSeconds), passEnded))
+        return;
+    char szWhere[96] = "";
+    if (objBoard.bInModule)
+        snprintf(szWhere, sizeof(szWhere), ", inside the video module's notifySensorParam(%d, %d)",
+                 objBoard.nKeyInModule, objBoard.nValueInModule);
+    lock.unlock();
+    // Named for the operation that waits: uinit, or the destructor.
+    sensorAssertFailed(
+        "the sensor thread's pass ends", SNS_SOURCE_FILE, p_szCaller, __PRETTY_FUNCTION__, __LINE__,
+        "%s waits %d s for the sensor thread%s: a lock its callback waits for must not be held "
+        "across %s; waiting on\n",
+        p_szCaller, kPassWaitReportSeconds, szWhere, p_szCaller);
+    lock.lock();
+    objBoard.changed.wait(lock, passEnded);
 }
 
 /*

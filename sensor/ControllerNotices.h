@@ -114,6 +114,15 @@ public:
     // refusal of the wide dynamic range or the image offset, else 0.
     int deliverModuleResult();
 
+    // Waits until no pass of the sensor thread is under way (from its
+    // locked part to the end of what it delivers). A pass still under way
+    // after a few seconds is reported, naming the notification it is in,
+    // and waited for further: p_szCaller names who waits.
+    static void awaitPassEnd(const char* p_szCaller);
+    // A pass of the sensor thread begins its locked part, and ends.
+    static void passBegins();
+    static void passEnds();
+
     struct Notice {
         ISensorController* pController;
         uint64_t nStamp;

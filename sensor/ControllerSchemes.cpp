@@ -2,8 +2,6 @@
 // the host (manual mode) or by the device clock against the time window
 // every user scheme stores in its first five entries (automatic mode).
 
-#include <sched.h>
-
 #include <exception>
 #include <mutex>
 
@@ -232,17 +230,18 @@ int ISensorController::sensorThread()
 void ISensorController::schemePass()
 {
     SNS_REPORTS_AS("sensorThread");
-    if (flagSet(resetting_flag)) {
-        // A reset must be able to stop the thread at once, so the pass does
-        // not wait; yielding keeps the passes from spinning on a core the
-        // reset needs. Nothing is switched while the flag is set.
-        sched_yield();
+    // init's pass inside a factory reset: the reset holds the scheme table
+    // until it ends, and nothing switches while it runs.
+    if (OperationLock::insideReset())
         return;
-    }
-    TavrinTime::wait(TavrinTime(1, 0));
+    // During a reset the pass does not wait: it waits for the reset's
+    // scheme table lock instead, and switches at once after it.
+    if (!flagSet(resetting_flag))
+        TavrinTime::wait(TavrinTime(1, 0));
 
     OperationLock lock(*this, OperationLock::Pass, __FILE__, __LINE__);
-    if (m_nParamMode == 0)
+    // uinit ends the thread: no pass switches any more.
+    if (flagSet(uniniting_flag) || m_nParamMode == 0)
         return;
     int nScheme = -1;
     judgeCurScheme(nScheme);

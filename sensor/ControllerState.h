@@ -21,8 +21,8 @@
  * this one, from its test of the busy flags to the end of its switch, so
  * that the test and raising switching_flag are one step; every public
  * operation that applies values or touches the arrays takes it under
- * m_mutex. No lock of the library is held while the host's video module is
- * called.
+ * m_mutex, a factory reset for its whole length, across uinit and init.
+ * No lock of the library is held while the host's video module is called.
  */
 std::mutex& schemeTableMutex();
 
@@ -64,9 +64,9 @@ void publishSensorType(int32_t p_nModuleId);
 int32_t publishedSensorType();
 
 // True on a thread inside a pass of the scheme logic: the sensor thread's,
-// or init's on its caller's thread. A reset that the video module asks for
-// from inside a pass runs on the sensor thread itself, which then neither
-// stops nor starts itself and simply goes on with its next pass.
+// or init's on its caller's thread. uinit called on the sensor thread (a
+// reset that the video module asks for from the callback of a pass) does
+// not stop the thread it runs on.
 bool insideSchemePass();
 
 // Whether the last init could neither read nor create scheme 0, the
@@ -74,9 +74,3 @@ bool insideSchemePass();
 // set of the host can be saved, until a start finds scheme 0 again.
 void noteSchemeZeroLost(bool p_bLost);
 bool schemeZeroLost();
-
-// Counts the starts of the sensor thread, so a reset that stopped the
-// thread without holding the controller lock can tell whether another
-// reset started it again before it took the lock.
-void countThreadStart();
-u32 threadStarts();

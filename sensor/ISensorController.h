@@ -156,7 +156,6 @@ public:
 private:
     friend struct ISensorControllerLayout;
     class OperationLock;
-    class ResetLock;
     class BusyFlag;
     struct VideoCheck;
     class VideoNotices;
@@ -175,6 +174,7 @@ private:
     VT_LOCAL bool isNewest(int p_nPos, const KeyVal& kv);
     VT_LOCAL void storeSkipped(int p_nPos, const KeyVal& kv);
     VT_LOCAL void schemePass();
+    VT_LOCAL bool endSensorThread(const char* p_szCaller);
     VT_LOCAL int tellVideo(int p_nKey, int p_nValue, const VideoCheck& p_stCheck);
     bool flagSet(u32 p_nFlag) const { return (m_nFlags.load() & p_nFlag) != 0; }
     void raiseFlag(u32 p_nFlag) { m_nFlags.fetch_or(p_nFlag); }

@@ -26,10 +26,15 @@
 //
 // What the module may do from the callback: call any public operation of
 // the controller except init and uinit, on any thread, and hold its own
-// locks while it calls the controller from its other threads. An operation
-// that applies values may tell the module on the calling thread, so the
-// module must not hold a lock of its own across such a call that its
-// notifySensorParam would take again.
+// locks while it calls the controller from its other threads (also across
+// resetParameters). An operation that applies values may tell the module
+// on the calling thread, so the module must not hold a lock of its own
+// across such a call that its notifySensorParam would take again.
+//
+// uinit and destruction end the sensor thread, which may be inside this
+// callback: do not hold across them a lock the callback waits for. A
+// callback that has not returned after a few seconds is reported, naming
+// the notification, and waited for further.
 //
 // Result and exceptions. 0 accepts the value. A refusal of the wide dynamic
 // range or the image offset set by a host call becomes the result of that

@@ -1,11 +1,11 @@
 // What the video module is told, measured from outside as a camera host:
 // host threads and the sensor thread on one key with a slow module, a set
 // and a reset the module asks for from inside its callback, a module that
-// throws on either thread. After each scenario, once every operation has
-// returned and the sensor thread waits between passes, the module's last
-// view, the ISP and the store agree, and the module heard each key's
-// values in the order the ISP took them. Each scenario ends in bounded
-// time or fails with a deadlock message.
+// throws on either thread, a module lock held across a reset. After each
+// scenario, once every operation has returned and the sensor thread waits
+// between passes, the module's last view, the ISP and the store agree, and
+// the module heard each key's values in the order the ISP took them. Each scenario ends in
+// bounded time or fails with a deadlock message.
 
 #include <gtest/gtest.h>
 
@@ -280,14 +280,67 @@ void aThrowOnTheSensorThread(NoticesTest& p_objTest, ISensorController&, vt::Loc
     EXPECT_EQ(1, p_objTest.lastHeard(KEY_ANTI_SHAKE_SWITCH));
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, NoticeScenarioTest,
-                         testing::Values(NoticeCase{"TwoHostsAndTheClockOnOneKey", twoHostsAndTheClock},
-                                         NoticeCase{"AHostSetDuringASlowSwitch", aHostSetDuringASlowSwitch},
-                                         NoticeCase{"ANestedSetFromTheCallback", aNestedSetFromTheCallback},
-                                         NoticeCase{"ANestedResetFromTheSensorThread",
-                                                    aNestedResetFromTheSensorThread},
-                                         NoticeCase{"AThrowOnTheHostThread", aThrowOnTheHostThread},
-                                         NoticeCase{"AThrowOnTheSensorThread", aThrowOnTheSensorThread}),
-                         [](const testing::TestParamInfo<NoticeCase>& info) { return info.param.name; });
+// A host thread holds its module's lock and resets, while the sensor
+// thread's switch waits for that lock to tell the module: the reset returns,
+// and the module then hears the factory values last.
+void aModuleLockHeldAcrossReset(NoticesTest& p_objTest, ISensorController& p_objController,
+                                vt::LockedVideo& p_objVideo)
+{
+    int nArrivals = p_objVideo.arrivals();
+    {
+        std::lock_guard<std::mutex> moduleLock(p_objVideo.mutex());
+        p_objTest.afternoon();
+        ASSERT_TRUE(vt::eventually([&] { return p_objVideo.arrivals() > nArrivals; }))
+            << "the switch's notification waits for the module's lock";
+        EXPECT_TRUE(p_objController.resetParameters());
+    }
+    ASSERT_TRUE(vt::eventually([&] { return p_objTest.lastHeard(KEY_WDR_MODE) == 0; }));
+    EXPECT_EQ(0, p_objTest.currentScheme());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, NoticeScenarioTest,
+    testing::Values(NoticeCase{"TwoHostsAndTheClockOnOneKey", twoHostsAndTheClock},
+                    NoticeCase{"AHostSetDuringASlowSwitch", aHostSetDuringASlowSwitch},
+                    NoticeCase{"ANestedSetFromTheCallback", aNestedSetFromTheCallback},
+                    NoticeCase{"ANestedResetFromTheSensorThread", aNestedResetFromTheSensorThread},
+                    NoticeCase{"AThrowOnTheHostThread", aThrowOnTheHostThread},
+                    NoticeCase{"AThrowOnTheSensorThread", aThrowOnTheSensorThread},
+                    NoticeCase{"AModuleLockHeldAcrossReset", aModuleLockHeldAcrossReset}),
+    [](const testing::TestParamInfo<NoticeCase>& info) { return info.param.name; });
+
+// uinit while the sensor thread's callback waits for something the host
+// holds: reported after a few seconds, naming the notification, and
+// waited for further; it returns once the callback does.
+TEST_F(NoticesTest, UinitReportsACallbackThatDoesNotReturnAndWaitsOn)
+{
+    std::atomic<bool> bInside{false};
+    std::atomic<bool> bRelease{false};
+    m_objVideo.setCallback([&](int p_nKey, int p_nValue) {
+        if (p_nKey == KEY_WDR_MODE && p_nValue == 1 && !bInside.exchange(true))
+            while (!bRelease.load())
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return 0;
+    });
+    afternoon();
+    ASSERT_TRUE(vt::eventually([&] { return bInside.load(); }));
+    std::string strOut;
+    vt::endsWithin(60, "uinit beside a callback that does not return", [&] {
+        std::thread objRelease([&] {
+            std::this_thread::sleep_for(std::chrono::seconds(4));
+            bRelease = true;
+        });
+        strOut = vt::captureStdout([&] { stop(); });
+        objRelease.join();
+    });
+    EXPECT_EQ(std::vector<std::string>{"the sensor thread's pass ends"}, vt::assertConds(strOut));
+    EXPECT_NE(std::string::npos, strOut.find(" fun:uinit ")) << "named for the operation that waits";
+    EXPECT_NE(std::string::npos,
+              strOut.find("uinit waits 3 s for the sensor thread, inside the video module's "
+                          "notifySensorParam(2368, 1): a lock its callback waits for must "
+                          "not be held across uinit; waiting on\n"))
+        << strOut;
+    EXPECT_TRUE(bRelease.load()) << "uinit returned only once the callback did";
+}
 
 }  // namespace
