@@ -82,7 +82,9 @@ int ISensorController::setParameters(KeyVal* p_pKeyval, u32 p_nKeyValNum, bool p
  * again, whatever value the store holds.
  *
  * The video module hears only what the ISP took: what a handler told it is
- * withdrawn when the handler's ISP call failed.
+ * withdrawn when the handler's ISP call failed. For a host's record (not a
+ * switch's), a notice whose refusal is the result carries what the ISP and
+ * the store held before, so that the refusal can be undone.
  */
 int ISensorController::applyRecords(KeyVal* p_pKeyval, u32 p_nKeyValNum, bool p_bCache, bool p_bGoOn)
 {
@@ -118,6 +120,8 @@ int ISensorController::applyRecords(KeyVal* p_pKeyval, u32 p_nKeyValNum, bool p_
                       "====================== set %s (%d,%d) func:%s ia_cmd:%d =====================\n",
                       stKeyCmdTmp.key_name, stKeyCmdTmp.key, kv.value, stKeyCmdTmp.func_name,
                       stKeyCmdTmp.ia_cmd);
+            u32 nIspBefore = 0;
+            bool bIspKnown = objSent.knownValue(nPos, nIspBefore);
             // Unknown until the handler has returned: an exception on the
             // way leaves the key to be sent again.
             objSent.forget(nPos);
@@ -132,6 +136,8 @@ int ISensorController::applyRecords(KeyVal* p_pKeyval, u32 p_nKeyValNum, bool p_
                 objSent.sent(nPos, kv.value);
             if (pNotices != nullptr && stCalls.nFailed != 0)
                 pNotices->withdrawSince(nMark);
+            else if (pNotices != nullptr && nRet == 0 && !p_bGoOn && pNotices->bearsResultSince(nMark))
+                pNotices->undoableSince(nMark, undoOf(kv.key, p_bCache, bIspKnown, nIspBefore));
             if (nRet != 0) {
                 if (isReportedFailure(nRet))
                     SNS_ERROR("set %s (%d,%d) func:%s ia_cmd:%d ~~~failed ia_ret=%d\n", stKeyCmdTmp.key_name,
@@ -174,6 +180,29 @@ void ISensorController::storeSkipped(int p_nPos, const KeyVal& kv)
         pScheme[p_nPos].value == kv.value)
         return;
     setKeyValToCache(static_cast<u32>(m_nCurScheme), kv.key, kv.value, false);
+}
+
+/*
+ * What undoes a host's record of p_nKey that the video module refuses, read
+ * before the record is stored: the ISP gets back what it held before (the
+ * value it took last, else the one stored), and in cache mode the current
+ * user scheme gets back its stored value. Nothing, when neither is known.
+ */
+ISensorController::NoticeUndo ISensorController::undoOf(u32 p_nKey, bool p_bCache, bool p_bIspKnown,
+                                                        u32 p_nIspValue)
+{
+    NoticeUndo stUndo;
+    stUndo.nKey = p_nKey;
+    stUndo.nScheme = m_nCurScheme;
+    stUndo.nGeneration = ispRecord().generation();
+    u32 nStored = 0;
+    bool bHeld =
+        m_nCurScheme >= 0 && -1 != getKeyValFromCache(static_cast<u32>(m_nCurScheme), p_nKey, nStored);
+    stUndo.bStored = p_bCache && bHeld && static_cast<u32>(m_nCurScheme) < g_stSysConf.nSchemeSum;
+    stUndo.nStoredValue = nStored;
+    stUndo.bValid = p_bIspKnown || bHeld;
+    stUndo.nIspValue = p_bIspKnown ? p_nIspValue : nStored;
+    return stUndo;
 }
 
 /*

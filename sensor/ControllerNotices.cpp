@@ -15,6 +15,8 @@
 #include <thread>
 #include <utility>
 
+#include "ControllerState.h"
+
 /*
  * The notices between their operations and the module, once per process.
  * Its lock is the innermost of the library: held for a few steps at a
@@ -91,8 +93,8 @@ void ISensorController::VideoNotices::report(const VideoCheck& p_stCheck)
     sensorAssertFailed(p_stCheck.cond, p_stCheck.file, p_stCheck.fun, p_stCheck.signature, p_stCheck.line);
 }
 
-ISensorController::VideoNotices::VideoNotices(ISensorController& p_objController)
-    : m_objController(p_objController), m_bOwner(t_pOpen == nullptr)
+ISensorController::VideoNotices::VideoNotices(ISensorController& p_objController, bool p_bUndo)
+    : m_objController(p_objController), m_bOwner(t_pOpen == nullptr), m_bUndo(p_bUndo)
 {
     if (!m_bOwner)
         return;
@@ -127,6 +129,8 @@ void ISensorController::VideoNotices::add(int p_nKey, int p_nValue, const VideoC
     stNotice.nKey = p_nKey;
     stNotice.nValue = p_nValue;
     stNotice.stCheck = p_stCheck;
+    if (m_bUndo)
+        stNotice.stCheck.bIsResult = false;
     Board& objBoard = board();
     {
         std::lock_guard<std::mutex> guard(objBoard.mutex);
@@ -151,6 +155,31 @@ void ISensorController::VideoNotices::withdrawSince(size_t p_nMark)
             nLast = stNotice.nOuterOperation;
     }
     m_vecNotices.resize(p_nMark);
+}
+
+bool ISensorController::VideoNotices::bearsResultSince(size_t p_nMark) const
+{
+    for (size_t i = p_nMark; i < m_vecNotices.size(); ++i)
+        if (m_vecNotices[i].stCheck.bIsResult)
+            return true;
+    return false;
+}
+
+void ISensorController::VideoNotices::undoableSince(size_t p_nMark, const NoticeUndo& p_stUndo)
+{
+    for (size_t i = p_nMark; i < m_vecNotices.size(); ++i) {
+        if (!m_vecNotices[i].stCheck.bIsResult)
+            continue;
+        m_vecNotices[i].stUndo = p_stUndo;
+        m_vecNotices[i].stUndo.nOperation = m_nOperation;
+    }
+}
+
+bool ISensorController::VideoNotices::stampedLastBy(int p_nKey, uint64_t p_nOperation)
+{
+    Board& objBoard = board();
+    std::lock_guard<std::mutex> guard(objBoard.mutex);
+    return objBoard.lastStamper(p_nKey) == p_nOperation;
 }
 
 void ISensorController::VideoNotices::rethrow()
@@ -305,6 +334,8 @@ void ISensorController::VideoNotices::deliverAll(bool p_bFoldResults)
             if (!tellOperation(stNotice, 0, pException))
                 reportException(pException, stNotice.stCheck);
         } else if (nRet != SNS_SUCCESS) {
+            if (stNotice.stUndo.bValid)
+                stNotice.pController->undoRefusal(stNotice.stUndo);
             if (!stNotice.stCheck.bIsResult || !tellOperation(stNotice, nRet, nullptr))
                 report(stNotice.stCheck);
         }
@@ -371,4 +402,27 @@ int ISensorController::tellVideo(int p_nKey, int p_nValue, const VideoCheck& p_s
     VideoNotices notices(*this);
     notices.add(p_nKey, p_nValue, p_stCheck);
     return notices.deliverModuleResult();
+}
+
+/*
+ * The module refused a host's record of the wide dynamic range or the image
+ * offset: the ISP is sent the value it held before, through the key's
+ * handler (so the module hears it again), and the store gets back its
+ * value. Nothing is undone when another operation set the key since, a
+ * reset came between, or another scheme is in force now: then what is in
+ * force now stands.
+ */
+void ISensorController::undoRefusal(const NoticeUndo& p_stUndo)
+{
+    // Declared first: it delivers once the scheme table lock is released.
+    VideoNotices notices(*this, true);
+    std::lock_guard<std::mutex> schemeLock(schemeTableMutex());
+    if (!isRunning() || p_stUndo.nGeneration != ispRecord().generation() || p_stUndo.nScheme != m_nCurScheme)
+        return;
+    if (!VideoNotices::stampedLastBy(static_cast<int>(p_stUndo.nKey), p_stUndo.nOperation))
+        return;
+    KeyVal kv{p_stUndo.nKey, p_stUndo.nIspValue};
+    applyRecords(&kv, 1, false, false);
+    if (p_stUndo.bStored)
+        setKeyValToCache(static_cast<u32>(p_stUndo.nScheme), p_stUndo.nKey, p_stUndo.nStoredValue, false);
 }

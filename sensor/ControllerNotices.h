@@ -44,6 +44,15 @@
 //   pass or a switch reports it. A notice handed over by an operation that
 //   has returned already is reported where it is delivered.
 //
+// - A refused wide dynamic range or image offset of a host's set is undone
+//   (a switch's is reported only: the scheme's own values stand, and the
+//   ISP and the store still agree): the ISP is sent the value in force
+//   before, the store gets back the value it held, nothing saves the refused
+//   one, and the module hears the ISP's value again. Only while nothing else
+//   has set that key since and no reset came between. The records after the
+//   refused one in the same call stay applied: they were applied before the
+//   module was told.
+//
 // Use. Every operation takes its locks with an OperationLock
 // (ControllerLock.h), which opens a VideoNotices before it takes any lock
 // and delivers when its locks are released: at deliver(), or at the end of
@@ -76,9 +85,24 @@ struct VT_LOCAL ISensorController::VideoCheck {
 #define SNS_VIDEO_RESULT(text)                                                                               \
     ISensorController::VideoCheck { text, SNS_SOURCE_FILE, __func__, __PRETTY_FUNCTION__, __LINE__, true }
 
+// Where the value a refused record replaced came from: what the ISP and the
+// store held before it. Set by setParameters for a host's records only.
+struct VT_LOCAL ISensorController::NoticeUndo {
+    bool bValid = false;
+    u32 nKey = 0;
+    u32 nIspValue = 0;  // what the ISP held before
+    bool bStored = false;  // the record was stored: the store gets nStoredValue back
+    u32 nStoredValue = 0;
+    int32_t nScheme = -1;  // the scheme in force, which it was stored into
+    u32 nGeneration = 0;  // of the ISP record: no reset between
+    uint64_t nOperation = 0;
+};
+
 class VT_LOCAL ISensorController::VideoNotices {
 public:
-    explicit VideoNotices(ISensorController& p_objController);
+    // With p_bUndo, what it collects is the undoing of a refusal: not a
+    // result of anything, and never undone again.
+    explicit VideoNotices(ISensorController& p_objController, bool p_bUndo = false);
     // Delivers what deliver() did not (finish); a refusal or an exception
     // it meets then is reported, since no result can carry it any more.
     ~VideoNotices();
@@ -92,10 +116,15 @@ public:
     void add(int p_nKey, int p_nValue, const VideoCheck& p_stCheck);
 
     // For setParameters around each handler: how many notices there are,
-    // and the withdrawal of those since p_nMark (the ISP did not take the
-    // value).
+    // the withdrawal of those since p_nMark (the ISP did not take the
+    // value), and, for a host's record, what undoes them if the module
+    // refuses one that bears the result.
     size_t mark() const { return m_vecNotices.size(); }
     void withdrawSince(size_t p_nMark);
+    bool bearsResultSince(size_t p_nMark) const;
+    void undoableSince(size_t p_nMark, const NoticeUndo& p_stUndo);
+    // True while no operation but p_nOperation stamped p_nKey since it.
+    static bool stampedLastBy(int p_nKey, uint64_t p_nOperation);
 
     // The assertion failure report of a refused notification, and of one
     // the module threw on that no host call carries.
@@ -131,6 +160,7 @@ public:
         int nKey;
         int nValue;
         VideoCheck stCheck;
+        NoticeUndo stUndo;
     };
 
 private:
@@ -151,6 +181,7 @@ private:
 
     ISensorController& m_objController;
     bool m_bOwner;
+    bool m_bUndo;
     bool m_bDelivered = false;
     bool m_bFoldResults = false;
     uint64_t m_nOperation = 0;

@@ -22,6 +22,7 @@ void IspRecord::reset(const KeyVal* p_pKeys, u32 p_nCount, bool p_bKeep)
         m_vecEntries.push_back(Entry{p_pKeys[i].key, bKeep ? vecOld[i].value : 0, bKeep});
     }
     m_nNext = 0;
+    ++m_nGeneration;
 }
 
 int IspRecord::find(u32 p_nKey)
@@ -44,6 +45,14 @@ bool IspRecord::holds(int p_nPos, u32 p_nValue) const
         return false;
     const Entry& entry = m_vecEntries[p_nPos];
     return entry.known && entry.value == p_nValue;
+}
+
+bool IspRecord::knownValue(int p_nPos, u32& p_nValue) const
+{
+    if (p_nPos < 0 || static_cast<size_t>(p_nPos) >= m_vecEntries.size() || !m_vecEntries[p_nPos].known)
+        return false;
+    p_nValue = m_vecEntries[p_nPos].value;
+    return true;
 }
 
 void IspRecord::sent(int p_nPos, u32 p_nValue)

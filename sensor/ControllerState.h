@@ -43,8 +43,13 @@ public:
     // tried first.
     int find(u32 p_nKey);
     bool holds(int p_nPos, u32 p_nValue) const;
+    // The value the ISP took last at p_nPos into p_nValue; false when unknown.
+    bool knownValue(int p_nPos, u32& p_nValue) const;
     void sent(int p_nPos, u32 p_nValue);
     void forget(int p_nPos);
+    // Counts the calls of reset (every init): what was learnt of the scheme
+    // table before one (where a value came from, to undo it) is stale after.
+    u32 generation() const { return m_nGeneration; }
 
 private:
     struct Entry {
@@ -54,6 +59,7 @@ private:
     };
     std::vector<Entry> m_vecEntries;
     size_t m_nNext = 0;
+    u32 m_nGeneration = 0;
 };
 
 IspRecord& ispRecord();

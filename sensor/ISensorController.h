@@ -158,6 +158,7 @@ private:
     class OperationLock;
     class BusyFlag;
     struct VideoCheck;
+    struct NoticeUndo;
     class VideoNotices;
 
     VT_LOCAL bool isRunning() const;
@@ -176,6 +177,8 @@ private:
     VT_LOCAL void schemePass();
     VT_LOCAL bool endSensorThread(const char* p_szCaller);
     VT_LOCAL int tellVideo(int p_nKey, int p_nValue, const VideoCheck& p_stCheck);
+    VT_LOCAL void undoRefusal(const NoticeUndo& p_stUndo);
+    VT_LOCAL NoticeUndo undoOf(u32 p_nKey, bool p_bCache, bool p_bIspKnown, u32 p_nIspValue);
     bool flagSet(u32 p_nFlag) const { return (m_nFlags.load() & p_nFlag) != 0; }
     void raiseFlag(u32 p_nFlag) { m_nFlags.fetch_or(p_nFlag); }
     void lowerFlag(u32 p_nFlag) { m_nFlags.fetch_and(~p_nFlag); }

@@ -38,9 +38,11 @@
 //
 // Result and exceptions. 0 accepts the value. A refusal of the wide dynamic
 // range or the image offset set by a host call becomes the result of that
-// call (the negated key) when its own thread told the module. A refusal
-// during a scheme switch, and any other refusal, is reported. An exception
-// thrown here does not
+// call (the negated key) when its own thread told the module, and the value
+// is undone: the ISP is sent the value in force before, the stored value
+// stays as it was, and the module is told the ISP's value again. The keys
+// after it in the same call stay applied. A refusal during a scheme switch,
+// and any other refusal, is reported. An exception thrown here does not
 // stop the other notifications: they are told, then on a host thread the
 // first exception reaches the host's call, and on the sensor thread the
 // pass reports it and the thread goes on.

@@ -151,7 +151,12 @@ TEST_F(HandlersTest, WideDynamicRangeAndImageOffsetTellTheVideoModuleAfterTheIsp
     int nResult = 0;
     strOut = vt::captureStdout([&] { nResult = apply(KEY_WDR_MODE, 0); });
     EXPECT_EQ(-2368, nResult) << "the video module's refusal is the handler's result";
-    EXPECT_TRUE(vt::assertConds(strOut).empty()) << strOut;
+    EXPECT_EQ((Calls{{2368, 0}, {2368, 1}}), m_objVideo.m_vecCalls) << "then it hears the value back";
+    EXPECT_EQ(1, isp_sim::value(KEY_WDR_MODE)) << "the refused value is undone";
+    EXPECT_EQ(1u, cached(0, KEY_WDR_MODE));
+    EXPECT_EQ(std::vector<std::string>{"SNS_SUCCESS == notifyToVideo(p_nKey, *(u32*)p_pVal)"},
+              vt::assertConds(strOut))
+        << "only the refusal of the value back is reported: the first one is the result";
 
     restart();
     m_objVideo.m_nResult = 0;

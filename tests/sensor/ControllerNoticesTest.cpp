@@ -1,10 +1,11 @@
 // What the video module is told, measured from outside as a camera host:
 // host threads and the sensor thread on one key with a slow module, a set
 // and a reset the module asks for from inside its callback, a module that
-// throws on either thread, a module lock held across a reset. After each
-// scenario, once every operation has returned and the sensor thread waits
-// between passes, the module's last view, the ISP and the store agree, and
-// the module heard each key's values in the order the ISP took them. Each scenario ends in
+// throws on either thread, a module lock held across a reset, refusals of
+// the module. After each scenario, once every operation has returned and
+// the sensor thread waits between passes, the module's last view, the ISP,
+// the store and the saved file agree, and the module heard each key's
+// values in the order the ISP took them. Each scenario ends in
 // bounded time or fails with a deadlock message.
 
 #include <gtest/gtest.h>
@@ -298,6 +299,39 @@ void aModuleLockHeldAcrossReset(NoticesTest& p_objTest, ISensorController& p_obj
     EXPECT_EQ(0, p_objTest.currentScheme());
 }
 
+// The module cannot run the wide dynamic range on: the host gets -2368, the
+// ISP and the store keep it off, the brightness after it stays applied, and
+// a flush saves that.
+void theModuleRefusesTheWideDynamicRange(NoticesTest& p_objTest, ISensorController& p_objController,
+                                         vt::LockedVideo& p_objVideo)
+{
+    p_objTest.manual();
+    p_objVideo.setCallback(
+        [](int p_nKey, int p_nValue) { return p_nKey == KEY_WDR_MODE && p_nValue == 1 ? -7 : 0; });
+    EXPECT_EQ(-2368, p_objController.setParameters("(2368,1)(34,44)", true));
+    EXPECT_EQ(0, isp_sim::value(KEY_WDR_MODE));
+    EXPECT_EQ(44, isp_sim::value(KEY_BRIGHTNESS));
+    EXPECT_EQ(0, p_objController.flush());
+    std::vector<KeyVal> vecSaved = vt::readScheme(vt::schemeFile(0));
+    EXPECT_EQ(0u, vt::valueOf(vecSaved, KEY_WDR_MODE)) << "nothing saves the refused value";
+    EXPECT_EQ(44u, vt::valueOf(vecSaved, KEY_BRIGHTNESS));
+}
+
+// The same for the image offset, over a value set before.
+void theModuleRefusesTheImageOffset(NoticesTest& p_objTest, ISensorController& p_objController,
+                                    vt::LockedVideo& p_objVideo)
+{
+    p_objTest.manual();
+    ASSERT_EQ(0, p_objController.setParameter(KEY_CAP_OFF_ADJ_H_CUR, 3, true));
+    p_objVideo.setCallback(
+        [](int p_nKey, int p_nValue) { return p_nKey == KEY_CAP_OFF_ADJ_H_CUR && p_nValue > 6 ? -7 : 0; });
+    EXPECT_EQ(-2436, p_objController.setParameter(KEY_CAP_OFF_ADJ_H_CUR, 7, true));
+    EXPECT_EQ(3, isp_sim::value(KEY_CAP_OFF_ADJ_H_CUR)) << "the value in force before";
+    EXPECT_EQ(3, p_objTest.lastHeard(KEY_CAP_OFF_ADJ_H_CUR));
+    EXPECT_EQ(0, p_objController.flush());
+    EXPECT_EQ(3u, vt::valueOf(vt::readScheme(vt::schemeFile(0)), KEY_CAP_OFF_ADJ_H_CUR));
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, NoticeScenarioTest,
     testing::Values(NoticeCase{"TwoHostsAndTheClockOnOneKey", twoHostsAndTheClock},
@@ -306,7 +340,9 @@ INSTANTIATE_TEST_SUITE_P(
                     NoticeCase{"ANestedResetFromTheSensorThread", aNestedResetFromTheSensorThread},
                     NoticeCase{"AThrowOnTheHostThread", aThrowOnTheHostThread},
                     NoticeCase{"AThrowOnTheSensorThread", aThrowOnTheSensorThread},
-                    NoticeCase{"AModuleLockHeldAcrossReset", aModuleLockHeldAcrossReset}),
+                    NoticeCase{"AModuleLockHeldAcrossReset", aModuleLockHeldAcrossReset},
+                    NoticeCase{"TheModuleRefusesTheWideDynamicRange", theModuleRefusesTheWideDynamicRange},
+                    NoticeCase{"TheModuleRefusesTheImageOffset", theModuleRefusesTheImageOffset}),
     [](const testing::TestParamInfo<NoticeCase>& info) { return info.param.name; });
 
 // uinit while the sensor thread's callback waits for something the host
