@@ -41,10 +41,15 @@ u32 ISensorController::storedValue(u32 p_nKey)
 }
 
 // Wide dynamic range: the ISP first, then the video module, whose result
-// is the handler's.
+// is the handler's. The module hears only a value the ISP took: after a
+// refusal (reported) the ISP still has the one the module knows.
 int ISensorController::doHwdr(u32 p_nKey, u32 p_nDir, void* p_pVal)
 {
-    SNS_ASSERT(SNS_SUCCESS == doIaCmd(p_nKey, p_nDir, p_pVal));
+    int nIsp = doIaCmd(p_nKey, p_nDir, p_pVal);
+    if (nIsp != SNS_SUCCESS) {
+        SNS_ASSERT_TEXT("SNS_SUCCESS == doIaCmd(p_nKey, p_nDir, p_pVal)", false);
+        return SNS_SUCCESS;
+    }
     return tellVideo(static_cast<int>(p_nKey), static_cast<int>(valueAt(p_pVal)),
                      SNS_VIDEO_RESULT("SNS_SUCCESS == notifyToVideo(p_nKey, *(u32*)p_pVal)"));
 }
@@ -52,7 +57,11 @@ int ISensorController::doHwdr(u32 p_nKey, u32 p_nDir, void* p_pVal)
 // Image offset: as wide dynamic range.
 int ISensorController::doImageAdjust(u32 p_nKey, u32 p_nDir, void* p_pVal)
 {
-    SNS_ASSERT(SNS_SUCCESS == doIaCmd(p_nKey, p_nDir, p_pVal));
+    int nIsp = doIaCmd(p_nKey, p_nDir, p_pVal);
+    if (nIsp != SNS_SUCCESS) {
+        SNS_ASSERT_TEXT("SNS_SUCCESS == doIaCmd(p_nKey, p_nDir, p_pVal)", false);
+        return SNS_SUCCESS;
+    }
     return tellVideo(static_cast<int>(p_nKey), static_cast<int>(valueAt(p_pVal)),
                      SNS_VIDEO_RESULT("SNS_SUCCESS == notifyToVideo(p_nKey, *(u32*)p_pVal)"));
 }

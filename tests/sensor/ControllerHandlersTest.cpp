@@ -166,6 +166,19 @@ TEST_F(HandlersTest, WideDynamicRangeAndImageOffsetTellTheVideoModuleAfterTheIsp
     EXPECT_EQ(Calls{}, m_objVideo.m_vecCalls) << "the module hears only what the ISP took";
     EXPECT_EQ(std::vector<std::string>{"SNS_SUCCESS == doIaCmd(p_nKey, p_nDir, p_pVal)"},
               vt::assertConds(strOut));
+
+    for (u32 nKey : {u32(KEY_WDR_MODE), u32(KEY_CAP_OFF_ADJ_H_CUR)}) {
+        restart();
+        isp_sim::failOnce(static_cast<int32_t>(nKey), IA_CMD_OPT_SET, -1);
+        int nValue = 4;
+        if (nKey == KEY_WDR_MODE)
+            vt::captureStdout([&] { nResult = m_objController.doHwdr(nKey, IA_CMD_OPT_SET, &nValue); });
+        else
+            vt::captureStdout(
+                [&] { nResult = m_objController.doImageAdjust(nKey, IA_CMD_OPT_SET, &nValue); });
+        EXPECT_EQ(0, nResult) << "no notification, nothing refused: key " << nKey;
+        EXPECT_EQ(Calls{}, m_objVideo.m_vecCalls) << "the handler called alone, key " << nKey;
+    }
 }
 
 TEST_F(HandlersTest, StabilisationTellsTheVideoModuleBeforeTheIsp)
