@@ -139,14 +139,17 @@ int ISensorController::applyRecords(KeyVal* p_pKeyval, u32 p_nKeyValNum, bool p_
             else if (pNotices != nullptr && nRet == 0 && !p_bGoOn && pNotices->bearsResultSince(nMark))
                 pNotices->undoableSince(nMark, undoOf(kv.key, p_bCache, bIspKnown, nIspBefore));
             if (nRet != 0) {
-                if (isReportedFailure(nRet))
+                // Refused again at a pass: reported when it was first.
+                bool bQuiet = insideResend();
+                if (isReportedFailure(nRet) && !bQuiet)
                     SNS_ERROR("set %s (%d,%d) func:%s ia_cmd:%d ~~~failed ia_ret=%d\n", stKeyCmdTmp.key_name,
                               stKeyCmdTmp.key, kv.value, stKeyCmdTmp.func_name, stKeyCmdTmp.ia_cmd, nRet);
                 int nFailure = -static_cast<int>(stKeyCmdTmp.key);
                 if (!p_bGoOn)
                     return nFailure;
-                SNS_WARN("switch_to(%d): key(%u) value(%u) refused(%d), sent again at the next apply\n",
-                         m_nCurScheme, kv.key, kv.value, nRet);
+                if (!bQuiet)
+                    SNS_WARN("switch_to(%d): key(%u) value(%u) refused(%d), sent again at the next apply\n",
+                             m_nCurScheme, kv.key, kv.value, nRet);
                 if (nFirstFailure == 0)
                     nFirstFailure = nFailure;
                 continue;

@@ -9,6 +9,7 @@
 // by the host alone, a handler tells it at once, in the order written here.
 
 #include "ControllerNotices.h"
+#include "ControllerState.h"
 #include "ISensorController.h"
 #include "SensorKeys.h"
 #include "SensorReport.h"
@@ -42,12 +43,14 @@ u32 ISensorController::storedValue(u32 p_nKey)
 
 // Wide dynamic range: the ISP first, then the video module, whose result
 // is the handler's. The module hears only a value the ISP took: after a
-// refusal (reported) the ISP still has the one the module knows.
+// refusal the ISP still has the one the module knows (reported, except at
+// a pass that sends the value again, which was reported the first time).
 int ISensorController::doHwdr(u32 p_nKey, u32 p_nDir, void* p_pVal)
 {
     int nIsp = doIaCmd(p_nKey, p_nDir, p_pVal);
     if (nIsp != SNS_SUCCESS) {
-        SNS_ASSERT_TEXT("SNS_SUCCESS == doIaCmd(p_nKey, p_nDir, p_pVal)", false);
+        if (!insideResend())
+            SNS_ASSERT_TEXT("SNS_SUCCESS == doIaCmd(p_nKey, p_nDir, p_pVal)", false);
         return SNS_SUCCESS;
     }
     return tellVideo(static_cast<int>(p_nKey), static_cast<int>(valueAt(p_pVal)),
@@ -59,7 +62,8 @@ int ISensorController::doImageAdjust(u32 p_nKey, u32 p_nDir, void* p_pVal)
 {
     int nIsp = doIaCmd(p_nKey, p_nDir, p_pVal);
     if (nIsp != SNS_SUCCESS) {
-        SNS_ASSERT_TEXT("SNS_SUCCESS == doIaCmd(p_nKey, p_nDir, p_pVal)", false);
+        if (!insideResend())
+            SNS_ASSERT_TEXT("SNS_SUCCESS == doIaCmd(p_nKey, p_nDir, p_pVal)", false);
         return SNS_SUCCESS;
     }
     return tellVideo(static_cast<int>(p_nKey), static_cast<int>(valueAt(p_pVal)),

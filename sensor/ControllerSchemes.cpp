@@ -4,6 +4,7 @@
 
 #include <exception>
 #include <mutex>
+#include <vector>
 
 #include "ControllerLock.h"
 #include "ControllerNotices.h"
@@ -50,9 +51,21 @@ public:
     PassScope& operator=(const PassScope&) = delete;
 };
 
+// Resends of refused keys running on this thread.
+thread_local int t_nResends = 0;
+
+class ResendScope {
+public:
+    ResendScope() { ++t_nResends; }
+    ~ResendScope() { --t_nResends; }
+    ResendScope(const ResendScope&) = delete;
+    ResendScope& operator=(const ResendScope&) = delete;
+};
+
 }  // namespace
 
 bool insideSchemePass() { return t_nPasses > 0; }
+bool insideResend() { return t_nResends > 0; }
 
 // A scheme has a window when the table exists and its arrays are long
 // enough to hold one; a broken style can give arrays of fewer entries.
@@ -180,7 +193,8 @@ int ISensorController::paramCheck()
  * Makes nScheme current and applies it in cache mode: only the keys whose
  * values differ from what the ISP was last sent reach it. Every key the ISP
  * accepts is applied; each refusal is reported, and the refused keys go
- * out again at the next application. A failed application does
+ * out again at the next application and, in automatic mode, at every pass
+ * of the sensor thread until the ISP takes them. A failed application does
  * not undo the switch, nor does the video module's refusal (reported: the
  * ISP and the store both hold the scheme's value). The caller holds the
  * scheme table lock; called by the host without it, the module is told
@@ -209,8 +223,9 @@ int ISensorController::switch_to(int nScheme)
 /*
  * One pass of the sensor thread: wait a second, then in automatic mode
  * switch to the scheme the clock selects, unless a reset, revert or switch
- * is under way (then the switch is tried again a pass later). The video
- * module hears of the switch before the pass ends, once the
+ * is under way (then the switch is tried again a pass later); when the
+ * clock selects the current scheme, send again what the ISP refused of it.
+ * The video module hears of the switch before the pass ends, once the
  * scheme table lock is released. An exception is reported here, so the
  * thread goes on with its next pass. Always 0.
  */
@@ -245,11 +260,45 @@ void ISensorController::schemePass()
         return;
     int nScheme = -1;
     judgeCurScheme(nScheme);
-    if (nScheme == m_nCurScheme)
+    if (nScheme == m_nCurScheme) {
+        if (!flagSet(busy_flags))
+            resendRefused();
+        lock.deliver();
         return;
+    }
     if (flagSet(busy_flags))
         return;
     SNS_DEBUG("SCHEME: auto switch_to(%d)\n", nScheme);
     switch_to(nScheme);
     lock.deliver();
+}
+
+/*
+ * The keys of the current scheme whose last send the ISP refused (a switch
+ * goes on past a refused key), or whose state is not known since a refusal:
+ * sent again at every pass until the ISP takes them. Each refusal was
+ * reported when it happened, so a pass that is refused again says nothing.
+ * Keys the ISP holds, also a value the host set without storing it, stay.
+ */
+void ISensorController::resendRefused()
+{
+    if (!isSchemeIndex(m_nCurScheme))
+        return;
+    IspRecord& objSent = ispRecord();
+    const KeyVal* pScheme = m_ppUserKeyVal[m_nCurScheme];
+    std::vector<KeyVal> vecRefused;
+    for (u32 i = 0; i < m_nKeyValSum; ++i) {
+        const KeyVal& kv = pScheme[i];
+        if (kv.key >= KEY_SCHEME_FIRST && kv.key <= KEY_SCHEME_LAST)
+            continue;
+        u32 nSent = 0;
+        int nPos = objSent.find(kv.key);
+        if (nPos < 0 || objSent.knownValue(nPos, nSent))
+            continue;
+        vecRefused.push_back(kv);
+    }
+    if (vecRefused.empty())
+        return;
+    ResendScope resend;
+    applyRecords(vecRefused.data(), static_cast<u32>(vecRefused.size()), true, true);
 }

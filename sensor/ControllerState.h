@@ -75,6 +75,11 @@ int32_t publishedSensorType();
 // not stop the thread it runs on.
 bool insideSchemePass();
 
+// True on the sensor thread while its pass sends again the keys of the
+// current scheme that the ISP refused: each refusal was reported when it
+// happened, so a pass that is refused again reports nothing.
+bool insideResend();
+
 // Whether the last init could neither read nor create scheme 0, the
 // scheme a fresh set enables: the default scheme is then in force, and no
 // set of the host can be saved, until a start finds scheme 0 again.

@@ -175,6 +175,7 @@ private:
     VT_LOCAL bool isNewest(int p_nPos, const KeyVal& kv);
     VT_LOCAL void storeSkipped(int p_nPos, const KeyVal& kv);
     VT_LOCAL void schemePass();
+    VT_LOCAL void resendRefused();
     VT_LOCAL bool endSensorThread(const char* p_szCaller);
     VT_LOCAL int tellVideo(int p_nKey, int p_nValue, const VideoCheck& p_stCheck);
     VT_LOCAL void undoRefusal(const NoticeUndo& p_stUndo);

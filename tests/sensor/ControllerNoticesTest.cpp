@@ -2,10 +2,10 @@
 // host threads and the sensor thread on one key with a slow module, a set
 // and a reset the module asks for from inside its callback, a module that
 // throws on either thread, a module lock held across a reset, refusals of
-// the module. After each scenario, once every operation has returned and
-// the sensor thread waits between passes, the module's last view, the ISP,
-// the store and the saved file agree, and the module heard each key's
-// values in the order the ISP took them. Each scenario ends in
+// the module and of the ISP. After each scenario, once every operation has
+// returned and the sensor thread waits between passes, the module's last
+// view, the ISP, the store and the saved file agree, and the module heard
+// each key's values in the order the ISP took them. Each scenario ends in
 // bounded time or fails with a deadlock message.
 
 #include <gtest/gtest.h>
@@ -332,6 +332,58 @@ void theModuleRefusesTheImageOffset(NoticesTest& p_objTest, ISensorController& p
     EXPECT_EQ(3u, vt::valueOf(vt::readScheme(vt::schemeFile(0)), KEY_CAP_OFF_ADJ_H_CUR));
 }
 
+// The ISP refuses the wide dynamic range once: the module is not told it,
+// and the sensor thread's next pass sends it again; then the module hears.
+void theIspRefusesTheWideDynamicRange(NoticesTest& p_objTest, ISensorController& p_objController,
+                                      vt::LockedVideo&)
+{
+    RuntimeControl::holdThreadWaits(true);  // no pass until the set has returned
+    ASSERT_TRUE(RuntimeControl::settleThreads(30));
+    isp_sim::failOnce(KEY_WDR_MODE, IA_CMD_OPT_SET, -1);
+    EXPECT_EQ(0, p_objController.setParameter(KEY_WDR_MODE, 1, true));
+    EXPECT_EQ(0, isp_sim::value(KEY_WDR_MODE));
+    EXPECT_EQ(std::vector<int>{}, p_objTest.heardSinceStart(KEY_WDR_MODE)) << "only what the ISP took";
+    ASSERT_TRUE(RuntimeControl::releaseThreadWaits(30));
+    EXPECT_EQ(1, isp_sim::value(KEY_WDR_MODE)) << "the next pass sent it again";
+    EXPECT_EQ(1, p_objTest.lastHeard(KEY_WDR_MODE));
+}
+
+// The ISP refuses the brightness for good and the wide dynamic range once
+// during the clock's switch to the afternoon: with the clock still, the
+// passes send both again, warning once per key, until the ISP takes them.
+void theIspRefusesDuringASwitch(NoticesTest& p_objTest, ISensorController&, vt::LockedVideo&)
+{
+    ASSERT_TRUE(vt::writeFile(vt::kDebugSign, "4\n0\n"));  // warnings shown
+    isp_sim::failAlways(KEY_BRIGHTNESS, IA_CMD_OPT_SET, -1);
+    isp_sim::failOnce(KEY_WDR_MODE, IA_CMD_OPT_SET, -1);
+    auto refusedSends = [] {
+        int nCount = 0;
+        for (const isp_sim::Call& call : isp_sim::callLog())
+            nCount += call.cmd == KEY_BRIGHTNESS && call.result != 0;
+        return nCount;
+    };
+    std::string strOut = vt::captureStdout([&] {
+        p_objTest.afternoon();
+        ASSERT_TRUE(vt::eventually([&] { return refusedSends() >= 20; })) << "the passes send it again";
+        EXPECT_EQ(1, isp_sim::value(KEY_WDR_MODE)) << "taken at a later pass";
+        EXPECT_EQ(1, p_objTest.lastHeard(KEY_WDR_MODE));
+        isp_sim::clearFaults();
+        ASSERT_TRUE(vt::eventually([&] { return isp_sim::value(KEY_BRIGHTNESS) == 20; }));
+    });
+    ASSERT_TRUE(vt::writeFile(vt::kDebugSign, "1\n0\n"));
+    EXPECT_EQ(1, p_objTest.currentScheme());
+    auto count = [&](const std::string& p_strText) {
+        size_t nCount = 0;
+        for (size_t nAt = strOut.find(p_strText); nAt != std::string::npos;
+             nAt = strOut.find(p_strText, nAt + 1))
+            ++nCount;
+        return nCount;
+    };
+    EXPECT_EQ(1u, count("key(34) value(20) refused(-1)")) << "one warning for the key, not one per pass";
+    EXPECT_EQ(1u, count("SNS_SUCCESS == doIaCmd(p_nKey, p_nDir, p_pVal)   ~~~Assertion failed."))
+        << "the wide dynamic range's refusal, reported once";
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, NoticeScenarioTest,
     testing::Values(NoticeCase{"TwoHostsAndTheClockOnOneKey", twoHostsAndTheClock},
@@ -342,7 +394,9 @@ INSTANTIATE_TEST_SUITE_P(
                     NoticeCase{"AThrowOnTheSensorThread", aThrowOnTheSensorThread},
                     NoticeCase{"AModuleLockHeldAcrossReset", aModuleLockHeldAcrossReset},
                     NoticeCase{"TheModuleRefusesTheWideDynamicRange", theModuleRefusesTheWideDynamicRange},
-                    NoticeCase{"TheModuleRefusesTheImageOffset", theModuleRefusesTheImageOffset}),
+                    NoticeCase{"TheModuleRefusesTheImageOffset", theModuleRefusesTheImageOffset},
+                    NoticeCase{"TheIspRefusesTheWideDynamicRange", theIspRefusesTheWideDynamicRange},
+                    NoticeCase{"TheIspRefusesDuringASwitch", theIspRefusesDuringASwitch}),
     [](const testing::TestParamInfo<NoticeCase>& info) { return info.param.name; });
 
 // uinit while the sensor thread's callback waits for something the host
