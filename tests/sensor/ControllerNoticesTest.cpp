@@ -274,7 +274,9 @@ void aThrowOnTheSensorThread(NoticesTest& p_objTest, ISensorController&, vt::Loc
         p_objTest.afternoon();
         ASSERT_TRUE(vt::eventually([&] { return p_objTest.lastHeard(KEY_CAP_OFF_ADJ_H_CUR) == 5; }))
             << "the keys after the throw are told";
+        p_objTest.settle();  // the pass has reported it too
     });
+    RuntimeControl::holdThreadWaits(false);
     p_objVideo.setCallback(nullptr);
     EXPECT_EQ(std::vector<std::string>{"no exception in a pass of the sensor thread"},
               vt::assertConds(strOut));
