@@ -10,7 +10,6 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
-#include <deque>
 #include <mutex>
 #include <thread>
 #include <utility>
@@ -29,8 +28,10 @@ struct ISensorController::VideoNotices::Board {
     uint64_t nLastStamp = 0;
     // The operation that stamped each key last.
     std::vector<std::pair<int, uint64_t>> vecLastStamper;
-    // Handed over and not yet told, in stamp order.
-    std::deque<Notice> deqPending;
+    // Handed over and not yet told, in stamp order: from nFirst on. Its
+    // storage stays from one delivery to the next.
+    std::vector<Notice> vecPending;
+    size_t nFirst = 0;
     // The thread delivering, and how deep in its own callbacks (an
     // operation the module calls from one delivers nested).
     std::thread::id idDeliverer;
@@ -139,6 +140,8 @@ void ISensorController::VideoNotices::add(int p_nKey, int p_nValue, const VideoC
         stNotice.nOuterOperation = nLast;
         nLast = m_nOperation;
     }
+    if (m_vecNotices.empty())
+        m_vecNotices.reserve(8);
     m_vecNotices.push_back(stNotice);
 }
 
@@ -276,15 +279,24 @@ void ISensorController::VideoNotices::deliverAll(bool p_bFoldResults)
     Board& objBoard = board();
     std::unique_lock<std::mutex> lock(objBoard.mutex);
     if (!m_vecNotices.empty()) {
-        size_t nBefore = objBoard.deqPending.size();
-        objBoard.deqPending.insert(objBoard.deqPending.end(), m_vecNotices.begin(), m_vecNotices.end());
-        std::inplace_merge(objBoard.deqPending.begin(), objBoard.deqPending.begin() + nBefore,
-                           objBoard.deqPending.end(),
-                           [](const Notice& a, const Notice& b) { return a.nStamp < b.nStamp; });
+        std::vector<Notice>& vecPending = objBoard.vecPending;
+        if (objBoard.nFirst == vecPending.size()) {
+            vecPending.clear();
+            objBoard.nFirst = 0;
+        }
+        // Mostly the pending ones are older than these: merged only when not.
+        size_t nBefore = vecPending.size();
+        bool bOlder = nBefore == objBoard.nFirst || vecPending.back().nStamp < m_vecNotices.front().nStamp;
+        vecPending.insert(vecPending.end(), m_vecNotices.begin(), m_vecNotices.end());
+        if (!bOlder)
+            std::inplace_merge(vecPending.begin() + static_cast<std::ptrdiff_t>(objBoard.nFirst),
+                               vecPending.begin() + static_cast<std::ptrdiff_t>(nBefore), vecPending.end(),
+                               [](const Notice& a, const Notice& b) { return a.nStamp < b.nStamp; });
         m_vecNotices.clear();
     }
     std::thread::id idSelf = std::this_thread::get_id();
-    if (objBoard.deqPending.empty() || (objBoard.nDepth > 0 && objBoard.idDeliverer != idSelf))
+    if (objBoard.nFirst == objBoard.vecPending.size() ||
+        (objBoard.nDepth > 0 && objBoard.idDeliverer != idSelf))
         return;
 
     // Undone on every way out, an exception of the library included.
@@ -312,9 +324,8 @@ void ISensorController::VideoNotices::deliverAll(bool p_bFoldResults)
         }
     } delivering(this, objBoard, lock);
 
-    while (!objBoard.deqPending.empty()) {
-        Notice stNotice = objBoard.deqPending.front();
-        objBoard.deqPending.pop_front();
+    while (objBoard.nFirst < objBoard.vecPending.size()) {
+        Notice stNotice = objBoard.vecPending[objBoard.nFirst++];
         // A later operation set the key since: its value goes out instead.
         if (objBoard.lastStamper(stNotice.nKey) != stNotice.nOperation)
             continue;

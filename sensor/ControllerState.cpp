@@ -47,14 +47,6 @@ bool IspRecord::holds(int p_nPos, u32 p_nValue) const
     return entry.known && entry.value == p_nValue;
 }
 
-bool IspRecord::knownValue(int p_nPos, u32& p_nValue) const
-{
-    if (p_nPos < 0 || static_cast<size_t>(p_nPos) >= m_vecEntries.size() || !m_vecEntries[p_nPos].known)
-        return false;
-    p_nValue = m_vecEntries[p_nPos].value;
-    return true;
-}
-
 void IspRecord::sent(int p_nPos, u32 p_nValue)
 {
     if (p_nPos < 0 || static_cast<size_t>(p_nPos) >= m_vecEntries.size())

@@ -43,8 +43,15 @@ public:
     // tried first.
     int find(u32 p_nKey);
     bool holds(int p_nPos, u32 p_nValue) const;
-    // The value the ISP took last at p_nPos into p_nValue; false when unknown.
-    bool knownValue(int p_nPos, u32& p_nValue) const;
+    // The value the ISP took last at p_nPos into p_nValue; false when
+    // unknown. Asked for every record applied, so kept inline.
+    bool knownValue(int p_nPos, u32& p_nValue) const
+    {
+        if (p_nPos < 0 || static_cast<size_t>(p_nPos) >= m_vecEntries.size() || !m_vecEntries[p_nPos].known)
+            return false;
+        p_nValue = m_vecEntries[p_nPos].value;
+        return true;
+    }
     void sent(int p_nPos, u32 p_nValue);
     void forget(int p_nPos);
     // Counts the calls of reset (every init): what was learnt of the scheme
