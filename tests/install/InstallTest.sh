@@ -28,8 +28,25 @@ mkdir -p "$scratch"
 "$VT_CMAKE" --install "$VT_BUILD_DIR" --prefix "$prefix" --strip > "$scratch/install.log"
 
 # --- the camera files ------------------------------------------------------
+# A library is installed as libNAME.so.VERSION, with the link
+# libNAME.so.MAJOR, its SONAME, which programs record and the loader opens,
+# and the link name libNAME.so, which hosts link with.
 camera=("$lib/libtechnic.so" "$lib/libvistune.so" "$prefix/$VT_BINDIR/rtcsync")
 standins=(libtechnic_runtime.so libisp_sim.so libi2c_sim.so)
+technic_soname=libtechnic.so.$VT_SOVERSION
+
+for library in libtechnic libvistune; do
+  real=$library.so.$VT_VERSION
+  soname=$library.so.$VT_SOVERSION
+  if [[ ! -f $lib/$real || -L $lib/$real ]]; then
+    fail "$real is not installed"
+    continue
+  fi
+  [[ $(readlink "$lib/$soname") == "$real" ]] || fail "$soname is not a link to $real"
+  [[ $(readlink "$lib/$library.so") == "$soname" ]] || fail "$library.so is not a link to $soname"
+  recorded=$("$VT_READELF" -dW "$lib/$real" | sed -n 's/.*(SONAME).*\[\(.*\)\]$/\1/p')
+  [[ $recorded == "$soname" ]] || fail "$real has the SONAME '$recorded' instead of $soname"
+done
 
 for file in "${camera[@]}"; do
   name=${file##*/}
@@ -40,10 +57,10 @@ for file in "${camera[@]}"; do
   dynamic=$("$VT_READELF" -dW "$file")
   needed=$(sed -n 's/.*(NEEDED).*\[\(.*\)\]$/\1/p' <<< "$dynamic")
   for standin in "${standins[@]}"; do
-    if grep -qxF "$standin" <<< "$needed"; then fail "$name lists $standin as NEEDED"; fi
+    if grep -qE "^${standin//./\\.}(\.[0-9]+)*$" <<< "$needed"; then fail "$name lists $standin as NEEDED"; fi
   done
-  if [[ $name != libtechnic.so ]] && ! grep -qxF libtechnic.so <<< "$needed"; then
-    fail "$name does not list libtechnic.so as NEEDED"
+  if [[ $name != libtechnic.so ]] && ! grep -qxF "$technic_soname" <<< "$needed"; then
+    fail "$name does not list $technic_soname as NEEDED"
   fi
   if grep -E '\((RPATH|RUNPATH)\)' <<< "$dynamic"; then
     fail "$name carries a library search path"
