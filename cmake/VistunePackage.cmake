@@ -58,6 +58,7 @@ vt_package_device_library(VISTUNE_RUNTIME_LIBRARY)
 install(EXPORT vistuneTargets NAMESPACE vistune:: DESTINATION ${VT_PACKAGE_DIR})
 configure_package_config_file(${CMAKE_CURRENT_LIST_DIR}/vistuneConfig.cmake.in
   ${CMAKE_BINARY_DIR}/package/vistuneConfig.cmake INSTALL_DESTINATION ${VT_PACKAGE_DIR})
+# The same major version as the libraries' SONAMEs (libNAME.so.MAJOR).
 write_basic_package_version_file(${CMAKE_BINARY_DIR}/package/vistuneConfigVersion.cmake
   COMPATIBILITY SameMajorVersion)
 install(FILES ${CMAKE_BINARY_DIR}/package/vistuneConfig.cmake

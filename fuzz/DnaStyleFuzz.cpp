@@ -11,6 +11,7 @@
 #include "FuzzSupport.h"
 #include "IspSim.h"
 #include "SensorDnaStyle.h"
+#include "SensorDnaStyleInternal.h"
 #include "SensorKeyVal.h"
 #include "SensorXml.h"
 

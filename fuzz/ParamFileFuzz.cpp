@@ -9,6 +9,7 @@
 
 #include "FuzzSupport.h"
 #include "SensorFile.h"
+#include "SensorFileInternal.h"
 
 namespace {
 

@@ -12,6 +12,7 @@
 #include "FuzzSupport.h"
 #include "IspSim.h"
 #include "SensorDnaStyle.h"
+#include "SensorDnaStyleInternal.h"
 #include "SensorStyle.h"
 #include "SensorXml.h"
 

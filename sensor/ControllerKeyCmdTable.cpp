@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "ControllerRules.h"
 #include "ISensorController.h"
 #include "SensorKeys.h"
 #include "SensorReport.h"

@@ -19,6 +19,7 @@
 #include "MemHistory.h"
 #include "SensorDnaStyle.h"
 #include "SensorFile.h"
+#include "SensorFileInternal.h"
 #include "SensorKeys.h"
 #include "SensorReport.h"
 #include "sensor.h"

@@ -12,6 +12,7 @@
 #include "MachineInfo.h"
 #include "ModuleConfigureParser.h"
 #include "SensorFile.h"
+#include "SensorFileInternal.h"
 #include "SensorKeys.h"
 #include "SensorReport.h"
 #include "SystemInfoParser.h"

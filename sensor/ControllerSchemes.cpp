@@ -8,6 +8,7 @@
 
 #include "ControllerLock.h"
 #include "ControllerNotices.h"
+#include "ControllerRules.h"
 #include "ControllerState.h"
 #include "ISensorController.h"
 #include "KelDeviceTime.h"

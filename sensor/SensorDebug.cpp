@@ -11,7 +11,7 @@
 #include <string>
 
 #include "KelFile.h"
-#include "SensorFile.h"
+#include "SensorFileInternal.h"
 #include "SensorNumber.h"
 #include "SystemLogger.h"
 

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "SensorDnaStyleInternal.h"
 #include "SensorReport.h"
 #include "SensorXml.h"
 

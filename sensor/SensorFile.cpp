@@ -23,6 +23,7 @@
 #include <string>
 
 #include "KelFile.h"
+#include "SensorFileInternal.h"
 #include "SensorReport.h"
 #include "SySystem.h"
 

@@ -7,8 +7,6 @@
 
 #include <tinyxml.h>
 
-#include "VtExport.h"
-
 // Bounds on a text handed to TinyXML, each on what its parser would build.
 // The parser recurses once per level and overflows the stack at some tens
 // of thousands of levels; it looks for a duplicate among an element's
@@ -78,38 +76,37 @@ struct XmlCheck {
 // such a text is refused), up to where TinyXML stops: at its end, at an
 // error, or at text after a top-level node. A control character other than
 // tab, line feed and carriage return where TinyXML reads one is refused.
-VT_EXPORT XmlCheck checkXmlText(const char* p_szText, TiXmlEncoding p_eEncoding, const XmlLimits& p_stLimits);
+XmlCheck checkXmlText(const char* p_szText, TiXmlEncoding p_eEncoding, const XmlLimits& p_stLimits);
 // The bound passed, for a report: "more than 256 nodes in one parent",
 // "control character 0x01 at byte 1234".
-VT_EXPORT std::string describeXmlCheck(const XmlCheck& p_stCheck);
+std::string describeXmlCheck(const XmlCheck& p_stCheck);
 
 // True when checkXmlText finds p_szText within the limits (the given size
 // and depth, the default bounds otherwise).
-VT_EXPORT bool xmlTextFits(const char* p_szText, TiXmlEncoding p_eEncoding, const XmlLimits& p_stLimits);
-VT_EXPORT bool xmlTextFits(const char* p_szText, TiXmlEncoding p_eEncoding,
-                           size_t p_nMaxBytes = SNS_XML_TEXT_MAX, int p_nMaxDepth = SNS_XML_DEPTH_MAX);
+bool xmlTextFits(const char* p_szText, TiXmlEncoding p_eEncoding, const XmlLimits& p_stLimits);
+bool xmlTextFits(const char* p_szText, TiXmlEncoding p_eEncoding, size_t p_nMaxBytes = SNS_XML_TEXT_MAX,
+                 int p_nMaxDepth = SNS_XML_DEPTH_MAX);
 
 // Parses the NUL-terminated p_szText into p_objDoc (a fresh document) with
 // the given encoding. True when TinyXML reported no error; on false the
 // document holds what was built before the error. A null or empty text is an
 // error (TinyXML's "document empty"); a text beyond the limits (by default
 // the bounds above) is not parsed at all and leaves the document empty.
-VT_EXPORT bool loadXmlText(TiXmlDocument& p_objDoc, const char* p_szText, TiXmlEncoding p_eEncoding);
-VT_EXPORT bool loadXmlText(TiXmlDocument& p_objDoc, const char* p_szText, TiXmlEncoding p_eEncoding,
-                           const XmlLimits& p_stLimits);
+bool loadXmlText(TiXmlDocument& p_objDoc, const char* p_szText, TiXmlEncoding p_eEncoding);
+bool loadXmlText(TiXmlDocument& p_objDoc, const char* p_szText, TiXmlEncoding p_eEncoding,
+                 const XmlLimits& p_stLimits);
 
 // The document as TinyXML's own printer writes it.
-VT_EXPORT std::string printXmlText(const TiXmlDocument& p_objDoc);
+std::string printXmlText(const TiXmlDocument& p_objDoc);
 
 // The document as TinyXML saves it to a file, into p_strText when it has at
 // most p_nMaxBytes bytes (else p_strText is empty and false returned);
 // p_nBytes is its length either way. The bytes beyond the limit are
 // counted, not kept.
-VT_EXPORT bool saveXmlText(const TiXmlDocument& p_objDoc, std::string& p_strText, size_t p_nMaxBytes,
-                           size_t& p_nBytes);
+bool saveXmlText(const TiXmlDocument& p_objDoc, std::string& p_strText, size_t p_nMaxBytes, size_t& p_nBytes);
 
 // The decimal value of an attribute, read with the rules of strtol base 10
 // on the camera (a 32-bit long: out-of-range texts give LONG_MIN or
 // LONG_MAX there, and the same on every build); false when the element has
 // no such attribute.
-VT_EXPORT bool readXmlLong(const TiXmlElement* p_pElement, const char* p_szName, long& p_nValue);
+bool readXmlLong(const TiXmlElement* p_pElement, const char* p_szName, long& p_nValue);

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "CheckReport.h"
+#include "ControllerRules.h"
 #include "DeviceState.h"
 #include "FactoryListCheck.h"
 #include "Folders.h"

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "ControllerRules.h"
 #include "ISensorController.h"
 #include "KeyCatalog.h"
 #include "LocatedXml.h"

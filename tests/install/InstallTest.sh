@@ -3,9 +3,10 @@
 # host application get from it: the camera files name no stand-in and no
 # search path and hold no path of this machine's tree, every library
 # exports exactly what exports.txt lists, libvistune imports what the
-# camera provides, every installed header compiles on its own, and a host
-# application builds against the prefix with find_package(vistune) and
-# with pkg-config and runs.
+# camera provides, every installed header compiles on its own and a host
+# built against it links (the header declares only what the libraries
+# export), and a host application builds against the prefix with
+# find_package(vistune) and with pkg-config and runs.
 #
 # Started by CTest inside the device sandbox; its settings come from the
 # environment (tests/install/CMakeLists.txt).
@@ -27,8 +28,25 @@ mkdir -p "$scratch"
 "$VT_CMAKE" --install "$VT_BUILD_DIR" --prefix "$prefix" --strip > "$scratch/install.log"
 
 # --- the camera files ------------------------------------------------------
+# A library is installed as libNAME.so.VERSION, with the link
+# libNAME.so.MAJOR, its SONAME, which programs record and the loader opens,
+# and the link name libNAME.so, which hosts link with.
 camera=("$lib/libtechnic.so" "$lib/libvistune.so" "$prefix/$VT_BINDIR/rtcsync")
 standins=(libtechnic_runtime.so libisp_sim.so libi2c_sim.so)
+technic_soname=libtechnic.so.$VT_SOVERSION
+
+for library in libtechnic libvistune; do
+  real=$library.so.$VT_VERSION
+  soname=$library.so.$VT_SOVERSION
+  if [[ ! -f $lib/$real || -L $lib/$real ]]; then
+    fail "$real is not installed"
+    continue
+  fi
+  [[ $(readlink "$lib/$soname") == "$real" ]] || fail "$soname is not a link to $real"
+  [[ $(readlink "$lib/$library.so") == "$soname" ]] || fail "$library.so is not a link to $soname"
+  recorded=$("$VT_READELF" -dW "$lib/$real" | sed -n 's/.*(SONAME).*\[\(.*\)\]$/\1/p')
+  [[ $recorded == "$soname" ]] || fail "$real has the SONAME '$recorded' instead of $soname"
+done
 
 for file in "${camera[@]}"; do
   name=${file##*/}
@@ -39,10 +57,10 @@ for file in "${camera[@]}"; do
   dynamic=$("$VT_READELF" -dW "$file")
   needed=$(sed -n 's/.*(NEEDED).*\[\(.*\)\]$/\1/p' <<< "$dynamic")
   for standin in "${standins[@]}"; do
-    if grep -qxF "$standin" <<< "$needed"; then fail "$name lists $standin as NEEDED"; fi
+    if grep -qE "^${standin//./\\.}(\.[0-9]+)*$" <<< "$needed"; then fail "$name lists $standin as NEEDED"; fi
   done
-  if [[ $name != libtechnic.so ]] && ! grep -qxF libtechnic.so <<< "$needed"; then
-    fail "$name does not list libtechnic.so as NEEDED"
+  if [[ $name != libtechnic.so ]] && ! grep -qxF "$technic_soname" <<< "$needed"; then
+    fail "$name does not list $technic_soname as NEEDED"
   fi
   if grep -E '\((RPATH|RUNPATH)\)' <<< "$dynamic"; then
     fail "$name carries a library search path"
@@ -104,6 +122,12 @@ for symbol in "${imports[@]}"; do
 done
 
 # --- the headers -------------------------------------------------------------
+# Every installed header compiles on its own, and a host built against it
+# links: what the header declares for a host to call or use
+# (HeaderSymbols.py lists it from clang's reading of the header, for the
+# target) and what its inline functions call is defined by the package's
+# libraries and the device libraries the host links. A declaration no
+# library exports fails here, not in a host's build.
 export PKG_CONFIG_PATH=$lib/pkgconfig
 [[ -z $VT_PKG_CONFIG_LIBDIR ]] || export PKG_CONFIG_LIBDIR=$VT_PKG_CONFIG_LIBDIR:$lib/pkgconfig
 read -r -a pc_cflags <<< "$("$VT_PKG_CONFIG" --cflags vistune)"
@@ -111,26 +135,60 @@ read -r -a pc_libs <<< "$("$VT_PKG_CONFIG" --libs vistune)"
 read -r -a cxx_flags <<< "$VT_CXX_FLAGS"
 read -r -a link_flags <<< "$VT_LINK_FLAGS"
 warnings=(-std=c++17 -Wall -Wextra -Werror)
+# When the package hands on no ISP library and runtime, the host links the
+# stand-ins of this build itself, as a camera's host links the camera's.
+read -r -a device_libs <<< "$VT_HOST_DEVICE_LIBS"
+target=$("$VT_CXX" -dumpmachine)
+
+# header_host INDEX HEADER: the header compiled on its own, with every
+# inline function it defines kept, then a host of that object and of one
+# that refers to every symbol the header declares for a host (header$INDEX.c,
+# one line a symbol).
+header_host() {
+  local name=${2##*/} out=$scratch/header$1
+  echo "#include \"$name\"" |
+    "$VT_CXX" "${warnings[@]}" "${pc_cflags[@]}" -fkeep-inline-functions -c -x c++ - -o "$out.inline.o" \
+      2> "$out.log" || return 1
+  echo "#include \"$name\"" |
+    "$VT_CLANGXX" --target="$target" -std=c++17 "${pc_cflags[@]}" -fsyntax-only -x c++ - -Xclang -ast-dump=json \
+      2> "$out.log" | "$VT_PYTHON3" "$VT_SOURCE_DIR/tests/install/HeaderSymbols.py" "$prefix/$VT_INCLUDEDIR" \
+      > "$out.symbols" 2>> "$out.log" || return 2
+  {
+    echo "/* What a host of $name binds to: kind, symbol, declaration. */"
+    awk '{ print "extern char " $2 ";  /* " $1 " " $3 " " $4 " */" }' "$out.symbols"
+    echo "const void* const declared[] = {"
+    awk '{ print "    &" $2 "," }' "$out.symbols"
+    echo "    0};"
+    echo "int main(void) { return declared[0] == 0; }"
+  } > "$out.c"
+  "$VT_CXX" -x c -fPIC -c "$out.c" -o "$out.o" 2> "$out.log" &&
+    "$VT_CXX" "$out.o" "$out.inline.o" "${link_flags[@]}" "${pc_libs[@]}" "${device_libs[@]}" -o "$out" \
+      2> "$out.log" || return 3
+}
 
 headers=("$prefix/$VT_INCLUDEDIR"/*/*.h)
 [[ ${#headers[@]} -gt 20 ]] || fail "only ${#headers[@]} headers installed"
 pids=()
 for i in "${!headers[@]}"; do
-  echo "#include \"${headers[$i]##*/}\"" |
-    "$VT_CXX" "${warnings[@]}" "${pc_cflags[@]}" -fsyntax-only -x c++ - 2> "$scratch/header$i.log" &
+  header_host "$i" "${headers[$i]}" &
   pids+=($!)
 done
 for i in "${!headers[@]}"; do
-  if ! wait "${pids[$i]}"; then
-    fail "${headers[$i]#"$prefix/"} does not compile on its own: $(head -3 "$scratch/header$i.log")"
-  fi
+  status=0
+  wait "${pids[$i]}" || status=$?
+  header=${headers[$i]#"$prefix/$VT_INCLUDEDIR/"}
+  log=$scratch/header$i.log
+  case $status in
+    0) ;;
+    1) fail "$header does not compile on its own: $(head -3 "$log")" ;;
+    2) fail "$header: clang could not list its declarations: $(head -3 "$log")" ;;
+    *) fail "a host against $header does not link, it uses what no library defines:"$'\n'"$(
+         grep -o "undefined reference to .*" "$log" | sort -u | sed 's/^/    /')"$'\n'"    ($log)" ;;
+  esac
 done
 
 # --- a host application ------------------------------------------------------
-# When the package hands on no ISP library and runtime, the host links the
-# stand-ins of this build itself, as a camera's host links the camera's.
 host=$VT_SOURCE_DIR/tests/install/host
-read -r -a device_libs <<< "$VT_HOST_DEVICE_LIBS"
 run_path=$lib
 [[ ${#device_libs[@]} -eq 0 ]] || run_path=$lib:$VT_BUILD_DIR/lib
 configure=(-S "$host" -B "$scratch/host-cmake" -G "$VT_GENERATOR" -DCMAKE_PREFIX_PATH="$prefix"

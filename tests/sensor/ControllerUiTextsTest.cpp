@@ -8,6 +8,7 @@
 #include <string>
 
 #include "ControllerTestSupport.h"
+#include "XmlTestSupport.h"
 
 namespace {
 

@@ -14,15 +14,15 @@ namespace {
 
 struct Import {
     const char* symbol;  // as the dynamic linker names it
-    const char* library;  // the stand-in that provides it
+    const char* library;  // the stand-in that provides it, by its SONAME
 };
 
 const Import kImports[] = {
-    {"ia_ioctrl", "/libisp_sim.so"},
-    {"_ZN11MachineInfoC1Ev", "/libtechnic_runtime.so"},  // MachineInfo::MachineInfo()
+    {"ia_ioctrl", "/libisp_sim.so.1"},
+    {"_ZN11MachineInfoC1Ev", "/libtechnic_runtime.so.1"},  // MachineInfo::MachineInfo()
     {"_ZN16SystemInfoParser16parseMachineInfoERKNSt7__cxx1112basic_stringIcSt11char_"
      "traitsIcESaIcEEER11MachineInfo",
-     "/libtechnic_runtime.so"},
+     "/libtechnic_runtime.so.1"},
 };
 
 std::string objectOf(const void* address)
@@ -49,7 +49,7 @@ TEST(DeviceBinding, ImportsComeFromTheStandIns)
 TEST(DeviceBinding, VistuneNeitherDefinesNorNeedsTheImports)
 {
     std::string vistune = objectOf(reinterpret_cast<const void*>(&updateDebugLevel));
-    ASSERT_TRUE(endsWith(vistune, "/libvistune.so")) << vistune;
+    ASSERT_TRUE(endsWith(vistune, "/libvistune.so.1")) << vistune;
     void* handle = dlopen(vistune.c_str(), RTLD_LAZY | RTLD_NOLOAD);
     ASSERT_NE(nullptr, handle);
     // Looked up in libvistune and its own dependencies only.

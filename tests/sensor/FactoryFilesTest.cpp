@@ -19,6 +19,7 @@
 #include "ModuleConfigureParser.h"
 #include "SensorDnaStyle.h"
 #include "SensorKeyVal.h"
+#include "SensorXml.h"
 #include "StyleTestSupport.h"
 #include "SystemInfoParser.h"
 #include "sensor.h"

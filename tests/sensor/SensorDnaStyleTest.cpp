@@ -10,6 +10,7 @@
 #include "IspSim.h"
 #include "SensorDnaStyle.h"
 #include "StyleTestSupport.h"
+#include "XmlTestSupport.h"
 
 namespace {
 

@@ -22,6 +22,7 @@
 #include "FolderFault.h"
 #include "SensorDebug.h"
 #include "SensorFile.h"
+#include "SensorFileInternal.h"
 #include "StyleTestSupport.h"
 
 namespace {

@@ -16,6 +16,7 @@
 #include "DeviceSandbox.h"
 #include "SensorStyle.h"
 #include "StyleTestSupport.h"
+#include "XmlTestSupport.h"
 
 namespace {
 

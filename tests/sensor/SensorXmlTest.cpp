@@ -20,6 +20,7 @@
 #include "IspSim.h"
 #include "SensorDnaStyle.h"
 #include "SensorStyle.h"
+#include "SensorXml.h"
 #include "StyleTestSupport.h"
 #include "XmlDepth.h"
 #include "XmlShape.h"

@@ -9,7 +9,6 @@
 
 #include "CaptureStdout.h"
 #include "SensorTypes.h"
-#include "SensorXml.h"
 
 // KeyVal records compared and printed by the assertions.
 inline bool operator==(const KeyVal& a, const KeyVal& b) { return a.key == b.key && a.value == b.value; }
@@ -17,15 +16,6 @@ inline bool operator==(const KeyVal& a, const KeyVal& b) { return a.key == b.key
 inline void PrintTo(const KeyVal& kv, std::ostream* os) { *os << "(" << kv.key << "," << kv.value << ")"; }
 
 namespace vt {
-
-// The document as TinyXML prints it: the form every merged or adapted
-// style text has.
-inline std::string tinyPrinted(const std::string& p_strXml)
-{
-    TiXmlDocument objDoc;
-    loadXmlText(objDoc, p_strXml.c_str(), TIXML_ENCODING_UTF8);
-    return printXmlText(objDoc);
-}
 
 // Condition texts of the assertion failure reports in printed output, in
 // the order they were printed.

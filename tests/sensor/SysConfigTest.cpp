@@ -12,6 +12,7 @@
 #include "ModuleConfigure.h"
 #include "SensorDnaStyle.h"
 #include "StyleTestSupport.h"
+#include "XmlTestSupport.h"
 #include "sensor.h"
 
 namespace {

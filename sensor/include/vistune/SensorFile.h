@@ -18,20 +18,12 @@
 // Size of the buffers parameter file names are built in.
 #define SNS_FILE_NAME_SIZE 256
 
-class KelFile;
-
 VT_EXPORT INT64 getFileLen(const char* file_name);
 VT_EXPORT int loadFromFile(const char* file_name, char* data, INT64 len);
 VT_EXPORT int saveToFile(char* file_name, char* data, INT64 file_len);
 VT_EXPORT int keyValFromFile(char* file_name, KeyVal* p_pKeyVal, u32 p_nKeyValNum);
 VT_EXPORT int keyValToFile(char* file_name, KeyVal* p_pKeyVal, u32 p_nKeyValSum);
-int schemeFromFile(char* file_name, KeyVal* p_pKeyVal, const KeyVal* p_pFactory, u32 p_nKeyValNum);
-void removeLeftoverSave(const char* file_name);
 VT_EXPORT int getVersion(u32* version);
 VT_EXPORT int setVersion(u32 version);
-int keepVersion(u32 version);
-int removeVersion();
-void removeSavedSchemes();
-bool openRegularFile(KelFile& file, const char* file_name);
 VT_EXPORT int getDetailFieldTou32(const char* detail, const char* name, u32* value);
 VT_EXPORT int getDetailFieldToStr(const char* detail, const char* name, char* value, u32 value_size);

@@ -222,13 +222,3 @@ struct keycmd {
 // address: read it only while no reset runs.
 extern VT_EXPORT keycmd* g_pKeyCmdMap;
 extern VT_EXPORT int32_t g_nKeyCmdNum;
-
-// The rows of the key-command table, copied into p_pRows (room for p_nRows)
-// as init writes them, for readers that need the table without a running
-// controller; returns the number of rows of the table.
-VT_EXPORT int32_t copyKeyCmdRows(keycmd* p_pRows, int32_t p_nRows);
-
-// The rule flush applies to a scheme's time window, its first five entries
-// (enable, start hour and minute, end hour and minute): 0, or 505 (start
-// after 24:00), 506 (end after 24:00), 507 (start not before end).
-VT_EXPORT int checkSchemeWindow(const KeyVal* p_pWindow);

@@ -16,17 +16,9 @@
 #include "VtExport.h"
 #include "ia_ioctrl.h"
 
-struct XmlLimits;  // SensorXml.h
-
 // Capacity of the factory parameter list: init hands getFctData an array of
 // this many records.
 #define SNS_FCT_KEYVAL_MAX 100
-
-// The bounds getFctData reads the adapted text back with: those of every
-// style text, with room for what the adaptation adds, so that the
-// adaptation of a merged style (a text within the bounds as TinyXML saved
-// it) is never refused.
-XmlLimits adaptedStyleLimits();
 
 VT_EXPORT int getDnaStyle(const char* szStyle, std::string& out);
 VT_EXPORT int doDnaStyle(TiXmlElement* element, int cmd, const ia_dynamic_params_attr_st* attr);
