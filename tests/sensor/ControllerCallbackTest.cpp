@@ -157,8 +157,10 @@ TEST_P(CallBackFromTheCallbackTest, TheCallSeesTheOperationDoneAndEveryoneGoesOn
     vt::endsWithin(20, "the operations after it", [&] {
         int nValue = 0;
         EXPECT_TRUE(m_objController.getParamScheme(nValue));
-        EXPECT_EQ(0, m_objController.setParameter(KEY_BRIGHTNESS, 33, true));
+        // Manual first: a case may have left the clock in charge, and a
+        // switch would then send another scheme's brightness.
         EXPECT_TRUE(m_objController.setParamMode(0));
+        EXPECT_EQ(0, m_objController.setParameter(KEY_BRIGHTNESS, 33, true));
     });
     EXPECT_EQ(33, isp_sim::value(KEY_BRIGHTNESS));
 }
