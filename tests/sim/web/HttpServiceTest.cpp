@@ -93,10 +93,10 @@ protected:
                 auto pStream = std::make_shared<CountingStream>(m_bStreamEnd, m_nTicks);
                 std::lock_guard<std::mutex> guard(m_streamMutex);
                 m_vecStreams.push_back(pStream);
-                if (p_stRequest.strPath == "/slow")
-                    std::this_thread::sleep_for(std::chrono::milliseconds(600));
                 return vtsim::HttpReply{200, "text/plain", "", pStream};
             }
+            if (p_stRequest.strPath == "/slow")
+                std::this_thread::sleep_for(std::chrono::milliseconds(600));
             return vtsim::HttpReply{200, "text/plain",
                                     p_stRequest.strMethod + " " + p_stRequest.strPath + " " +
                                         std::to_string(p_stRequest.strBody.size()),
