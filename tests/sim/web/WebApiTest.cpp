@@ -301,6 +301,36 @@ TEST_F(WebApiTest, EveryFieldIsCheckedBeforeTheDeviceIsAsked)
                 stText.strBody);
 }
 
+TEST_F(WebApiTest, TheServersOwnRefusalsAreJsonLinesToo)
+{
+    std::string strArguments;
+    for (int i = 0; i < 300; ++i)
+        strArguments += (i == 0 ? "?a" : "&a") + std::to_string(i);
+    const struct {
+        const char* pszCase;
+        std::string strRequest;
+        int nStatus;
+        std::string strError;
+    } kCases[] = {
+        {"300 query parameters", "GET /api/status" + strArguments + " HTTP/1.1\r\n\r\n", 414,
+         "the query has more than 64 parameters"},
+        {"a length that is no number", "POST /api/flush HTTP/1.1\r\nContent-Length: 2x\r\n\r\n{}", 400,
+         "Content-Length must be a decimal number"},
+        {"headers just beyond 16 KiB",
+         "GET /api/status HTTP/1.1\r\nX-A: " + std::string(16384, 'a') + "\r\n\r\n", 431,
+         "larger than 16384 bytes"},
+        {"a version to come", "GET /api/status HTTP/3.0\r\n\r\n", 505, "HTTP/3.0 is not served"},
+        {"no request at all", "\x16\x03\x01 hello\r\n\r\n", 400, "does not begin with a method"},
+    };
+    for (const auto& c : kCases) {
+        simtest::HttpConnection objConnection(s_pServer->port());
+        objConnection.write(c.strRequest);
+        simtest::HttpAnswer stAnswer = objConnection.read(5);
+        EXPECT_EQ("application/json", stAnswer.header("Content-Type")) << c.pszCase;
+        expectError(c.pszCase, c.nStatus, c.strError, stAnswer.nStatus, stAnswer.strBody);
+    }
+}
+
 TEST_F(WebApiTest, TheStyleIsTheAdaptedOneAsTabsOfControls)
 {
     Answer stStyle = get("/api/style");
