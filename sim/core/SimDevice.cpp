@@ -628,7 +628,18 @@ RtcsyncRun SimDevice::rtcsync(RtcChip p_eChip, const std::string& p_strChipTime)
     return stRun;
 }
 
-std::string SimDevice::takeLibraryOutput() { return m_pConsole ? m_pConsole->take() : std::string(); }
+std::string SimDevice::takeLibraryOutput()
+{
+    if (!m_pConsole)
+        return std::string();
+    uint64_t nDropped = 0;
+    std::string strText = m_pConsole->take(&nDropped);
+    if (nDropped == 0)
+        return strText;
+    return "(" + std::to_string(nDropped) +
+           " bytes of the library's prints before these were dropped: " + "nobody took them in time)\n" +
+           strText;
+}
 
 FILE* SimDevice::terminal() const { return m_pConsole ? m_pConsole->terminal() : stdout; }
 

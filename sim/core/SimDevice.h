@@ -238,7 +238,8 @@ public:
     const RtcsyncRun* lastRtcsync() const { return m_pLastRtcsync.get(); }
 
     std::vector<SimEvent> takeEvents() { return m_objEvents.take(); }
-    // What the library printed since the last call (empty without capture).
+    // What the library printed since the last call (empty without capture),
+    // after a line that says how much was dropped untaken, if any was.
     std::string takeLibraryOutput();
     // The simulator's own output: the terminal, also with capture.
     FILE* terminal() const;
