@@ -68,6 +68,19 @@ bool holdsValues(const std::vector<KeyVal>& p_vecFile, const std::vector<KeyVal>
     return true;
 }
 
+// What an operation changed is told once it is over, however it ended,
+// and outside the device's locks.
+class Told {
+public:
+    explicit Told(SimDevice& p_objDevice) : m_objDevice(p_objDevice) {}
+    ~Told() { m_objDevice.changed(); }
+    Told(const Told&) = delete;
+    Told& operator=(const Told&) = delete;
+
+private:
+    SimDevice& m_objDevice;
+};
+
 }  // namespace
 
 SimDevice::SimDevice(const SimOptions& p_stOptions)
@@ -86,7 +99,11 @@ SimDevice::SimDevice(const SimOptions& p_stOptions)
 
 SimDevice::~SimDevice()
 {
-    m_bWatching = false;
+    {
+        std::lock_guard<std::mutex> guard(m_passMutex);
+        m_bWatching = false;
+    }
+    m_objPassOver.notify_all();
     if (m_objWatcher.joinable())
         m_objWatcher.join();
     // The thread's pass in progress ends before uinit returns; later passes
@@ -96,6 +113,8 @@ SimDevice::~SimDevice()
         m_stOptions.pTrace->phase("uinit");
     if (m_bInited)
         m_pController->uinit();
+    // The sensor thread has ended: nothing calls the listener any more.
+    RuntimeControl::setWaitListener(nullptr, nullptr);
     m_pController.reset();
     if (m_stOptions.pTrace != nullptr)
         m_stOptions.pTrace->end();
@@ -166,6 +185,7 @@ void SimDevice::start(const SimOptions& p_stOptions)
         return;
     }
     m_bWatching = true;
+    RuntimeControl::setWaitListener(&SimDevice::onThreadWait, this);
     m_objWatcher = std::thread([this] { watchSchemes(); });
 }
 
@@ -200,12 +220,28 @@ void SimDevice::reportSwitch(int p_nScheme)
     recordSwitch(p_nScheme, true);
 }
 
+void SimDevice::onThreadWait(void* p_pDevice)
+{
+    SimDevice& objDevice = *static_cast<SimDevice*>(p_pDevice);
+    {
+        std::lock_guard<std::mutex> guard(objDevice.m_passMutex);
+        objDevice.m_bPassOver = true;
+    }
+    objDevice.m_objPassOver.notify_one();
+}
+
 void SimDevice::watchSchemes()
 {
-    while (m_bWatching) {
-        // Several looks per pass of the sensor thread: no switch is missed.
-        double dPause = std::clamp(m_objClock.passSeconds() / 4, 0.001, 0.05);
-        std::this_thread::sleep_for(std::chrono::duration<double>(dPause));
+    for (;;) {
+        // The sensor thread switches only in its passes: one look after
+        // each, and none between.
+        {
+            std::unique_lock<std::mutex> lock(m_passMutex);
+            m_objPassOver.wait(lock, [this] { return m_bPassOver || !m_bWatching; });
+            if (!m_bWatching)
+                return;
+            m_bPassOver = false;
+        }
         std::lock_guard<std::mutex> guard(m_watchMutex);
         int nScheme = -1;
         m_pController->getParamScheme(nScheme);
@@ -281,6 +317,7 @@ int32_t SimDevice::readIsp(u32 p_nKey)
 
 void SimDevice::set(u32 p_nKey, int32_t p_nValue, bool p_bCache)
 {
+    Told stTold(*this);
     std::lock_guard<std::mutex> guard(m_valueMutex);
     checkValue(p_nKey, p_nValue, {});
     int nResult = m_pController->setParameter(static_cast<int>(p_nKey), p_nValue, p_bCache);
@@ -299,6 +336,7 @@ std::string SimDevice::getText(const std::string& p_strIds)
 
 void SimDevice::setText(const std::string& p_strText, bool p_bCache)
 {
+    Told stTold(*this);
     // The library scans the text the same way: what it would apply is
     // checked item by item before anything is applied, each item against
     // the values the items before it will have set.
@@ -336,6 +374,7 @@ std::vector<KeyVal> SimDevice::all()
 
 void SimDevice::restore(u32 p_nKey)
 {
+    Told stTold(*this);
     int nResult = m_pController->restore(static_cast<int>(p_nKey));
     if (nResult != SNS_SUCCESS)
         throw SimError("restore of " + m_objKeys.label(p_nKey) + " failed (result " +
@@ -345,6 +384,7 @@ void SimDevice::restore(u32 p_nKey)
 
 void SimDevice::restoreAeMode()
 {
+    Told stTold(*this);
     if (!m_pController->restoreAeMode())
         throw SimError("the ISP refused the stored exposure or focus mode");
 }
@@ -358,6 +398,7 @@ int SimDevice::scheme()
 
 void SimDevice::setScheme(int p_nScheme)
 {
+    Told stTold(*this);
     if (p_nScheme < 0 || static_cast<u32>(p_nScheme) > m_nSchemeSum)
         throw SimError("scheme " + std::to_string(p_nScheme) + " does not exist: 0.." +
                        std::to_string(static_cast<int64_t>(m_nSchemeSum) - 1) + " are the user schemes, " +
@@ -377,6 +418,7 @@ int SimDevice::mode()
 
 void SimDevice::setMode(int p_nMode)
 {
+    Told stTold(*this);
     if (p_nMode != 0 && p_nMode != 1)
         throw SimError("mode " + std::to_string(p_nMode) + " does not exist: 0 manual, 1 automatic");
     m_pController->setParamMode(p_nMode);
@@ -384,6 +426,7 @@ void SimDevice::setMode(int p_nMode)
 
 std::string SimDevice::flush()
 {
+    Told stTold(*this);
     // No front end changes a value between the save and its reading back.
     std::lock_guard<std::mutex> guard(m_valueMutex);
     int nScheme = -1;
@@ -414,6 +457,7 @@ std::string SimDevice::flush()
 
 void SimDevice::revert()
 {
+    Told stTold(*this);
     int nScheme = scheme();
     if (m_pController->resetToLastParameters())
         return;
@@ -435,6 +479,7 @@ void SimDevice::revert()
 
 void SimDevice::reset()
 {
+    Told stTold(*this);
     std::lock_guard<std::mutex> guard(m_watchMutex);
     bool bReset = m_pController->resetParameters();
     noteScheme();

@@ -15,6 +15,7 @@
 // Operations may be called from any thread.
 
 #include <atomic>
+#include <condition_variable>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -104,8 +105,8 @@ struct SchemeSummary {
     bool bUnsaved = false;  // the current scheme in memory differs from its file
 };
 
-// A change of the current scheme: by the sensor thread's clock (seen
-// within a quarter of its pass) or by an operation (setScheme, reset).
+// A change of the current scheme: by the sensor thread's clock (seen as
+// its pass ends) or by an operation (setScheme, reset).
 struct SchemeSwitch {
     bool bHappened = false;  // false: none since the start
     int nFrom = -1;
@@ -241,6 +242,16 @@ public:
     // What the library printed since the last call (empty without capture),
     // after a line that says how much was dropped untaken, if any was.
     std::string takeLibraryOutput();
+
+    // Told when something the front ends show may have changed: an event
+    // (a notification to the video module, a switch by the clock) and
+    // whatever a front end says it did
+    // (changed()), so that another front end waits for it instead of
+    // looking again and again.
+    ChangeSignal& changes() { return m_objChanges; }
+    void changed() { m_objChanges.publish(); }
+    // Told when the library printed; null without capture.
+    ChangeSignal* printed() { return m_pConsole ? &m_pConsole->printed() : nullptr; }
     // The simulator's own output: the terminal, also with capture.
     FILE* terminal() const;
     bool terminalIsTty() const;
@@ -255,6 +266,8 @@ private:
     // it.
     void checkValue(u32 p_nKey, int32_t p_nValue, const std::map<u32, int32_t>& p_mapEarlier);
     void watchSchemes();
+    // The sensor thread begins a wait: its pass is over (the runtime's wait listener).
+    static void onThreadWait(void* p_pDevice);
     // A switch the sensor thread made, as an event; the caller holds m_watchMutex.
     void reportSwitch(int p_nScheme);
     // A test device: back once the sensor thread waits for its next pass.
@@ -266,7 +279,8 @@ private:
 
     SimOptions m_stOptions;
     std::unique_ptr<LibraryConsole> m_pConsole;
-    EventQueue m_objEvents;
+    ChangeSignal m_objChanges;
+    EventQueue m_objEvents{m_objChanges};
     VideoMonitor m_objVideo;
     DeviceClock m_objClock;
     StartInfo m_stStart;
@@ -291,6 +305,11 @@ private:
     SchemeSwitch m_stLastSwitch;
     std::atomic<bool> m_bWatching{false};
     std::thread m_objWatcher;
+    // The watcher looks once the sensor thread's pass is over: guards
+    // m_bPassOver, which the sensor thread raises and the watcher lowers.
+    std::mutex m_passMutex;
+    std::condition_variable m_objPassOver;
+    bool m_bPassOver = false;
 };
 
 }  // namespace vtsim

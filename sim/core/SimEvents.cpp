@@ -60,6 +60,7 @@ void EventQueue::push(const SimEvent& p_stEvent)
     }
     if (m_fnTap)
         m_fnTap(p_stEvent);
+    m_objChanges.publish();
 }
 
 bool EventQueue::lastVideo(int p_nKey, int& p_nValue)

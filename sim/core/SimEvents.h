@@ -56,6 +56,8 @@ struct SimEvent {
 
 class EventQueue {
 public:
+    // p_objChanges is told of every event pushed.
+    explicit EventQueue(ChangeSignal& p_objChanges) : m_objChanges(p_objChanges) {}
     void push(const SimEvent& p_stEvent);
     std::vector<SimEvent> take();
     // The value of the last notification of the ISP command p_nKey; false
@@ -70,6 +72,7 @@ private:
     std::deque<SimEvent> m_queEvents;
     std::map<int, int> m_mapLastVideo;
     std::function<void(const SimEvent&)> m_fnTap;
+    ChangeSignal& m_objChanges;
 };
 
 // The host's video stream module: accepts every notification and queues it.

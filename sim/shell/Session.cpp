@@ -72,6 +72,11 @@ void Session::run(const std::vector<std::string>& p_vecWords)
     bool bKeepsLast = pCommand->pfnRun == cmd::console;
     if (m_pObserver != nullptr)
         m_pObserver->before(p_vecWords);
+    // Whatever the command did, a page open on the device learns it at once.
+    struct Told {
+        SimDevice& objDevice;
+        ~Told() { objDevice.changed(); }
+    } stTold{m_objDevice};
     try {
         pCommand->pfnRun(*this, objArgs);
     } catch (const SimError& e) {

@@ -28,6 +28,7 @@ using ApiQuery = std::vector<std::pair<std::string, std::string>>;
 class WebApi {
 public:
     explicit WebApi(SimDevice& p_objDevice) : m_objDevice(p_objDevice) {}
+    SimDevice& device() { return m_objDevice; }
 
     // A request below /api/: 404 for a path no route has, 405 for a route
     // of the other method.

@@ -192,11 +192,14 @@ HttpReply WebServer::answer(const HttpRequest& p_stRequest)
     if (!p_stRequest.strBody.empty() && !isJson(p_stRequest.header("Content-Type")))
         return errorReply(415, "the body must be application/json");
     try {
+        uint64_t nIspBefore = m_objApi.ispTotal();
         ApiReply stApi = m_objApi.call(p_stRequest.strMethod, p_stRequest.strPath, p_stRequest.vecQuery,
                                        p_stRequest.strBody);
-        // Every open page learns at once what this one changed.
-        if (p_stRequest.strMethod != "GET" && p_stRequest.strMethod != "HEAD")
-            m_objFeed.poke();
+        // Every open page, and the shell, learn at once what this one changed
+        // (a reading may have asked the ISP too).
+        if ((p_stRequest.strMethod != "GET" && p_stRequest.strMethod != "HEAD") ||
+            m_objApi.ispTotal() != nIspBefore)
+            m_objApi.device().changed();
         return jsonReply(stApi.nStatus, stApi.strBody);
     } catch (const std::exception& e) {
         return errorReply(500, e.what());

@@ -11,10 +11,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
+#include <iterator>
+#include <sstream>
 #include <thread>
+#include <vector>
 
 #include "ChildProgram.h"
 #include "DeviceSandbox.h"
@@ -139,6 +144,41 @@ TEST(VtsimServe, ATestDeviceServedKeepsItsClockStill)
     std::string strBefore = deviceTime(nPort);
     std::this_thread::sleep_for(std::chrono::milliseconds(1200));
     EXPECT_EQ(strBefore, deviceTime(nPort));
+    EXPECT_EQ(0, endServing(nChild));
+}
+
+// The CPU time a process has used, in seconds.
+double cpuSeconds(pid_t p_nPid)
+{
+    std::string strStat = vt::readFile("/proc/" + std::to_string(p_nPid) + "/stat");
+    // The fields after the name in parentheses, which may hold blanks.
+    std::istringstream objFields(strStat.substr(strStat.rfind(')') + 2));
+    std::vector<std::string> vecFields{std::istream_iterator<std::string>(objFields), {}};
+    if (vecFields.size() < 13)
+        return -1;
+    return static_cast<double>(atoll(vecFields[11].c_str()) + atoll(vecFields[12].c_str())) /
+           static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+TEST(VtsimServe, AnIdleServeUsesNoCpuBetweenEvents)
+{
+    // At the camera's pace: a pass of the sensor thread a second.
+    vt::clearDevice();
+    auto [nChild, nPort] = startServing({});
+    ASSERT_LT(0, nPort) << vt::readFile(kOut);
+    // A page open, with its stream and a kept-alive connection.
+    simtest::HttpConnection objFeed(nPort);
+    objFeed.write(simtest::requestText(nPort, "GET", "/api/events"));
+    EXPECT_NE(std::string::npos, objFeed.readSome(0.5).find("event: parameters"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    double dBefore = cpuSeconds(nChild);
+    std::this_thread::sleep_for(std::chrono::seconds(5));
+    double dIdle = cpuSeconds(nChild) - dBefore;
+    printf("CPU time of an idle serve with a page open: %.3f s in 5 s\n", dIdle);
+    // Five passes of the sensor thread and the looks after them, far below
+    // one clock tick each.
+    EXPECT_LE(dIdle, 0.05) << "an idle serve works between events";
+    EXPECT_EQ("", objFeed.readSome(0.1)) << "news while nothing happened";
     EXPECT_EQ(0, endServing(nChild));
 }
 
