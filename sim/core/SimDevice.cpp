@@ -479,8 +479,20 @@ void SimDevice::revert()
 
 void SimDevice::reset()
 {
-    Told stTold(*this);
     std::lock_guard<std::mutex> guard(m_watchMutex);
+    struct Running {
+        SimDevice& objDevice;
+        explicit Running(SimDevice& p_objDevice) : objDevice(p_objDevice)
+        {
+            objDevice.m_bResetting = true;
+            objDevice.changed();
+        }
+        ~Running()
+        {
+            objDevice.m_bResetting = false;
+            objDevice.changed();
+        }
+    } stRunning(*this);
     bool bReset = m_pController->resetParameters();
     noteScheme();
     // The new sensor thread's first passes do not wait while the reset runs.

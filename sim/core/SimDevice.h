@@ -163,6 +163,9 @@ public:
     void revert();
     // Throws when the factory set did not reach the flash whole.
     void reset();
+    // True while a factory reset runs: the library answers nothing until
+    // it is over, so front ends answer from what they last read.
+    bool resetting() const { return m_bResetting; }
     std::vector<KeyVal> records(const SchemeSource& p_stSource);
     // Looking without touching the ISP: the current scheme's values as the
     // library stores them (no correction pass), with the scheme they are
@@ -244,8 +247,8 @@ public:
     std::string takeLibraryOutput();
 
     // Told when something the front ends show may have changed: an event
-    // (a notification to the video module, a switch by the clock) and
-    // whatever a front end says it did
+    // (a notification to the video module, a switch by the clock), the
+    // start and end of a reset, and whatever a front end says it did
     // (changed()), so that another front end waits for it instead of
     // looking again and again.
     ChangeSignal& changes() { return m_objChanges; }
@@ -310,6 +313,7 @@ private:
     std::mutex m_passMutex;
     std::condition_variable m_objPassOver;
     bool m_bPassOver = false;
+    std::atomic<bool> m_bResetting{false};
 };
 
 }  // namespace vtsim

@@ -250,7 +250,29 @@ ApiReply WebApi::call(const std::string& p_strMethod, const std::string& p_strPa
     }
 }
 
+std::string WebApi::reading(const std::string& p_strName, const std::function<std::string()>& p_fnRead)
+{
+    if (m_objDevice.resetting()) {
+        std::lock_guard<std::mutex> guard(m_lastMutex);
+        auto it = m_mapLast.find(p_strName);
+        if (it != m_mapLast.end()) {
+            json objStored = json::parse(it->second);
+            objStored["resetting"] = true;
+            return text(objStored);
+        }
+    }
+    std::string strText = p_fnRead();
+    std::lock_guard<std::mutex> guard(m_lastMutex);
+    m_mapLast[p_strName] = strText;
+    return strText;
+}
+
 std::string WebApi::style(Input&)
+{
+    return reading("style", [this] { return styleText(); });
+}
+
+std::string WebApi::styleText()
 {
     StylePage stPage;
     if (!parseStylePage(m_objDevice.uiStyle(), stPage))
@@ -268,11 +290,19 @@ std::string WebApi::style(Input&)
     return text({{"tabs", objTabs}});
 }
 
-std::string WebApi::styleXml(Input&) { return text({{"xml", m_objDevice.uiStyle()}}); }
+std::string WebApi::styleXml(Input&)
+{
+    return reading("style/xml", [this] { return text({{"xml", m_objDevice.uiStyle()}}); });
+}
 
 std::string WebApi::parameters(Input&) { return parametersText(true); }
 
 std::string WebApi::parametersText(bool p_bLibraryRead)
+{
+    return reading("parameters", [this, p_bLibraryRead] { return readParameters(p_bLibraryRead); });
+}
+
+std::string WebApi::readParameters(bool p_bLibraryRead)
 {
     int nScheme = m_objDevice.scheme();
     json objRecords = json::array();
@@ -290,6 +320,13 @@ std::string WebApi::parameter(Input& p_objInput)
     u32 nKey = static_cast<u32>(p_objInput.integer("key", 0, UINT32_MAX, "0..4294967295"));
     if (m_objDevice.keys().byKey(nKey) == nullptr)
         badRequest("unknown key " + std::to_string(nKey) + ": the key-command table has no such key");
+    if (m_objDevice.resetting()) {
+        json objStored = json::parse(parametersText(false));
+        for (const json& objRecord : objStored["parameters"])
+            if (objRecord["key"] == nKey)
+                return text(
+                    {{"key", nKey}, {"value", objRecord["value"]}, {"stored", true}, {"resetting", true}});
+    }
     Reading stReading = m_objDevice.get(nKey);
     return text({{"key", nKey}, {"value", stReading.nValue}, {"stored", stReading.bStored}});
 }
@@ -389,6 +426,11 @@ std::string WebApi::status(Input&) { return statusText(); }
 
 std::string WebApi::statusText()
 {
+    return reading("status", [this] { return readStatus(); });
+}
+
+std::string WebApi::readStatus()
+{
     DeviceStatus stStatus = m_objDevice.status();
     SchemeSwitch stSwitch = m_objDevice.lastSwitch();
     json objSwitch = nullptr;
@@ -404,7 +446,8 @@ std::string WebApi::statusText()
                  {"mode", stStatus.nMode},
                  {"deviceTime", formatTime(stStatus.stTime)},
                  {"clock", stStatus.strClock},
-                 {"lastSwitch", objSwitch}});
+                 {"lastSwitch", objSwitch},
+                 {"resetting", false}});
 }
 
 std::string WebApi::schemes(Input&) { return schemesText(); }
@@ -412,6 +455,11 @@ std::string WebApi::schemes(Input&) { return schemesText(); }
 // The windows the clock judges: the current scheme's as it is in memory
 // (an unsaved window counts at once), the others' as their files hold them.
 std::string WebApi::schemesText()
+{
+    return reading("schemes", [this] { return readSchemes(); });
+}
+
+std::string WebApi::readSchemes()
 {
     int nCurrent = m_objDevice.scheme();
     json objSchemes = json::array();
@@ -439,7 +487,10 @@ std::string WebApi::schemesText()
     return text({{"current", nCurrent}, {"mode", m_objDevice.mode()}, {"schemes", objSchemes}});
 }
 
-std::string WebApi::version(Input&) { return text({{"version", m_objDevice.cameraVersion()}}); }
+std::string WebApi::version(Input&)
+{
+    return reading("version", [this] { return text({{"version", m_objDevice.cameraVersion()}}); });
+}
 
 std::string WebApi::ispLog(Input& p_objInput)
 {

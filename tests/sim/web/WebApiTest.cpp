@@ -7,14 +7,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <map>
+#include <thread>
 
 #include <nlohmann/json.hpp>
 
 #include "DeviceSandbox.h"
 #include "FolderFault.h"
 #include "HttpClient.h"
+#include "RuntimeControl.h"
 #include "SimDevice.h"
 #include "TestDevice.h"
 #include "WebServer.h"
@@ -577,6 +580,39 @@ TEST_F(WebApiTest, ChangesMadeElsewhereArePushedToThePageWithWhatIsUnsaved)
     json objResent = objAgain.waitFor("isp", [](const json&) { return true; });
     ASSERT_TRUE(objResent.is_object());
     EXPECT_EQ(nIsp + 1, objResent["calls"][0]["seq"]);
+}
+
+TEST_F(WebApiTest, ReadsDuringAResetAnswerAtOnceFromWhatWasReadLast)
+{
+    ASSERT_EQ(200, post("/api/mode", R"({"mode":0})").nStatus);
+    json objBefore = get("/api/parameters").objJson;
+    EXPECT_EQ(false, get("/api/status").objJson["resetting"]);
+    // Waits of a camera: the reset stops a sensor thread in its second's wait.
+    RuntimeControl::setWaitScale(1.0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    std::atomic<int> nReset{0};
+    std::thread objReset([&] { nReset = post("/api/reset").nStatus; });
+    for (int i = 0; i < 400 && !s_pDevice->resetting(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(s_pDevice->resetting()) << "no reset seen";
+    auto objStart = std::chrono::steady_clock::now();
+    Answer stStatus = get("/api/status");
+    Answer stParameters = get("/api/parameters");
+    Answer stOne = get("/api/parameter?key=34");
+    double dTaken = std::chrono::duration<double>(std::chrono::steady_clock::now() - objStart).count();
+    bool bStillResetting = s_pDevice->resetting();
+    objReset.join();
+    RuntimeControl::setWaitScale(0.01);
+    ASSERT_TRUE(bStillResetting) << "the reset was over before the reads: they prove nothing";
+    EXPECT_LT(dTaken, 0.3) << "the reads waited for the reset";
+    EXPECT_EQ(true, stStatus.objJson["resetting"]) << stStatus.strBody;
+    EXPECT_EQ(true, stParameters.objJson["resetting"]);
+    EXPECT_EQ(objBefore["parameters"], stParameters.objJson["parameters"]) << "not what was read last";
+    EXPECT_EQ(true, stOne.objJson["resetting"]) << stOne.strBody;
+    EXPECT_EQ(valueIn(objBefore, kBrightness), stOne.objJson["value"]);
+    EXPECT_EQ(200, nReset.load());
+    EXPECT_EQ(false, get("/api/status").objJson["resetting"]) << "the reset is over";
+    ASSERT_EQ(200, post("/api/mode", R"({"mode":1})").nStatus);
 }
 
 TEST_F(WebApiTest, SaveRevertAndResetSayDoneOnlyWhenTheFilesHoldIt)
