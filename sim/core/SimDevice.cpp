@@ -458,9 +458,13 @@ std::string SimDevice::flush()
 void SimDevice::revert()
 {
     Told stTold(*this);
+    // No front end changes a value between the revert and its check.
+    std::lock_guard<std::mutex> guard(m_valueMutex);
     int nScheme = scheme();
-    if (m_pController->resetToLastParameters())
+    if (m_pController->resetToLastParameters()) {
+        holdsItsFile("the revert reported success");
         return;
+    }
     std::string strFile = schemeFile(nScheme);
     SchemeFileState stFile = inspectSchemeFile(strFile);
     std::vector<u32> vecOrder = m_objKeys.factoryOrder();
@@ -479,6 +483,9 @@ void SimDevice::revert()
 
 void SimDevice::reset()
 {
+    // Values first, then switches: no front end changes a value between the
+    // reset and its check.
+    std::lock_guard<std::mutex> valueGuard(m_valueMutex);
     std::lock_guard<std::mutex> guard(m_watchMutex);
     struct Running {
         SimDevice& objDevice;
@@ -501,6 +508,18 @@ void SimDevice::reset()
     if (!bReset)
         throw SimError("the factory settings did not reach the flash: the scheme files or the version file "
                        "could not be written (schemes shows what the files hold)");
+    holdsItsFile("the factory reset reported success");
+}
+
+void SimDevice::holdsItsFile(const std::string& p_strDone)
+{
+    int nScheme = scheme();
+    if (nScheme < 0 || static_cast<u32>(nScheme) >= m_nSchemeSum)
+        return;
+    size_t nDiffer = unsavedKeys().size();
+    if (nDiffer != 0)
+        throw SimError(p_strDone + ", but " + schemeFile(nScheme) + " does not hold what scheme " +
+                       std::to_string(nScheme) + " holds: " + std::to_string(nDiffer) + " values differ");
 }
 
 std::vector<KeyVal> SimDevice::currentRecords(int& p_nScheme)

@@ -159,9 +159,11 @@ public:
     // read back, does not hold the scheme's values.
     std::string flush();
     // Throws when nothing was reverted (the file missing, damaged, or of
-    // other keys) or the ISP refused a value.
+    // other keys), the ISP refused a value, or the scheme, read back before
+    // anyone could change it again, does not hold what its file holds.
     void revert();
-    // Throws when the factory set did not reach the flash whole.
+    // Throws when the factory set did not reach the flash whole, or the
+    // current scheme does not hold what its file holds once it did.
     void reset();
     // True while a factory reset runs: the library answers nothing until
     // it is over, so front ends answer from what they last read.
@@ -275,6 +277,9 @@ private:
     void reportSwitch(int p_nScheme);
     // A test device: back once the sensor thread waits for its next pass.
     void settleSteppedThread();
+    // Throws SimError unless the current scheme holds what its file holds:
+    // p_strDone says what was done. The caller holds m_valueMutex.
+    void holdsItsFile(const std::string& p_strDone);
     // Held by the operations that switch schemes themselves, so that the
     // watcher reports only the switches the sensor thread makes.
     void noteScheme();
@@ -295,14 +300,14 @@ private:
 
     // Makes a value's check and its setting one step, so that two front ends
     // setting an offset and its limit at once cannot both pass the check;
-    // taken by set and setText around both, and by flush around the save and
-    // its reading back (no value changes in between), before the controller
-    // lock.
+    // taken by set and setText around both, and by flush, revert and reset
+    // around the operation and its reading back (no value changes in
+    // between), before m_watchMutex and the controller lock.
     std::mutex m_valueMutex;
 
     // Guards m_nSeenScheme and m_stLastSwitch; taken by the watcher around
     // each look and by the operations that switch, around their call
-    // (before the controller lock, never after).
+    // (before the controller lock, never after; after m_valueMutex, in reset).
     std::mutex m_watchMutex;
     int m_nSeenScheme = -1;
     SchemeSwitch m_stLastSwitch;

@@ -346,24 +346,14 @@ std::string WebApi::setParameter(Input& p_objInput)
                  {"stored", isUserScheme(nScheme, m_objDevice.schemeSum())}});
 }
 
-void WebApi::checkSaved(const std::string& p_strDone)
-{
-    int nScheme = m_objDevice.scheme();
-    if (!isUserScheme(nScheme, m_objDevice.schemeSum()))
-        return;
-    size_t nDiffer = m_objDevice.unsavedKeys().size();
-    if (nDiffer != 0)
-        throw SimError(p_strDone + ", but " + schemeFile(nScheme) + " does not hold what scheme " +
-                       std::to_string(nScheme) + " holds: " + std::to_string(nDiffer) + " values differ");
-}
-
 // Each says done only once the file holds what it should: the library
-// may have printed its failure and gone on.
+// may have printed its failure and gone on. The device compares the file
+// with what it saved (flush), or the scheme with its file (revert, reset),
+// before any other front end can change a value again; what others set
+// since is no failure of this one.
 std::string WebApi::flush(Input&)
 {
     std::string strFile = m_objDevice.flush();
-    if (!strFile.empty())
-        checkSaved("flush reported success");
     return text(
         {{"scheme", m_objDevice.scheme()}, {"file", strFile.empty() ? json(nullptr) : json(strFile)}});
 }
@@ -373,7 +363,6 @@ std::string WebApi::revert(Input&)
     int nScheme = m_objDevice.scheme();
     bool bHasFile = isUserScheme(nScheme, m_objDevice.schemeSum());
     m_objDevice.revert();
-    checkSaved("the revert reported success");
     return text({{"scheme", nScheme}, {"file", bHasFile ? json(schemeFile(nScheme)) : json(nullptr)}});
 }
 
@@ -399,7 +388,6 @@ std::string WebApi::reset(Input&)
             throw SimError("the factory reset did not write " + strFile + " whole: it holds " +
                            std::to_string(vecSaved.size()) + " of " + std::to_string(nRecords) + " values");
     }
-    checkSaved("the factory reset reported success");
     return text({{"scheme", m_objDevice.scheme()}, {"mode", m_objDevice.mode()}});
 }
 

@@ -77,9 +77,6 @@ private:
     std::string readParameters(bool p_bLibraryRead);
     std::string readStatus();
     std::string readSchemes();
-    // Throws SimError unless the current scheme's file holds what the
-    // scheme holds in memory: p_strDone says what was done.
-    void checkSaved(const std::string& p_strDone);
     // A reading of the device, or during a reset the last one of that name.
     std::string reading(const std::string& p_strName, const std::function<std::string()>& p_fnRead);
 

@@ -615,6 +615,31 @@ TEST_F(WebApiTest, ReadsDuringAResetAnswerAtOnceFromWhatWasReadLast)
     ASSERT_EQ(200, post("/api/mode", R"({"mode":1})").nStatus);
 }
 
+TEST_F(WebApiTest, ASaveAmongManyWritersSaysSavedWhenItSaved)
+{
+    // Others change the scheme between the save and its answer: the file
+    // is judged by what was saved, not by a store that moved on since.
+    std::atomic<bool> bDone{false};
+    std::vector<std::thread> vecWriters;
+    for (int i = 0; i < 8; ++i)
+        vecWriters.emplace_back([&, i] {
+            for (int n = 0; !bDone; ++n)
+                post("/api/parameter", "{\"key\":34,\"value\":" + std::to_string((i * 7 + n) % 101) + "}");
+        });
+    std::vector<std::string> vecRefused;
+    for (int i = 0; i < 30; ++i) {
+        Answer stFlush = post("/api/flush");
+        if (stFlush.nStatus != 200)
+            vecRefused.push_back(stFlush.strBody);
+    }
+    bDone = true;
+    for (std::thread& objWriter : vecWriters)
+        objWriter.join();
+    EXPECT_TRUE(vecRefused.empty()) << vecRefused.size() << " of 30 saves refused, the first: "
+                                    << (vecRefused.empty() ? "" : vecRefused[0]);
+    ASSERT_EQ(200, post("/api/flush").nStatus);
+}
+
 TEST_F(WebApiTest, SaveRevertAndResetSayDoneOnlyWhenTheFilesHoldIt)
 {
     const std::string strDir = "/mnt/mtd/code/config_file";
