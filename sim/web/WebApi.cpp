@@ -139,6 +139,17 @@ public:
 
     bool has(const char* p_pszName) const { return m_objFields.contains(p_pszName); }
 
+    // A text field.
+    std::string textField(const char* p_pszName)
+    {
+        if (!has(p_pszName))
+            badRequest("missing " + kind() + " '" + p_pszName + "'");
+        const json& objValue = m_objFields[p_pszName];
+        if (!objValue.is_string())
+            badRequest(kind() + " '" + p_pszName + "' must be a text, not " + shown(text(objValue)));
+        return objValue.get<std::string>();
+    }
+
     // A whole number within [p_nMin, p_nMax]; p_strRange says which in the
     // message ("0 (manual) or 1 (automatic)").
     int64_t integer(const char* p_pszName, int64_t p_nMin, int64_t p_nMax, const std::string& p_strRange)
@@ -198,7 +209,7 @@ const WebApi::Route WebApi::kRoutes[] = {
     {"GET", "/api/style/xml", "", &WebApi::styleXml},
     {"GET", "/api/parameters", "", &WebApi::parameters},
     {"GET", "/api/parameter", "key", &WebApi::parameter},
-    {"POST", "/api/parameter", "key value", &WebApi::setParameter},
+    {"POST", "/api/parameter", "key value text", &WebApi::setParameter},
     {"POST", "/api/flush", "", &WebApi::flush},
     {"POST", "/api/revert", "", &WebApi::revert},
     {"POST", "/api/reset", "", &WebApi::reset},
@@ -337,7 +348,12 @@ std::string WebApi::setParameter(Input& p_objInput)
     const KeyInfo* pKey = m_objDevice.keys().byKey(nKey);
     if (pKey == nullptr || !pKey->bInStyle)
         badRequest("key " + std::to_string(nKey) + " is not a parameter of the settings page");
-    int32_t nValue = static_cast<int32_t>(p_objInput.integer("value", INT32_MIN, INT32_MAX, "32 bits"));
+    // A number as a control gives it, or the text a person typed.
+    if (p_objInput.has("value") && p_objInput.has("text"))
+        badRequest("give field 'value', a number, or field 'text', the value as typed, not both");
+    int32_t nValue = p_objInput.has("text")
+                         ? typedValue(m_objDevice.keys(), nKey, p_objInput.textField("text"))
+                         : static_cast<int32_t>(p_objInput.integer("value", INT32_MIN, INT32_MAX, "32 bits"));
     m_objDevice.set(nKey, nValue, true);
     int nScheme = m_objDevice.scheme();
     return text({{"key", nKey},
