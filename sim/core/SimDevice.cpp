@@ -13,6 +13,7 @@
 #include "ModuleConfigureParser.h"
 #include "RuntimeControl.h"
 #include "SensorKeyVal.h"
+#include "SensorKeys.h"
 #include "SystemInfoParser.h"
 #include "TextParse.h"
 #include "ValueRules.h"
@@ -28,17 +29,6 @@ constexpr LocalTimeRecord kSteppedStart = {2026, 1, 4, 1, 0, 0, 0, 0};
 // A pass of the sensor thread takes milliseconds; only a thread that hangs
 // takes this long, in real seconds.
 constexpr double kPassTimeout = 60;
-
-// Why flush refused a window, by its code.
-std::string windowRefusal(int p_nCode)
-{
-    switch (p_nCode) {
-    case 505: return "its start is after 24:00";
-    case 506: return "its end is after 24:00";
-    case 507: return "its start is not before its end";
-    default: return "";
-    }
-}
 
 bool sameRecords(const std::vector<KeyVal>& p_vecA, const std::vector<KeyVal>& p_vecB)
 {
@@ -68,20 +58,28 @@ bool holdsValues(const std::vector<KeyVal>& p_vecFile, const std::vector<KeyVal>
     return true;
 }
 
+}  // namespace
+
 // What an operation changed is told once it is over, however it ended,
-// and outside the device's locks.
-class Told {
+// and outside the device's locks; the window it may have changed is kept.
+class SimDevice::Told {
 public:
     explicit Told(SimDevice& p_objDevice) : m_objDevice(p_objDevice) {}
-    ~Told() { m_objDevice.changed(); }
+    ~Told()
+    {
+        try {
+            m_objDevice.noteWindow();
+        } catch (const std::exception&) {
+            // dayPlan reads that scheme's file instead.
+        }
+        m_objDevice.changed();
+    }
     Told(const Told&) = delete;
     Told& operator=(const Told&) = delete;
 
 private:
     SimDevice& m_objDevice;
 };
-
-}  // namespace
 
 SimDevice::SimDevice(const SimOptions& p_stOptions)
     : m_stOptions(p_stOptions),
@@ -501,6 +499,11 @@ void SimDevice::reset()
         }
     } stRunning(*this);
     bool bReset = m_pController->resetParameters();
+    {
+        // Every scheme is as its file holds it again.
+        std::lock_guard<std::mutex> memoryGuard(m_memoryMutex);
+        m_mapMemoryWindows.clear();
+    }
     noteScheme();
     // The new sensor thread's first passes do not wait while the reset runs.
     if (stepped())
@@ -593,15 +596,103 @@ DayPlan SimDevice::dayPlan(const std::vector<SchemeSummary>& p_vecSchemes)
     for (const SchemeSummary& stScheme : p_vecSchemes) {
         SchemeWindow stWindow = stScheme.stSaved;
         bool bKnown = stScheme.strProblem.empty();
-        // The clock goes by memory: the current scheme's unsaved window counts.
+        // The clock goes by memory: an unsaved window counts.
         if (stScheme.bCurrent) {
             int nScheme = -1;
             bKnown = windowOf(currentRecords(nScheme), stWindow);
+        } else {
+            std::lock_guard<std::mutex> guard(m_memoryMutex);
+            auto it = m_mapMemoryWindows.find(stScheme.nScheme);
+            if (it != m_mapMemoryWindows.end()) {
+                stWindow = it->second;
+                bKnown = true;
+            }
         }
         stPlan.windows.push_back(stWindow);
         stPlan.known.push_back(bKnown);
     }
     return stPlan;
+}
+
+bool SimDevice::windowFromMemory(int p_nScheme)
+{
+    if (p_nScheme == scheme())
+        return true;
+    std::lock_guard<std::mutex> guard(m_memoryMutex);
+    return m_mapMemoryWindows.count(p_nScheme) != 0;
+}
+
+void SimDevice::noteWindow()
+{
+    int nScheme = scheme();
+    if (nScheme < 0 || static_cast<u32>(nScheme) >= m_nSchemeSum)
+        return;
+    std::vector<KeyVal> vecWindow;
+    for (u32 nKey = KEY_SCHEME_ENABLE; nKey <= KEY_SCHEME_END_MIN; ++nKey) {
+        int nValue = 0;
+        if (!m_pController->getParameter(static_cast<int>(nKey), nValue))
+            return;
+        vecWindow.push_back({nKey, static_cast<u32>(nValue)});
+    }
+    SchemeWindow stWindow;
+    // A switch in between would have mixed two schemes.
+    if (scheme() != nScheme || !windowOf(vecWindow, stWindow))
+        return;
+    std::lock_guard<std::mutex> guard(m_memoryMutex);
+    m_mapMemoryWindows[nScheme] = stWindow;
+}
+
+void SimDevice::setWindow(const SchemeWindow& p_stWindow, bool p_bCheckOnly)
+{
+    std::unique_ptr<Told> pTold(p_bCheckOnly ? nullptr : new Told(*this));
+    std::lock_guard<std::mutex> guard(m_valueMutex);
+    const KeyVal vecWindow[] = {{KEY_SCHEME_ENABLE, p_stWindow.bEnabled ? 1u : 0u},
+                                {KEY_SCHEME_START_HOUR, p_stWindow.nStartHour},
+                                {KEY_SCHEME_START_MIN, p_stWindow.nStartMinute},
+                                {KEY_SCHEME_END_HOUR, p_stWindow.nEndHour},
+                                {KEY_SCHEME_END_MIN, p_stWindow.nEndMinute}};
+    std::map<u32, int32_t> mapEarlier;
+    for (const KeyVal& stItem : vecWindow) {
+        checkValue(stItem.key, static_cast<int32_t>(stItem.value), mapEarlier);
+        mapEarlier[stItem.key] = static_cast<int32_t>(stItem.value);
+    }
+    std::string strWindow = windowText(p_stWindow);
+    int nCode = checkSchemeWindow(vecWindow);
+    if (nCode != 0)
+        throw ValueRefused("the window " + strWindow + " is refused (" + std::to_string(nCode) +
+                           "): " + windowRefusal(nCode));
+    int nScheme = scheme();
+    if (nScheme < 0 || static_cast<u32>(nScheme) >= m_nSchemeSum)
+        throw SimError("scheme " + std::to_string(nScheme) +
+                       " is the factory default, which has no window: switch to a user scheme first");
+    if (mode() == 1) {
+        DayPlan stPlan = dayPlan(schemeSummaries());
+        stPlan.windows[static_cast<size_t>(nScheme)] = p_stWindow;
+        stPlan.known[static_cast<size_t>(nScheme)] = true;
+        LocalTimeRecord stNow = m_objClock.now();
+        int nSelected = schemeAt(stPlan, stNow.hour, stNow.minute);
+        if (nSelected != nScheme) {
+            char szNow[8];
+            snprintf(szNow, sizeof(szNow), "%02u:%02u", static_cast<unsigned>(stNow.hour % 100),
+                     static_cast<unsigned>(stNow.minute % 100));
+            std::string strWhy = !p_stWindow.bEnabled ? "scheme " + std::to_string(nScheme) + " would be off"
+                                 : nSelected < nScheme
+                                     ? "scheme " + std::to_string(nSelected) + ", a lower one, holds " + szNow
+                                     : strWindow + " does not hold " + szNow;
+            throw SimError("in automatic mode the clock would switch from scheme " + std::to_string(nScheme) +
+                           " to scheme " + std::to_string(nSelected) + " at once (" + strWhy +
+                           "): choose Manual first, or a window that holds the device time");
+        }
+    }
+    if (p_bCheckOnly)
+        return;
+    std::string strText;
+    for (const KeyVal& stItem : vecWindow)
+        strText += "(" + std::to_string(stItem.key) + "," + std::to_string(stItem.value) + ")";
+    int nResult = m_pController->setParameters(strText, true);
+    if (nResult != SNS_SUCCESS)
+        throw SimError("the library refused the window " + strWindow + " (result " + std::to_string(nResult) +
+                       ")");
 }
 
 std::vector<KeyVal> SimDevice::records(const SchemeSource& p_stSource)

@@ -178,7 +178,20 @@ public:
     std::vector<KeyVal> currentRecords(int& p_nScheme);
     std::vector<u32> unsavedKeys();
     std::vector<SchemeSummary> schemeSummaries();
+    // The windows the clock goes by, from memory as the library holds them:
+    // the current scheme's, and another's as it was when it was current
+    // last (a window set then and not saved counts); a scheme not current
+    // since the start or the last reset, as its file holds it.
     DayPlan dayPlan(const std::vector<SchemeSummary>& p_vecSchemes);
+    // Whether dayPlan has scheme p_nScheme's window from memory.
+    bool windowFromMemory(int p_nScheme);
+
+    // The current scheme's time window set as one change (p_bCheckOnly:
+    // only judged). Throws ValueRefused for a value a key may not take or
+    // a window flush would refuse (505, 506, 507), SimError when the current
+    // scheme is the factory default, which has no window, or when in
+    // automatic mode the clock would at once leave the scheme with it.
+    void setWindow(const SchemeWindow& p_stWindow, bool p_bCheckOnly);
 
     std::string uiStyle();
     std::string languageText(int p_nLanguageId);
@@ -265,6 +278,7 @@ public:
     ISensorController& controller() { return *m_pController; }
 
 private:
+    class Told;
     void start(const SimOptions& p_stOptions);
     // Throws ValueRefused unless a front end may set the key to the value
     // (ValueRules.h); p_mapEarlier: the values of the same request before
@@ -283,6 +297,8 @@ private:
     // Held by the operations that switch schemes themselves, so that the
     // watcher reports only the switches the sensor thread makes.
     void noteScheme();
+    // Keeps the current scheme's window as memory holds it, for dayPlan.
+    void noteWindow();
     void recordSwitch(int p_nTo, bool p_bByClock);
 
     SimOptions m_stOptions;
@@ -319,6 +335,11 @@ private:
     std::condition_variable m_objPassOver;
     bool m_bPassOver = false;
     std::atomic<bool> m_bResetting{false};
+    // Guards m_mapMemoryWindows: the window of each scheme as memory held it
+    // when it was current last, kept by the operations that change values
+    // and read by dayPlan; cleared by a reset, which reads the files again.
+    std::mutex m_memoryMutex;
+    std::map<int, SchemeWindow> m_mapMemoryWindows;
 };
 
 }  // namespace vtsim

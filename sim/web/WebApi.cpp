@@ -12,6 +12,7 @@
 #include "JsonBody.h"
 #include "StylePage.h"
 #include "TextParse.h"
+#include "SensorKeys.h"
 #include "UiLabels.h"
 #include "ValueRules.h"
 
@@ -150,6 +151,15 @@ public:
         return objValue.get<std::string>();
     }
 
+    // A value of key p_nKey: a whole number of 32 bits, or in a body a text
+    // as a person typed it, read by the shell's rule (typedValue).
+    int32_t value(const char* p_pszName, const KeyCatalog& p_objKeys, u32 p_nKey)
+    {
+        if (m_bBody && has(p_pszName) && m_objFields[p_pszName].is_string())
+            return typedValue(p_objKeys, p_nKey, m_objFields[p_pszName].get<std::string>());
+        return static_cast<int32_t>(integer(p_pszName, INT32_MIN, INT32_MAX, "32 bits"));
+    }
+
     // A whole number within [p_nMin, p_nMax]; p_strRange says which in the
     // message ("0 (manual) or 1 (automatic)").
     int64_t integer(const char* p_pszName, int64_t p_nMin, int64_t p_nMax, const std::string& p_strRange)
@@ -210,6 +220,7 @@ const WebApi::Route WebApi::kRoutes[] = {
     {"GET", "/api/parameters", "", &WebApi::parameters},
     {"GET", "/api/parameter", "key", &WebApi::parameter},
     {"POST", "/api/parameter", "key value text", &WebApi::setParameter},
+    {"POST", "/api/window", "enable startHour startMinute endHour endMinute check", &WebApi::setWindow},
     {"POST", "/api/flush", "", &WebApi::flush},
     {"POST", "/api/revert", "", &WebApi::revert},
     {"POST", "/api/reset", "", &WebApi::reset},
@@ -407,6 +418,25 @@ std::string WebApi::reset(Input&)
     return text({{"scheme", m_objDevice.scheme()}, {"mode", m_objDevice.mode()}});
 }
 
+std::string WebApi::setWindow(Input& p_objInput)
+{
+    const KeyCatalog& objKeys = m_objDevice.keys();
+    SchemeWindow stWindow;
+    stWindow.bEnabled = p_objInput.value("enable", objKeys, KEY_SCHEME_ENABLE) != 0;
+    stWindow.nStartHour = static_cast<u32>(p_objInput.value("startHour", objKeys, KEY_SCHEME_START_HOUR));
+    stWindow.nStartMinute = static_cast<u32>(p_objInput.value("startMinute", objKeys, KEY_SCHEME_START_MIN));
+    stWindow.nEndHour = static_cast<u32>(p_objInput.value("endHour", objKeys, KEY_SCHEME_END_HOUR));
+    stWindow.nEndMinute = static_cast<u32>(p_objInput.value("endMinute", objKeys, KEY_SCHEME_END_MIN));
+    bool bCheck =
+        p_objInput.has("check") && p_objInput.integer("check", 0, 1, "0 (set) or 1 (only judge)") == 1;
+    m_objDevice.setWindow(stWindow, bCheck);
+    int nScheme = m_objDevice.scheme();
+    return text({{"scheme", nScheme},
+                 {"window", windowText(stWindow)},
+                 {"enabled", stWindow.bEnabled},
+                 {"set", !bCheck}});
+}
+
 std::string WebApi::setScheme(Input& p_objInput)
 {
     u32 nSum = m_objDevice.schemeSum();
@@ -456,8 +486,8 @@ std::string WebApi::readStatus()
 
 std::string WebApi::schemes(Input&) { return schemesText(); }
 
-// The windows the clock judges: the current scheme's as it is in memory
-// (an unsaved window counts at once), the others' as their files hold them.
+// The windows the clock judges, as memory holds them (an unsaved window
+// counts at once; SimDevice::dayPlan), and the day they make.
 std::string WebApi::schemesText()
 {
     return reading("schemes", [this] { return readSchemes(); });
@@ -466,29 +496,33 @@ std::string WebApi::schemesText()
 std::string WebApi::readSchemes()
 {
     int nCurrent = m_objDevice.scheme();
+    std::vector<SchemeSummary> vecSummaries = m_objDevice.schemeSummaries();
+    DayPlan stPlan = m_objDevice.dayPlan(vecSummaries);
     json objSchemes = json::array();
-    for (u32 i = 0; i < m_objDevice.schemeSum(); ++i) {
+    for (size_t i = 0; i < stPlan.windows.size(); ++i) {
         int nScheme = static_cast<int>(i);
-        std::vector<KeyVal> vecRecords;
-        std::string strFrom = nScheme == nCurrent ? "memory" : "file";
-        try {
-            int nRead = nScheme;
-            vecRecords =
-                nScheme == nCurrent ? m_objDevice.currentRecords(nRead) : readSchemeFile(schemeFile(nScheme));
-        } catch (const SimError&) {
-            strFrom = "none";
-        }
-        json objScheme = {{"scheme", nScheme}, {"from", strFrom}};
-        if (vecRecords.size() >= 5) {
-            objScheme["enabled"] = vecRecords[0].value != 0;
-            objScheme["start"] = {static_cast<int32_t>(vecRecords[1].value),
-                                  static_cast<int32_t>(vecRecords[2].value)};
-            objScheme["end"] = {static_cast<int32_t>(vecRecords[3].value),
-                                static_cast<int32_t>(vecRecords[4].value)};
+        json objScheme = {{"scheme", nScheme}};
+        if (!stPlan.known[i]) {
+            objScheme["from"] = "none";
+        } else {
+            const SchemeWindow& stWindow = stPlan.windows[i];
+            objScheme["from"] = m_objDevice.windowFromMemory(nScheme) ? "memory" : "file";
+            objScheme["enabled"] = stWindow.bEnabled;
+            objScheme["start"] = {static_cast<int32_t>(stWindow.nStartHour),
+                                  static_cast<int32_t>(stWindow.nStartMinute)};
+            objScheme["end"] = {static_cast<int32_t>(stWindow.nEndHour),
+                                static_cast<int32_t>(stWindow.nEndMinute)};
         }
         objSchemes.push_back(objScheme);
     }
-    return text({{"current", nCurrent}, {"mode", m_objDevice.mode()}, {"schemes", objSchemes}});
+    // The stretches of the day as the clock selects the schemes, drawn by
+    // the page as they are: the rule is the core's alone.
+    json objDay = json::array();
+    for (const DayRun& stRun : dayRuns(stPlan))
+        objDay.push_back(
+            {{"scheme", stRun.nScheme}, {"start", stRun.nStartMinute}, {"end", stRun.nEndMinute}});
+    return text(
+        {{"current", nCurrent}, {"mode", m_objDevice.mode()}, {"schemes", objSchemes}, {"day", objDay}});
 }
 
 std::string WebApi::version(Input&)

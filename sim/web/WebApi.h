@@ -64,6 +64,7 @@ private:
     std::string parameters(Input&);
     std::string parameter(Input&);
     std::string setParameter(Input&);
+    std::string setWindow(Input&);
     std::string flush(Input&);
     std::string revert(Input&);
     std::string reset(Input&);

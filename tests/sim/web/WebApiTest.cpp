@@ -569,9 +569,13 @@ TEST_F(WebApiTest, ChangesMadeElsewhereArePushedToThePageWithWhatIsUnsaved)
     EXPECT_EQ(19u, objStatus["lastSwitch"]["deviceTime"].get<std::string>().size());
     json objSchemes = objFeed.waitFor("schemes", [](const json& p_obj) { return p_obj["current"] == 2; });
     ASSERT_TRUE(objSchemes.is_object());
-    EXPECT_EQ(json::parse(R"({"scheme":0,"from":"file","enabled":true,"start":[0,0],"end":[24,0]})"),
+    // Scheme 0's window as memory holds it, where it was set last; scheme 3's
+    // as its file holds it, since it was not current since the start.
+    EXPECT_EQ(json::parse(R"({"scheme":0,"from":"memory","enabled":true,"start":[0,0],"end":[24,0]})"),
               objSchemes["schemes"][0]);
     EXPECT_EQ("memory", objSchemes["schemes"][2]["from"]);
+    EXPECT_EQ("file", objSchemes["schemes"][3]["from"]);
+    EXPECT_EQ(json::parse(R"([{"scheme":0,"start":0,"end":1440}])"), objSchemes["day"]);
     ASSERT_EQ(200, post("/api/scheme", R"({"scheme":0})").nStatus);
     ASSERT_EQ(200, post("/api/mode", R"({"mode":1})").nStatus);
 
@@ -580,6 +584,74 @@ TEST_F(WebApiTest, ChangesMadeElsewhereArePushedToThePageWithWhatIsUnsaved)
     json objResent = objAgain.waitFor("isp", [](const json&) { return true; });
     ASSERT_TRUE(objResent.is_object());
     EXPECT_EQ(nIsp + 1, objResent["calls"][0]["seq"]);
+}
+
+TEST_F(WebApiTest, AWindowIsSetAsOneChangeOnlyWhenTheCameraTakesIt)
+{
+    // Noon, automatic mode, scheme 0 the whole day: the shipped start.
+    s_pDevice->clock().freezeAt({2026, 12, 1, 21, 12, 0, 0, 0});
+    ASSERT_EQ(200, post("/api/mode", R"({"mode":1})").nStatus);
+    ASSERT_EQ(200, post("/api/scheme", R"({"scheme":0})").nStatus);
+    ASSERT_EQ(200, post("/api/flush").nStatus);
+    auto window = [](const char* p_pszStartHour, const char* p_pszEndHour,
+                     const std::string& p_strMore = "") {
+        return std::string("{\"enable\":1,\"startHour\":\"") + p_pszStartHour +
+               "\",\"startMinute\":\"0\",\"endHour\":\"" + p_pszEndHour + "\",\"endMinute\":0" + p_strMore +
+               "}";
+    };
+    const struct {
+        const char* pszCase;
+        std::string strBody;
+        int nStatus;
+        std::string strError;
+    } kRefused[] = {
+        {"across midnight", window("22", "6"), 400,
+         "the window 22:00-06:00 is refused (507): its start is not before its end"},
+        {"an hour past the field's range", window("25", "24"), 400,
+         "value 25 is outside the range of KEY_SCHEME_START_HOUR: 0..23"},
+        {"an hour as the shell refuses it", window("1e1", "24"), 400,
+         "value '1e1' is not a decimal number (the camera's texts are decimal)"},
+        {"a window the clock would leave at once", window("13", "24"), 409,
+         "in automatic mode the clock would switch from scheme 0 to scheme 4 at once (13:00-24:00 does not "
+         "hold "
+         "12:00): choose Manual first, or a window that holds the device time"},
+        {"the scheme off", "{\"enable\":0,\"startHour\":0,\"startMinute\":0,\"endHour\":24,\"endMinute\":0}",
+         409, "(scheme 0 would be off)"},
+    };
+    json objBefore = get("/api/parameters").objJson;
+    uint64_t nIsp = ispTotal();
+    for (const auto& c : kRefused) {
+        Answer stAnswer = post("/api/window", c.strBody);
+        expectError(c.pszCase, c.nStatus, c.strError, stAnswer.nStatus, stAnswer.strBody);
+    }
+    EXPECT_TRUE(ispCallsAfter(nIsp).empty()) << "a window never reaches the ISP";
+    EXPECT_EQ(objBefore["parameters"], get("/api/parameters").objJson["parameters"])
+        << "a refused window was set";
+    EXPECT_EQ(0, get("/api/status").objJson["scheme"]);
+
+    // Judged only, then set: the five values at once, not saved yet.
+    Answer stJudged = post("/api/window", window("6", "24", ",\"check\":1"));
+    EXPECT_EQ(json::parse(R"({"scheme":0,"window":"06:00-24:00","enabled":true,"set":false})"),
+              stJudged.objJson);
+    EXPECT_EQ(0, stored(8001));
+    Answer stSet = post("/api/window", window("6", "24"));
+    EXPECT_EQ(json::parse(R"({"scheme":0,"window":"06:00-24:00","enabled":true,"set":true})"), stSet.objJson);
+    EXPECT_EQ(6, stored(8001));
+    json objParameters = get("/api/parameters").objJson;
+    EXPECT_TRUE(isUnsaved(objParameters, 8001));
+    EXPECT_EQ(json::parse(R"([{"scheme":4,"start":0,"end":360},{"scheme":0,"start":360,"end":1440}])"),
+              get("/api/schemes").objJson["day"]);
+
+    // The factory default scheme has no window.
+    ASSERT_EQ(200, post("/api/mode", R"({"mode":0})").nStatus);
+    ASSERT_EQ(200, post("/api/scheme", R"({"scheme":4})").nStatus);
+    Answer stDefault = post("/api/window", window("0", "24"));
+    expectError("the default scheme", 409, "the factory default, which has no window", stDefault.nStatus,
+                stDefault.strBody);
+    ASSERT_EQ(200, post("/api/scheme", R"({"scheme":0})").nStatus);
+    ASSERT_EQ(200, post("/api/revert").nStatus);
+    ASSERT_EQ(200, post("/api/mode", R"({"mode":1})").nStatus);
+    s_pDevice->clock().useReal();
 }
 
 TEST_F(WebApiTest, ReadsDuringAResetAnswerAtOnceFromWhatWasReadLast)
