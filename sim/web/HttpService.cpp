@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <strings.h>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
@@ -586,6 +587,9 @@ struct HttpService::Impl {
                 close(nFd);
                 continue;
             }
+            // An answer goes out whole as soon as it is written.
+            int nOn = 1;
+            setsockopt(nFd, IPPROTO_TCP, TCP_NODELAY, &nOn, sizeof(nOn));
             auto pConnection = std::make_unique<Connection>();
             pConnection->nId = ++nLastId;
             pConnection->nFd = nFd;
