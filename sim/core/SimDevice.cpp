@@ -278,6 +278,7 @@ DeviceStatus SimDevice::status()
     stStatus.nSchemeSum = m_nSchemeSum;
     stStatus.stTime = m_objClock.now();
     stStatus.strClock = m_objClock.describe();
+    stStatus.dClockRate = m_objClock.rate();
     return stStatus;
 }
 

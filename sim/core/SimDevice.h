@@ -72,6 +72,7 @@ struct DeviceStatus {
     u32 nSchemeSum = 0;
     LocalTimeRecord stTime{};
     std::string strClock;
+    double dClockRate = 0;  // device seconds per real second (DeviceClock::rate)
 };
 
 struct Reading {

@@ -480,6 +480,7 @@ std::string WebApi::readStatus()
                  {"mode", stStatus.nMode},
                  {"deviceTime", formatTime(stStatus.stTime)},
                  {"clock", stStatus.strClock},
+                 {"clockRate", stStatus.dClockRate},
                  {"lastSwitch", objSwitch},
                  {"resetting", false}});
 }
