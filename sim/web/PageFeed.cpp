@@ -121,12 +121,6 @@ void PageFeed::close()
     wakeAll();
 }
 
-int PageFeed::listeners()
-{
-    std::lock_guard<std::mutex> guard(m_mutex);
-    return m_nListeners;
-}
-
 void PageFeed::wakeAll()
 {
     std::vector<std::function<void()>> vecWakes;

@@ -42,12 +42,8 @@ public:
 
     // A page's stream, which has seen the ISP calls up to p_nIspSeen.
     std::shared_ptr<HttpStream> subscribe(uint64_t p_nIspSeen);
-    // Look now (the device changed).
-    void poke();
     // Every stream ends at its next call, and is woken for it.
     void close();
-    // The streams not yet ended and let go.
-    int listeners();
 
     class Stream;
 
@@ -61,6 +57,8 @@ private:
         std::string strError;  // the device's refusal to tell, if any
     };
 
+    // Look now: the device changed.
+    void poke();
     void look();
     Snapshot take();
     // Calls every stream's wake function; without the lock, since waking
