@@ -28,6 +28,9 @@ const state = {
   schemes: null,
   ispSeen: 0,
   window: null,  // the window being edited: key -> value or typed text; null when none is
+  // How many readings of each kind the feed pushed: a reading the page asked
+  // for itself is shown only when none came meanwhile, since it may be older.
+  pushed: { status: 0, parameters: 0 },
 };
 
 async function api(method, path, body) {
@@ -343,7 +346,17 @@ function serial(work) {
 }
 
 async function readParameters() {
-  showParameters(await api('GET', '/api/parameters'));
+  const pushed = state.pushed.parameters;
+  const answer = await api('GET', '/api/parameters');
+  if (state.pushed.parameters === pushed)
+    showParameters(answer);
+}
+
+async function readStatus() {
+  const pushed = state.pushed.status;
+  const answer = await api('GET', '/api/status');
+  if (state.pushed.status === pushed)
+    showStatus(answer);
 }
 
 // A control was changed: a window's field joins the window being edited,
@@ -641,7 +654,7 @@ function wireToolbar() {
     operation('Factory reset', async () => {
       const answer = await api('POST', '/api/reset');
       dropWindow();
-      showStatus(await api('GET', '/api/status'));
+      await readStatus();
       await readParameters();
       return `factory reset: scheme ${answer.scheme}, mode ${answer.mode === 1 ? 'automatic' : 'manual'}`;
     });
@@ -649,14 +662,14 @@ function wireToolbar() {
   document.getElementById('scheme-apply').addEventListener('click', () => operation('Scheme', async () => {
     const scheme = Number(document.getElementById('scheme-select').value);
     const answer = await api('POST', '/api/scheme', { scheme });
-    showStatus(await api('GET', '/api/status'));
+    await readStatus();
     await readParameters();
     return `switched to scheme ${schemeName(answer.scheme)}`;
   }));
   for (const [id, mode] of [['mode-auto', 1], ['mode-manual', 0]])
     document.getElementById(id).addEventListener('click', () => operation('Mode', async () => {
       const answer = await api('POST', '/api/mode', { mode });
-      showStatus(await api('GET', '/api/status'));
+      await readStatus();
       return `mode ${answer.mode === 1 ? 'automatic: the clock selects the scheme' : 'manual'}`;
     }));
   const toggle = document.getElementById('isp-toggle');
@@ -681,8 +694,14 @@ function wireToolbar() {
 function listen() {
   const events = new EventSource(`/api/events?since=${state.ispSeen}`);
   const on = (name, show) => events.addEventListener(name, event => show(JSON.parse(event.data)));
-  on('status', showStatus);
-  on('parameters', answer => serial(() => showParameters(answer)));
+  on('status', answer => {
+    ++state.pushed.status;
+    showStatus(answer);
+  });
+  on('parameters', answer => {
+    ++state.pushed.parameters;
+    serial(() => showParameters(answer));
+  });
   on('schemes', answer => { state.schemes = answer; drawDay(); });
   on('isp', answer => showCalls(answer, true));
   on('trouble', answer => say(`the simulator could not tell: ${answer.error}`, 'error'));
