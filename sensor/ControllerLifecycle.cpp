@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <new>
 
 #include "ControllerLayout.h"
@@ -44,9 +45,29 @@ ISensorController::~ISensorController()
 {
     if (m_pSensorThread == nullptr)
         return;
-    m_pSensorThread->stop();
+    raiseFlag(uniniting_flag);
+    endSensorThread("~ISensorController");
     delete m_pSensorThread;
     m_pSensorThread = nullptr;
+}
+
+/*
+ * Ends the sensor thread for uinit or the destructor: passes switch nothing
+ * once uniniting_flag is raised; the pass under way, if any, ends with what
+ * it delivers. That may wait on the video module's callback, so a callback
+ * that waits for a lock the caller holds is reported after a few seconds
+ * (VideoStreamModule.h states the rule), and waited for further. The
+ * result of the stop is given; it stops the thread only after its pass.
+ */
+bool ISensorController::endSensorThread(const char* p_szCaller)
+{
+    // A pass that tested the flag before it was raised holds this lock and
+    // has counted itself as under way.
+    {
+        std::lock_guard<std::mutex> schemeLock(schemeTableMutex());
+    }
+    VideoNotices::awaitPassEnd(p_szCaller);
+    return m_pSensorThread->stop();
 }
 
 /*
@@ -56,6 +77,7 @@ ISensorController::~ISensorController()
  */
 bool ISensorController::allocSchemeTable()
 {
+    SNS_REPORTS_AS("init");
     unsigned long long nSchemes = static_cast<unsigned long long>(g_stSysConf.nSchemeSum) + 1;
     unsigned long long nRecords = nSchemes * m_nKeyValSum;
     bool bFits = nSchemes <= SIZE_MAX / sizeof(KeyVal*) && nRecords <= SIZE_MAX / sizeof(KeyVal);
@@ -77,13 +99,14 @@ bool ISensorController::allocSchemeTable()
  * factory values, scheme 0 enabled and the others disabled. Records a file
  * does not supply (short, unreadable, or not a scheme file of this library)
  * keep the factory values. The temporary file of a save cut short is
- * removed first.
+ * removed first. False when scheme 0 could be neither read nor created.
  */
-void ISensorController::loadUserSchemes()
+bool ISensorController::loadUserSchemes()
 {
     u32 nSchemeSum = g_stSysConf.nSchemeSum;
     KeyVal* pDefault = m_ppUserKeyVal[nSchemeSum];
     char szFileName[SNS_FILE_NAME_SIZE] = {0};
+    bool bSchemeZero = true;
     removeLeftoverSave(SNS_VERSION_FILE);
     for (u32 i = 0; i < nSchemeSum; ++i) {
         snprintf(szFileName, sizeof(szFileName), SNS_PARAM_FILE_FORMAT, static_cast<int>(i));
@@ -98,33 +121,11 @@ void ISensorController::loadUserSchemes()
             }
         }
         memcpy(static_cast<void*>(m_ppUserKeyVal[i]), pDefault, sizeof(KeyVal) * m_nKeyValSum);
-        schemeFromFile(szFileName, m_ppUserKeyVal[i], pDefault, m_nKeyValSum);
+        int nRecords = schemeFromFile(szFileName, m_ppUserKeyVal[i], pDefault, m_nKeyValSum);
+        if (i == 0)
+            bSchemeZero = nRecords >= 0;
     }
-}
-
-/*
- * The controller lock, taken with the sensor thread stopped. A pass of the
- * thread may be telling the video module, which may call an operation that
- * waits for this lock, so the thread is stopped before the lock is taken;
- * if a reset on another thread started it again meanwhile, once more. On
- * the sensor thread itself (a reset the module asks for from inside a
- * pass) nothing is stopped: no other pass can run.
- */
-ISensorController::ResetLock::ResetLock(ISensorController& p_objController, const char* file, int line)
-    : m_notices(p_objController)
-{
-    if (insideSchemePass()) {
-        m_locker.emplace(p_objController.m_mutex, file, line);
-        return;
-    }
-    for (;;) {
-        u32 nStarts = threadStarts();
-        p_objController.m_pSensorThread->stop();
-        m_locker.emplace(p_objController.m_mutex, file, line);
-        if (threadStarts() == nStarts)
-            return;
-        m_locker.reset();
-    }
+    return bSchemeZero;
 }
 
 // Between a completed init and uinit: the scheme table exists and is whole.
@@ -176,20 +177,29 @@ bool ISensorController::init(const ModuleConfigure& p_objModuleConfigure)
     ispRecord().reset(m_pFctKeyVal, m_nKeyValSum, flagSet(resetting_flag));
 
     // A version file written by another library, or none, means the saved
-    // schemes do not fit this parameter set: they are rebuilt below.
+    // schemes do not fit this parameter set: they are rebuilt below. Within
+    // a factory reset the reset itself has just removed the version file and
+    // every saved scheme, so there is nothing to warn of nor to remove.
     u32 nLocalVersion = 0;
     bool bVersionRead = getVersion(&nLocalVersion) == 0;
     if (!bVersionRead)
         nLocalVersion = 0;
-    if (!bVersionRead || nLocalVersion != m_nVersion) {
+    if (!flagSet(resetting_flag) && (!bVersionRead || nLocalVersion != m_nVersion)) {
         SNS_WARN("check the sensor version,   local(%u) --> libvistune.so(%u), source the cmd: rm -rf "
                  "/mnt/mtd/code/config*/sensor*\n",
                  nLocalVersion, m_nVersion);
         removeSavedSchemes();
     }
 
-    if (bTable)
-        loadUserSchemes();
+    // Without scheme 0 (a file of foreign bytes or a folder in its place, a
+    // flash that takes no file) the clock selects the default scheme, which
+    // stores nothing: the host's sets would be lost at every start. Said
+    // once here; flush refuses meanwhile.
+    bool bSchemeZero = !bTable || loadUserSchemes();
+    noteSchemeZeroLost(!bSchemeZero);
+    SNS_ASSERT_TEXT("SNS_SUCCESS == keyValFromFile(szFileName, m_ppUserKeyVal[0], m_nKeyValSum)", bSchemeZero,
+                    "file_name(/mnt/mtd/code/config_file/sensor0.cfg): scheme 0 can be neither read nor "
+                    "created; the default scheme is in force and nothing set can be saved\n");
     SNS_ASSERT(SNS_SUCCESS == setVersion(m_nVersion), "m_nVersion(%d)\n", m_nVersion);
 
     buildKeyCmdMap();
@@ -197,10 +207,9 @@ bool ISensorController::init(const ModuleConfigure& p_objModuleConfigure)
     SNS_ASSERT(NULL != m_pstKeyValTmp, "m_nKeyValSum(%d)\n", m_nKeyValSum);
 
     sensorThread();
-    if (!insideSchemePass()) {
+    // Within a reset the thread runs on; it is never stopped for one.
+    if (!insideSchemePass() && !OperationLock::insideReset())
         SNS_ASSERT(m_pSensorThread->start());
-        countThreadStart();
-    }
 
     lowerFlag(initing_flag);
     raiseFlag(inited_flag);
@@ -210,13 +219,15 @@ bool ISensorController::init(const ModuleConfigure& p_objModuleConfigure)
 
 /*
  * Stops the thread and releases what init built. inited_flag, the version,
- * the video module and the table's row count stay.
+ * the video module and the table's row count stay. Within a factory reset
+ * the thread runs on: the reset holds the scheme table lock, which keeps
+ * its passes away from what is released and rebuilt.
  */
 void ISensorController::uinit()
 {
     raiseFlag(uniniting_flag);
-    if (!insideSchemePass())
-        SNS_ASSERT(m_pSensorThread->stop());
+    if (!insideSchemePass() && !OperationLock::insideReset())
+        SNS_ASSERT_TEXT("m_pSensorThread->stop()", endSensorThread("uinit"));
 
     delete[] m_pstKeyValTmp;
     m_pstKeyValTmp = nullptr;

@@ -52,16 +52,28 @@ bool factorySetSaved(const KeyVal* p_pFactory, u32 p_nKeyValSum, u32 p_nSchemeSu
  * Saves the current user scheme to its file after checking its window:
  * 0, the window's refusal (505, 506, 507; nothing written), or -1 when the
  * save failed (the file keeps its old contents). The default scheme has no
- * file, and before init there is nothing to save: 0.
+ * file, and before init there is nothing to save: 0; but while the start
+ * found no scheme 0, the default scheme is in force for want of any user
+ * scheme, and what the host set there can never be saved: -1.
+ *
+ * A start keeps the saved schemes only when the version file vouches for
+ * them, so a save that leaves it missing or wrong (removed, of another
+ * version, a folder in its place) would be thrown away at the next start:
+ * the version file is written first where it does not hold this library's
+ * version, and flush fails, writing nothing, where it cannot be.
  */
 int ISensorController::flush()
 {
     OperationLock lock(*this, __FILE__, __LINE__);
     if (static_cast<u32>(m_nCurScheme) >= g_stSysConf.nSchemeSum || !isRunning())
-        return 0;
+        return isRunning() && schemeZeroLost() ? -1 : 0;
     int nCheck = paramCheck();
     if (nCheck != 0)
         return nCheck;
+    bool bVersion = SNS_SUCCESS == keepVersion(m_nVersion);
+    SNS_ASSERT_TEXT("SNS_SUCCESS == setVersion(m_nVersion)", bVersion, "m_nVersion(%d)\n", m_nVersion);
+    if (!bVersion)
+        return -1;
     char szFileName[SNS_FILE_NAME_SIZE] = {0};
     snprintf(szFileName, sizeof(szFileName), SNS_PARAM_FILE_FORMAT, m_nCurScheme);
     return keyValToFile(szFileName, m_ppUserKeyVal[m_nCurScheme], m_nKeyValSum);
@@ -137,6 +149,7 @@ bool ISensorController::resetToLastParameters()
  */
 ModuleConfigure ISensorController::restartConfigure()
 {
+    SNS_REPORTS_AS("resetParameters");
     ModuleConfigure objKept;
     objKept.setDetail(g_stSysConf.moduleConfig.detail);
     objKept.setModuleId(g_stSysConf.moduleConfig.moduleId);
@@ -158,22 +171,21 @@ ModuleConfigure ISensorController::restartConfigure()
  * Back to factory settings: the factory values go to the ISP, every saved
  * scheme is deleted, and the controller is released and brought up again,
  * which writes every scheme file afresh. Scheme 0 is current afterwards and
- * the mode automatic. The whole reset holds the controller lock. False
+ * the mode automatic. The whole reset holds the controller lock and the
+ * scheme table lock; the sensor thread keeps running, its passes held off
+ * by the latter, so the reset waits for no notification under way. False
  * before init, when there is nothing to reset, and when the factory set
  * did not reach the flash; a start after that, or after a reset cut short,
  * still rebuilds every scheme from the factory values.
  */
 bool ISensorController::resetParameters()
 {
-    ResetLock lock(*this, __FILE__, __LINE__);
+    OperationLock lock(*this, OperationLock::Reset, __FILE__, __LINE__);
     SNS_DEBUG("resetting\n");
     if (!isRunning())
         return false;
     BusyFlag resetting(*this, resetting_flag);
-    {
-        std::lock_guard<std::mutex> schemeLock(schemeTableMutex());
-        switch_to(static_cast<int>(g_stSysConf.nSchemeSum));
-    }
+    switch_to(static_cast<int>(g_stSysConf.nSchemeSum));
     // The version file goes first, for good: a start that finds none
     // rebuilds every scheme from the factory values, so a reset cut short
     // after this line, by a crash or a power cut, ends as a whole one at
@@ -181,15 +193,19 @@ bool ISensorController::resetParameters()
     bool bReset = SNS_SUCCESS == removeVersion();
     SNS_ASSERT_TEXT("SNS_SUCCESS == removeVersion()", bReset, "file_name(%s)\n", SNS_VERSION_FILE);
     removeSavedSchemes();
-    // Without the scheme table lock: stopping the thread waits for its pass.
     uinit();
     ModuleConfigure objModuleConfigure = restartConfigure();
     SNS_ASSERT(init(objModuleConfigure));
     bReset = bReset && factorySetSaved(m_pFctKeyVal, m_nKeyValSum, g_stSysConf.nSchemeSum, m_nVersion);
-    {
-        std::lock_guard<std::mutex> schemeLock(schemeTableMutex());
+    // Scheme 0 is current after a reset, and the ISP must hold it. After a
+    // whole reset it holds the factory values already and nothing is sent;
+    // after one that failed (a flash that kept the saved schemes, or took
+    // no new ones) the store holds what the files hold, and what of it
+    // differs from the factory values goes out now.
+    if (isSchemeIndex(0))
+        switch_to(0);
+    else
         m_nCurScheme = 0;
-    }
     resetting.lower();
     lock.deliver();
     return bReset;

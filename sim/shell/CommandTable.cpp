@@ -1,6 +1,8 @@
 // The command table: one row per command, in the order help lists them.
 // Usage words in capitals are arguments; KEY is a number or a KEY_ name.
 
+#include <strings.h>
+
 #include "Commands.h"
 
 namespace vtsim {
@@ -133,13 +135,14 @@ const std::vector<Command> kCommands = {
      "isp fail CMD set|get|any RESULT: the ISP refuses the command with RESULT from\n"
      "now on; isp heal: it refuses nothing again.",
      Complete::Words, "log clear set fail heal", cmd::isp},
-    {"rtcsync", "device", "rtcsync [valid|vlf|stuck|missing] [DATE TIME [WEEKDAY]]",
+    {"rtcsync", "device", "rtcsync [valid|vlf|stuck|frozen|missing] [DATE TIME [WEEKDAY]]",
      "run the real rtcsync against the simulated RTC",
      "The chip holds DATE TIME (default: the device time). valid: a running chip; vlf: its\n"
      "voltage-low flag is set (it is reset to 2000-01-01); stuck: the flag never clears;\n"
+     "frozen: the flag is set and the seconds take no write, so the reset fails;\n"
      "missing: no bus device. Shows what rtcsync printed, its exit status and the clock\n"
      "it asked for; the machine's clock is never set.",
-     Complete::Words, "valid vlf stuck missing", cmd::rtcsync},
+     Complete::Words, "valid vlf stuck frozen missing", cmd::rtcsync},
     {"console", "shell", "console [on|off|reports|last]", "what of the library's own prints is shown",
      "The library prints diagnostics on standard output. reports (default): shown when\n"
      "they hold an assertion failure, warning or error; on: always; off: never;\n"
@@ -180,9 +183,15 @@ const std::vector<Command> kCommands = {
      "Its exit status (-1 as the program says it, or 255 as the shell sees it) and,\n"
      "when given, the clock it asked for (none: it asked for none).",
      Complete::Nothing, "", cmd::expectRtcsync},
-    {"expect-error", "checks", "expect-error CMD...", "the command must fail",
-     "Runs CMD and shows its error; fails the script when CMD succeeds.", Complete::Commands, "",
-     cmd::expectError},
+    {"expect-error", "checks", "expect-error KIND|\"TEXT\" CMD...", "the command must fail so",
+     "Runs CMD and shows its error; fails the script unless CMD fails as said:\n"
+     "  refused      with a value the adapted style does not allow (set, set-text)\n"
+     "  unknown-key  with a key number the key-command table lacks\n"
+     "  failed       with any error of the camera or the command\n"
+     "  \"TEXT\"       with a message that holds TEXT (* stands for any text)\n"
+     "A mistake of the script (an unknown command or key name, a missing or extra\n"
+     "word, a value that is no number and no choice) is never the error expected.",
+     Complete::Words, "refused unknown-key failed", cmd::expectError},
     {"help", "shell", "help [COMMAND]", "the commands, or one of them", "", Complete::Commands, "",
      cmd::help},
     {"quit", "shell", "quit", "end the simulator (also exit, Ctrl-D)",
@@ -198,8 +207,10 @@ const std::vector<Command>& commandTable() { return kCommands; }
 
 const Command* findCommand(const std::string& p_strName)
 {
+    // Names are taken whatever their case, as key and choice names are:
+    // GET KEY_BRIGHTNESS is get key_brightness.
     for (const Command& stCommand : kCommands)
-        if (p_strName == stCommand.pszName)
+        if (strcasecmp(p_strName.c_str(), stCommand.pszName) == 0)
             return &stCommand;
     return nullptr;
 }
