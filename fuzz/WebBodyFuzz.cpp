@@ -44,6 +44,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* p_pData, size_t p_nSize)
     json objBody;
     try {
         objBody = vtsim::readJsonBody(strBody);
+        if (strBody.find('\0') != std::string::npos)
+            vtfuzz::fail("a body with a NUL byte was taken: what follows it was never read");
     } catch (const vtsim::BodyRefused& e) {
         if (std::string(e.what()).size() > 200)
             vtfuzz::fail("a refusal longer than one short line");

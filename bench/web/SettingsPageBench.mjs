@@ -6,7 +6,10 @@
 //     against the commands that read the same (style, status, version,
 //     all, isp log 100) on vtsim's standard input;
 //   setting round trip: a slider let go at a new brightness until the ISP
-//     call panel shows the call, against set KEY_BRIGHTNESS and isp log 1.
+//     call panel shows the call, against set KEY_BRIGHTNESS and isp log 1;
+//   a change in the shell: set KEY_BRIGHTNESS typed into vtsim until an
+//     open page shows the new value, against the same until the shell has
+//     answered it (the page is told by the device's change, not a poll).
 //
 // The two sides run alternately (page, shell, shell, page, ...), so both
 // see the same state of the machine. Prints, per pair, the median of each
@@ -113,6 +116,38 @@ try {
         if (!new RegExp(`\\b34 +KEY_BRIGHTNESS +SET +${value}\\b`).test(out))
           throw new Error(`the shell's ISP log lacks the call:\n${out}`);
       }),
+    },
+    {
+      name: 'settings page: shell change to open page',
+      prepare: () => page.locator('#tab-image').click(),
+      page: async () => {
+        const value = brightness = brightness === 40 ? 41 : 40;
+        // The page watches before the shell is told, so that nothing is missed.
+        await page.evaluate(to => {
+          const shown = document.getElementById('value-34');
+          window.vtsimSeen = new Promise(resolve => {
+            const observer = new MutationObserver(() => {
+              if (shown.textContent === String(to)) {
+                observer.disconnect();
+                resolve();
+              }
+            });
+            observer.observe(shown, { childList: true, characterData: true, subtree: true });
+          });
+        }, value);
+        return seconds(async () => {
+          sim.child.stdin.write(`set KEY_BRIGHTNESS ${value}\n`);
+          await page.evaluate(() => window.vtsimSeen);
+        });
+      },
+      shell: () => {
+        const value = brightness = brightness === 40 ? 41 : 40;
+        const from = sim.out.length;
+        return seconds(async () => {
+          sim.child.stdin.write(`set KEY_BRIGHTNESS ${value}\n`);
+          await sim.waitFor(new RegExp(`KEY_BRIGHTNESS \\(34\\) = ${value}\\b`), 20, from);
+        });
+      },
     },
   ];
   console.log(HEADER);

@@ -24,8 +24,11 @@ namespace isp_sim {
 // Matches every option in failOnce / failAlways.
 constexpr uint32_t kAnyOption = 0xffffffffu;
 
-// The call log keeps the most recent calls only.
-constexpr size_t kCallLogLimit = 65536;
+// The call log keeps the most recent calls only: enough for what any
+// command or page asks at once, few enough that a simulator serving a
+// page for days holds no more than a few megabytes of them (a range
+// answer is 276 bytes).
+constexpr size_t kCallLogLimit = 8192;
 
 // One ia_ioctrl call as the ISP saw it.
 struct VT_EXPORT Call {

@@ -35,4 +35,11 @@ public:
     // is held again, that is when the passes it let go are over; false when
     // one is not back within p_dTimeout real seconds.
     static bool releaseThreadWaits(double p_dTimeout);
+
+    // p_pfnListener(p_pContext) is called on a GThread's thread each time
+    // it begins a TavrinTime::wait (for a thread that waits once a pass,
+    // when a pass is over), so that an observer can look then instead of
+    // polling; null stops the calls. The listener must be quick and must
+    // not wait.
+    static void setWaitListener(void (*p_pfnListener)(void*), void* p_pContext);
 };

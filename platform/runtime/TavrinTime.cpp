@@ -24,6 +24,7 @@ long TavrinTime::getMicroseconds() const { return m_nMicroseconds; }
 
 void TavrinTime::wait(const TavrinTime& p_objSpan)
 {
+    thread_waits::waitBegins();
     if (thread_waits::heldWait())
         return;
     double dMicroseconds =

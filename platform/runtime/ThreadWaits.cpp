@@ -32,6 +32,20 @@ Holds& holds()
 
 thread_local const std::atomic<bool>* t_pStopRequested = nullptr;
 
+// The wait listener; its own lock, taken by the setter and by each wait of
+// a GThread around the call.
+struct WaitListener {
+    std::mutex mutex;
+    void (*pfnListener)(void*) = nullptr;
+    void* pContext = nullptr;
+};
+
+WaitListener& waitListener()
+{
+    static WaitListener s_listener;
+    return s_listener;
+}
+
 bool allHeld(const Holds& p_stHolds) { return p_stHolds.nHeldNow >= p_stHolds.nRunning; }
 
 bool waitAllHeld(std::unique_lock<std::mutex>& p_lock, double p_dTimeout)
@@ -93,7 +107,25 @@ bool heldWait()
     return true;
 }
 
+void waitBegins()
+{
+    if (t_pStopRequested == nullptr)
+        return;
+    WaitListener& stListener = waitListener();
+    std::lock_guard<std::mutex> guard(stListener.mutex);
+    if (stListener.pfnListener != nullptr)
+        stListener.pfnListener(stListener.pContext);
+}
+
 }  // namespace thread_waits
+
+void RuntimeControl::setWaitListener(void (*p_pfnListener)(void*), void* p_pContext)
+{
+    WaitListener& stListener = waitListener();
+    std::lock_guard<std::mutex> guard(stListener.mutex);
+    stListener.pfnListener = p_pfnListener;
+    stListener.pContext = p_pContext;
+}
 
 void RuntimeControl::holdThreadWaits(bool p_bHold)
 {

@@ -20,5 +20,7 @@ void stopRequested();
 // TavrinTime::wait: true when the wait was held (or, off a GThread's thread,
 // ended at once) and must not sleep; false when waits are not held.
 bool heldWait();
+// TavrinTime::wait, first: on a GThread's thread, the wait listener is told.
+void waitBegins();
 
 }  // namespace thread_waits

@@ -143,6 +143,14 @@ std::string DeviceClock::describe() const
     return m_strMode;
 }
 
+double DeviceClock::rate() const
+{
+    std::lock_guard<std::mutex> guard(m_mutex);
+    if (m_bStepped || m_strMode.rfind("frozen", 0) == 0)
+        return 0;
+    return m_strMode.rfind("fast", 0) == 0 ? m_dFastRate : 1;
+}
+
 double DeviceClock::passSeconds() const
 {
     std::lock_guard<std::mutex> guard(m_mutex);

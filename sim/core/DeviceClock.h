@@ -41,6 +41,9 @@ public:
     LocalTimeRecord now() const;
     // "real time", "running from 2026-12-20 12:00:00", "frozen", "fast: ...".
     std::string describe() const;
+    // Device seconds per real second as the clock runs now: 1 for real time
+    // and a clock running from a time, 0 frozen or stepped, more when fast.
+    double rate() const;
     // How long one pass of the sensor thread lasts, in real seconds.
     double passSeconds() const;
 

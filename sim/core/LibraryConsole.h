@@ -2,21 +2,33 @@
 // The sensor library prints its diagnostics on standard output, from the
 // host's threads and from its own. The simulator takes standard output
 // over so that those prints do not run into its own tables: descriptor 1
-// goes to a private file, the simulator writes to the terminal through a
-// descriptor of its own, and shows the library's text when it is asked to
-// (or when the library reported a failure).
+// becomes a pipe that a thread of the console reads as the library
+// writes, the simulator writes to the terminal through a descriptor of its
+// own, and shows the library's text when it is asked to (or when the
+// library reported a failure).
+//
+// What is read waits in a ring of the newest kKeptBytes until it is taken;
+// older text nobody took is dropped and counted, so a run that serves a
+// page for days holds no more than that, in memory or on a disk.
 //
 // One object per process: it owns descriptor 1 while it lives.
 
 #include <atomic>
+#include <cstdint>
 #include <cstdio>
 #include <mutex>
 #include <string>
+#include <thread>
+#include <vector>
+
+#include "SimEvents.h"
 
 namespace vtsim {
 
 class LibraryConsole {
 public:
+    static constexpr size_t kKeptBytes = 256 * 1024;
+
     LibraryConsole();
     ~LibraryConsole();
     LibraryConsole(const LibraryConsole&) = delete;
@@ -26,8 +38,12 @@ public:
     FILE* terminal() const { return m_pTerminal; }
     bool terminalIsTty() const { return m_bTty; }
 
-    // Everything the library printed since the last call.
-    std::string take();
+    // Everything the library printed since the last call, as far as the
+    // ring kept it; p_pDropped, when given, receives how many bytes before
+    // it were dropped untaken.
+    std::string take(uint64_t* p_pDropped = nullptr);
+    // Told whenever the library printed, on the console's thread.
+    ChangeSignal& printed() { return m_objPrinted; }
 
     // The escape sequences of the library's colours removed.
     static std::string plain(const std::string& p_strText);
@@ -36,15 +52,24 @@ public:
 
 private:
     static void onAbort(int p_nSignal);
+    void read();
+    // Takes what the pipe holds now into the ring; the caller holds m_mutex.
+    bool drain();
+    void keep(const char* p_pText, size_t p_nSize);
 
     FILE* m_pTerminal = nullptr;
     bool m_bTty = false;
-    int m_nCaptureFd = -1;
-    std::mutex m_takeMutex;  // one taker at a time: each print is taken once
-    // How far the captured file has been taken; also read by the abort
-    // handler, which shows what the library printed last before it ended
-    // the process.
-    std::atomic<long long> m_nTaken{0};
+    int m_nPipe = -1;  // the reading end; descriptor 1 is the writing end
+    int m_nStop = -1;  // tells the reader to end
+    // Guards the ring and the count; taken by the reader, by take and by
+    // drain's callers. The abort handler reads the ring without it.
+    std::mutex m_mutex;
+    std::vector<char> m_vecRing;
+    size_t m_nStart = 0;  // of the oldest byte kept
+    std::atomic<size_t> m_nKept{0};
+    uint64_t m_nDropped = 0;  // since the last take
+    ChangeSignal m_objPrinted;
+    std::thread m_objReader;
 
     static LibraryConsole* s_pInstance;
 };

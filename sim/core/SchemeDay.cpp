@@ -62,6 +62,29 @@ int schemeAt(const DayPlan& p_stPlan, u32 p_nHour, u32 p_nMinute)
     return p_stPlan.nDefault;
 }
 
+std::vector<DayRun> dayRuns(const DayPlan& p_stPlan)
+{
+    std::vector<DayRun> vecRuns;
+    for (int nMinute = 0; nMinute < 24 * 60; ++nMinute) {
+        int nScheme = schemeAt(p_stPlan, static_cast<u32>(nMinute / 60), static_cast<u32>(nMinute % 60));
+        if (!vecRuns.empty() && vecRuns.back().nScheme == nScheme)
+            vecRuns.back().nEndMinute = nMinute + 1;
+        else
+            vecRuns.push_back({nScheme, nMinute, nMinute + 1});
+    }
+    return vecRuns;
+}
+
+std::string windowRefusal(int p_nCode)
+{
+    switch (p_nCode) {
+    case 505: return "its start is after 24:00";
+    case 506: return "its end is after 24:00";
+    case 507: return "its start is not before its end";
+    default: return "";
+    }
+}
+
 std::vector<std::string> dayBars(const DayPlan& p_stPlan, u32 p_nHour, u32 p_nMinute, u32 p_nSecond)
 {
     size_t nRows = p_stPlan.windows.size() + 1;

@@ -36,6 +36,20 @@ struct DayPlan {
 // scheme whose window [start, end) holds it, else the default scheme.
 int schemeAt(const DayPlan& p_stPlan, u32 p_nHour, u32 p_nMinute);
 
+// The day as the clock goes through it: the stretches, in minutes of the
+// day [start, end), in each of which it selects one scheme.
+struct DayRun {
+    int nScheme;
+    int nStartMinute;
+    int nEndMinute;
+};
+std::vector<DayRun> dayRuns(const DayPlan& p_stPlan);
+
+// Why flush refuses a window, by the code it returns (505 a start after
+// 24:00, 506 an end after 24:00, 507 a start not before the end); empty
+// for any other code.
+std::string windowRefusal(int p_nCode);
+
 // The day as text bars, one character per half hour: a row for each
 // enabled scheme ('#' where the clock selects it, '-' where its window
 // holds but a lower scheme wins), one for the default scheme where it is

@@ -13,6 +13,7 @@
 #include "ModuleConfigureParser.h"
 #include "RuntimeControl.h"
 #include "SensorKeyVal.h"
+#include "SensorKeys.h"
 #include "SystemInfoParser.h"
 #include "TextParse.h"
 #include "ValueRules.h"
@@ -28,17 +29,6 @@ constexpr LocalTimeRecord kSteppedStart = {2026, 1, 4, 1, 0, 0, 0, 0};
 // A pass of the sensor thread takes milliseconds; only a thread that hangs
 // takes this long, in real seconds.
 constexpr double kPassTimeout = 60;
-
-// Why flush refused a window, by its code.
-std::string windowRefusal(int p_nCode)
-{
-    switch (p_nCode) {
-    case 505: return "its start is after 24:00";
-    case 506: return "its end is after 24:00";
-    case 507: return "its start is not before its end";
-    default: return "";
-    }
-}
 
 bool sameRecords(const std::vector<KeyVal>& p_vecA, const std::vector<KeyVal>& p_vecB)
 {
@@ -70,6 +60,27 @@ bool holdsValues(const std::vector<KeyVal>& p_vecFile, const std::vector<KeyVal>
 
 }  // namespace
 
+// What an operation changed is told once it is over, however it ended,
+// and outside the device's locks; the window it may have changed is kept.
+class SimDevice::Told {
+public:
+    explicit Told(SimDevice& p_objDevice) : m_objDevice(p_objDevice) {}
+    ~Told()
+    {
+        try {
+            m_objDevice.noteWindow();
+        } catch (const std::exception&) {
+            // dayPlan reads that scheme's file instead.
+        }
+        m_objDevice.changed();
+    }
+    Told(const Told&) = delete;
+    Told& operator=(const Told&) = delete;
+
+private:
+    SimDevice& m_objDevice;
+};
+
 SimDevice::SimDevice(const SimOptions& p_stOptions)
     : m_stOptions(p_stOptions),
       m_pConsole(p_stOptions.bCaptureConsole ? std::make_unique<LibraryConsole>() : nullptr),
@@ -86,7 +97,11 @@ SimDevice::SimDevice(const SimOptions& p_stOptions)
 
 SimDevice::~SimDevice()
 {
-    m_bWatching = false;
+    {
+        std::lock_guard<std::mutex> guard(m_passMutex);
+        m_bWatching = false;
+    }
+    m_objPassOver.notify_all();
     if (m_objWatcher.joinable())
         m_objWatcher.join();
     // The thread's pass in progress ends before uinit returns; later passes
@@ -96,6 +111,8 @@ SimDevice::~SimDevice()
         m_stOptions.pTrace->phase("uinit");
     if (m_bInited)
         m_pController->uinit();
+    // The sensor thread has ended: nothing calls the listener any more.
+    RuntimeControl::setWaitListener(nullptr, nullptr);
     m_pController.reset();
     if (m_stOptions.pTrace != nullptr)
         m_stOptions.pTrace->end();
@@ -166,6 +183,7 @@ void SimDevice::start(const SimOptions& p_stOptions)
         return;
     }
     m_bWatching = true;
+    RuntimeControl::setWaitListener(&SimDevice::onThreadWait, this);
     m_objWatcher = std::thread([this] { watchSchemes(); });
 }
 
@@ -200,12 +218,28 @@ void SimDevice::reportSwitch(int p_nScheme)
     recordSwitch(p_nScheme, true);
 }
 
+void SimDevice::onThreadWait(void* p_pDevice)
+{
+    SimDevice& objDevice = *static_cast<SimDevice*>(p_pDevice);
+    {
+        std::lock_guard<std::mutex> guard(objDevice.m_passMutex);
+        objDevice.m_bPassOver = true;
+    }
+    objDevice.m_objPassOver.notify_one();
+}
+
 void SimDevice::watchSchemes()
 {
-    while (m_bWatching) {
-        // Several looks per pass of the sensor thread: no switch is missed.
-        double dPause = std::clamp(m_objClock.passSeconds() / 4, 0.001, 0.05);
-        std::this_thread::sleep_for(std::chrono::duration<double>(dPause));
+    for (;;) {
+        // The sensor thread switches only in its passes: one look after
+        // each, and none between.
+        {
+            std::unique_lock<std::mutex> lock(m_passMutex);
+            m_objPassOver.wait(lock, [this] { return m_bPassOver || !m_bWatching; });
+            if (!m_bWatching)
+                return;
+            m_bPassOver = false;
+        }
         std::lock_guard<std::mutex> guard(m_watchMutex);
         int nScheme = -1;
         m_pController->getParamScheme(nScheme);
@@ -244,6 +278,7 @@ DeviceStatus SimDevice::status()
     stStatus.nSchemeSum = m_nSchemeSum;
     stStatus.stTime = m_objClock.now();
     stStatus.strClock = m_objClock.describe();
+    stStatus.dClockRate = m_objClock.rate();
     return stStatus;
 }
 
@@ -281,6 +316,7 @@ int32_t SimDevice::readIsp(u32 p_nKey)
 
 void SimDevice::set(u32 p_nKey, int32_t p_nValue, bool p_bCache)
 {
+    Told stTold(*this);
     std::lock_guard<std::mutex> guard(m_valueMutex);
     checkValue(p_nKey, p_nValue, {});
     int nResult = m_pController->setParameter(static_cast<int>(p_nKey), p_nValue, p_bCache);
@@ -299,6 +335,7 @@ std::string SimDevice::getText(const std::string& p_strIds)
 
 void SimDevice::setText(const std::string& p_strText, bool p_bCache)
 {
+    Told stTold(*this);
     // The library scans the text the same way: what it would apply is
     // checked item by item before anything is applied, each item against
     // the values the items before it will have set.
@@ -336,6 +373,7 @@ std::vector<KeyVal> SimDevice::all()
 
 void SimDevice::restore(u32 p_nKey)
 {
+    Told stTold(*this);
     int nResult = m_pController->restore(static_cast<int>(p_nKey));
     if (nResult != SNS_SUCCESS)
         throw SimError("restore of " + m_objKeys.label(p_nKey) + " failed (result " +
@@ -345,6 +383,7 @@ void SimDevice::restore(u32 p_nKey)
 
 void SimDevice::restoreAeMode()
 {
+    Told stTold(*this);
     if (!m_pController->restoreAeMode())
         throw SimError("the ISP refused the stored exposure or focus mode");
 }
@@ -358,6 +397,7 @@ int SimDevice::scheme()
 
 void SimDevice::setScheme(int p_nScheme)
 {
+    Told stTold(*this);
     if (p_nScheme < 0 || static_cast<u32>(p_nScheme) > m_nSchemeSum)
         throw SimError("scheme " + std::to_string(p_nScheme) + " does not exist: 0.." +
                        std::to_string(static_cast<int64_t>(m_nSchemeSum) - 1) + " are the user schemes, " +
@@ -377,6 +417,7 @@ int SimDevice::mode()
 
 void SimDevice::setMode(int p_nMode)
 {
+    Told stTold(*this);
     if (p_nMode != 0 && p_nMode != 1)
         throw SimError("mode " + std::to_string(p_nMode) + " does not exist: 0 manual, 1 automatic");
     m_pController->setParamMode(p_nMode);
@@ -384,6 +425,7 @@ void SimDevice::setMode(int p_nMode)
 
 std::string SimDevice::flush()
 {
+    Told stTold(*this);
     // No front end changes a value between the save and its reading back.
     std::lock_guard<std::mutex> guard(m_valueMutex);
     int nScheme = -1;
@@ -414,9 +456,14 @@ std::string SimDevice::flush()
 
 void SimDevice::revert()
 {
+    Told stTold(*this);
+    // No front end changes a value between the revert and its check.
+    std::lock_guard<std::mutex> guard(m_valueMutex);
     int nScheme = scheme();
-    if (m_pController->resetToLastParameters())
+    if (m_pController->resetToLastParameters()) {
+        holdsItsFile("the revert reported success");
         return;
+    }
     std::string strFile = schemeFile(nScheme);
     SchemeFileState stFile = inspectSchemeFile(strFile);
     std::vector<u32> vecOrder = m_objKeys.factoryOrder();
@@ -435,8 +482,29 @@ void SimDevice::revert()
 
 void SimDevice::reset()
 {
+    // Values first, then switches: no front end changes a value between the
+    // reset and its check.
+    std::lock_guard<std::mutex> valueGuard(m_valueMutex);
     std::lock_guard<std::mutex> guard(m_watchMutex);
+    struct Running {
+        SimDevice& objDevice;
+        explicit Running(SimDevice& p_objDevice) : objDevice(p_objDevice)
+        {
+            objDevice.m_bResetting = true;
+            objDevice.changed();
+        }
+        ~Running()
+        {
+            objDevice.m_bResetting = false;
+            objDevice.changed();
+        }
+    } stRunning(*this);
     bool bReset = m_pController->resetParameters();
+    {
+        // Every scheme is as its file holds it again.
+        std::lock_guard<std::mutex> memoryGuard(m_memoryMutex);
+        m_mapMemoryWindows.clear();
+    }
     noteScheme();
     // The new sensor thread's first passes do not wait while the reset runs.
     if (stepped())
@@ -444,6 +512,18 @@ void SimDevice::reset()
     if (!bReset)
         throw SimError("the factory settings did not reach the flash: the scheme files or the version file "
                        "could not be written (schemes shows what the files hold)");
+    holdsItsFile("the factory reset reported success");
+}
+
+void SimDevice::holdsItsFile(const std::string& p_strDone)
+{
+    int nScheme = scheme();
+    if (nScheme < 0 || static_cast<u32>(nScheme) >= m_nSchemeSum)
+        return;
+    size_t nDiffer = unsavedKeys().size();
+    if (nDiffer != 0)
+        throw SimError(p_strDone + ", but " + schemeFile(nScheme) + " does not hold what scheme " +
+                       std::to_string(nScheme) + " holds: " + std::to_string(nDiffer) + " values differ");
 }
 
 std::vector<KeyVal> SimDevice::currentRecords(int& p_nScheme)
@@ -517,15 +597,103 @@ DayPlan SimDevice::dayPlan(const std::vector<SchemeSummary>& p_vecSchemes)
     for (const SchemeSummary& stScheme : p_vecSchemes) {
         SchemeWindow stWindow = stScheme.stSaved;
         bool bKnown = stScheme.strProblem.empty();
-        // The clock goes by memory: the current scheme's unsaved window counts.
+        // The clock goes by memory: an unsaved window counts.
         if (stScheme.bCurrent) {
             int nScheme = -1;
             bKnown = windowOf(currentRecords(nScheme), stWindow);
+        } else {
+            std::lock_guard<std::mutex> guard(m_memoryMutex);
+            auto it = m_mapMemoryWindows.find(stScheme.nScheme);
+            if (it != m_mapMemoryWindows.end()) {
+                stWindow = it->second;
+                bKnown = true;
+            }
         }
         stPlan.windows.push_back(stWindow);
         stPlan.known.push_back(bKnown);
     }
     return stPlan;
+}
+
+bool SimDevice::windowFromMemory(int p_nScheme)
+{
+    if (p_nScheme == scheme())
+        return true;
+    std::lock_guard<std::mutex> guard(m_memoryMutex);
+    return m_mapMemoryWindows.count(p_nScheme) != 0;
+}
+
+void SimDevice::noteWindow()
+{
+    int nScheme = scheme();
+    if (nScheme < 0 || static_cast<u32>(nScheme) >= m_nSchemeSum)
+        return;
+    std::vector<KeyVal> vecWindow;
+    for (u32 nKey = KEY_SCHEME_ENABLE; nKey <= KEY_SCHEME_END_MIN; ++nKey) {
+        int nValue = 0;
+        if (!m_pController->getParameter(static_cast<int>(nKey), nValue))
+            return;
+        vecWindow.push_back({nKey, static_cast<u32>(nValue)});
+    }
+    SchemeWindow stWindow;
+    // A switch in between would have mixed two schemes.
+    if (scheme() != nScheme || !windowOf(vecWindow, stWindow))
+        return;
+    std::lock_guard<std::mutex> guard(m_memoryMutex);
+    m_mapMemoryWindows[nScheme] = stWindow;
+}
+
+void SimDevice::setWindow(const SchemeWindow& p_stWindow, bool p_bCheckOnly)
+{
+    std::unique_ptr<Told> pTold(p_bCheckOnly ? nullptr : new Told(*this));
+    std::lock_guard<std::mutex> guard(m_valueMutex);
+    const KeyVal vecWindow[] = {{KEY_SCHEME_ENABLE, p_stWindow.bEnabled ? 1u : 0u},
+                                {KEY_SCHEME_START_HOUR, p_stWindow.nStartHour},
+                                {KEY_SCHEME_START_MIN, p_stWindow.nStartMinute},
+                                {KEY_SCHEME_END_HOUR, p_stWindow.nEndHour},
+                                {KEY_SCHEME_END_MIN, p_stWindow.nEndMinute}};
+    std::map<u32, int32_t> mapEarlier;
+    for (const KeyVal& stItem : vecWindow) {
+        checkValue(stItem.key, static_cast<int32_t>(stItem.value), mapEarlier);
+        mapEarlier[stItem.key] = static_cast<int32_t>(stItem.value);
+    }
+    std::string strWindow = windowText(p_stWindow);
+    int nCode = checkSchemeWindow(vecWindow);
+    if (nCode != 0)
+        throw ValueRefused("the window " + strWindow + " is refused (" + std::to_string(nCode) +
+                           "): " + windowRefusal(nCode));
+    int nScheme = scheme();
+    if (nScheme < 0 || static_cast<u32>(nScheme) >= m_nSchemeSum)
+        throw SimError("scheme " + std::to_string(nScheme) +
+                       " is the factory default, which has no window: switch to a user scheme first");
+    if (mode() == 1) {
+        DayPlan stPlan = dayPlan(schemeSummaries());
+        stPlan.windows[static_cast<size_t>(nScheme)] = p_stWindow;
+        stPlan.known[static_cast<size_t>(nScheme)] = true;
+        LocalTimeRecord stNow = m_objClock.now();
+        int nSelected = schemeAt(stPlan, stNow.hour, stNow.minute);
+        if (nSelected != nScheme) {
+            char szNow[8];
+            snprintf(szNow, sizeof(szNow), "%02u:%02u", static_cast<unsigned>(stNow.hour % 100),
+                     static_cast<unsigned>(stNow.minute % 100));
+            std::string strWhy = !p_stWindow.bEnabled ? "scheme " + std::to_string(nScheme) + " would be off"
+                                 : nSelected < nScheme
+                                     ? "scheme " + std::to_string(nSelected) + ", a lower one, holds " + szNow
+                                     : strWindow + " does not hold " + szNow;
+            throw SimError("in automatic mode the clock would switch from scheme " + std::to_string(nScheme) +
+                           " to scheme " + std::to_string(nSelected) + " at once (" + strWhy +
+                           "): choose Manual first, or a window that holds the device time");
+        }
+    }
+    if (p_bCheckOnly)
+        return;
+    std::string strText;
+    for (const KeyVal& stItem : vecWindow)
+        strText += "(" + std::to_string(stItem.key) + "," + std::to_string(stItem.value) + ")";
+    int nResult = m_pController->setParameters(strText, true);
+    if (nResult != SNS_SUCCESS)
+        throw SimError("the library refused the window " + strWindow + " (result " + std::to_string(nResult) +
+                       ")");
 }
 
 std::vector<KeyVal> SimDevice::records(const SchemeSource& p_stSource)
@@ -628,7 +796,18 @@ RtcsyncRun SimDevice::rtcsync(RtcChip p_eChip, const std::string& p_strChipTime)
     return stRun;
 }
 
-std::string SimDevice::takeLibraryOutput() { return m_pConsole ? m_pConsole->take() : std::string(); }
+std::string SimDevice::takeLibraryOutput()
+{
+    if (!m_pConsole)
+        return std::string();
+    uint64_t nDropped = 0;
+    std::string strText = m_pConsole->take(&nDropped);
+    if (nDropped == 0)
+        return strText;
+    return "(" + std::to_string(nDropped) +
+           " bytes of the library's prints before these were dropped: " + "nobody took them in time)\n" +
+           strText;
+}
 
 FILE* SimDevice::terminal() const { return m_pConsole ? m_pConsole->terminal() : stdout; }
 

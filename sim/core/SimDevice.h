@@ -15,6 +15,7 @@
 // Operations may be called from any thread.
 
 #include <atomic>
+#include <condition_variable>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -71,6 +72,7 @@ struct DeviceStatus {
     u32 nSchemeSum = 0;
     LocalTimeRecord stTime{};
     std::string strClock;
+    double dClockRate = 0;  // device seconds per real second (DeviceClock::rate)
 };
 
 struct Reading {
@@ -104,8 +106,8 @@ struct SchemeSummary {
     bool bUnsaved = false;  // the current scheme in memory differs from its file
 };
 
-// A change of the current scheme: by the sensor thread's clock (seen
-// within a quarter of its pass) or by an operation (setScheme, reset).
+// A change of the current scheme: by the sensor thread's clock (seen as
+// its pass ends) or by an operation (setScheme, reset).
 struct SchemeSwitch {
     bool bHappened = false;  // false: none since the start
     int nFrom = -1;
@@ -158,10 +160,15 @@ public:
     // read back, does not hold the scheme's values.
     std::string flush();
     // Throws when nothing was reverted (the file missing, damaged, or of
-    // other keys) or the ISP refused a value.
+    // other keys), the ISP refused a value, or the scheme, read back before
+    // anyone could change it again, does not hold what its file holds.
     void revert();
-    // Throws when the factory set did not reach the flash whole.
+    // Throws when the factory set did not reach the flash whole, or the
+    // current scheme does not hold what its file holds once it did.
     void reset();
+    // True while a factory reset runs: the library answers nothing until
+    // it is over, so front ends answer from what they last read.
+    bool resetting() const { return m_bResetting; }
     std::vector<KeyVal> records(const SchemeSource& p_stSource);
     // Looking without touching the ISP: the current scheme's values as the
     // library stores them (no correction pass), with the scheme they are
@@ -172,7 +179,20 @@ public:
     std::vector<KeyVal> currentRecords(int& p_nScheme);
     std::vector<u32> unsavedKeys();
     std::vector<SchemeSummary> schemeSummaries();
+    // The windows the clock goes by, from memory as the library holds them:
+    // the current scheme's, and another's as it was when it was current
+    // last (a window set then and not saved counts); a scheme not current
+    // since the start or the last reset, as its file holds it.
     DayPlan dayPlan(const std::vector<SchemeSummary>& p_vecSchemes);
+    // Whether dayPlan has scheme p_nScheme's window from memory.
+    bool windowFromMemory(int p_nScheme);
+
+    // The current scheme's time window set as one change (p_bCheckOnly:
+    // only judged). Throws ValueRefused for a value a key may not take or
+    // a window flush would refuse (505, 506, 507), SimError when the current
+    // scheme is the factory default, which has no window, or when in
+    // automatic mode the clock would at once leave the scheme with it.
+    void setWindow(const SchemeWindow& p_stWindow, bool p_bCheckOnly);
 
     std::string uiStyle();
     std::string languageText(int p_nLanguageId);
@@ -238,8 +258,19 @@ public:
     const RtcsyncRun* lastRtcsync() const { return m_pLastRtcsync.get(); }
 
     std::vector<SimEvent> takeEvents() { return m_objEvents.take(); }
-    // What the library printed since the last call (empty without capture).
+    // What the library printed since the last call (empty without capture),
+    // after a line that says how much was dropped untaken, if any was.
     std::string takeLibraryOutput();
+
+    // Told when something the front ends show may have changed: an event
+    // (a notification to the video module, a switch by the clock), the
+    // start and end of a reset, and whatever a front end says it did
+    // (changed()), so that another front end waits for it instead of
+    // looking again and again.
+    ChangeSignal& changes() { return m_objChanges; }
+    void changed() { m_objChanges.publish(); }
+    // Told when the library printed; null without capture.
+    ChangeSignal* printed() { return m_pConsole ? &m_pConsole->printed() : nullptr; }
     // The simulator's own output: the terminal, also with capture.
     FILE* terminal() const;
     bool terminalIsTty() const;
@@ -248,24 +279,33 @@ public:
     ISensorController& controller() { return *m_pController; }
 
 private:
+    class Told;
     void start(const SimOptions& p_stOptions);
     // Throws ValueRefused unless a front end may set the key to the value
     // (ValueRules.h); p_mapEarlier: the values of the same request before
     // it.
     void checkValue(u32 p_nKey, int32_t p_nValue, const std::map<u32, int32_t>& p_mapEarlier);
     void watchSchemes();
+    // The sensor thread begins a wait: its pass is over (the runtime's wait listener).
+    static void onThreadWait(void* p_pDevice);
     // A switch the sensor thread made, as an event; the caller holds m_watchMutex.
     void reportSwitch(int p_nScheme);
     // A test device: back once the sensor thread waits for its next pass.
     void settleSteppedThread();
+    // Throws SimError unless the current scheme holds what its file holds:
+    // p_strDone says what was done. The caller holds m_valueMutex.
+    void holdsItsFile(const std::string& p_strDone);
     // Held by the operations that switch schemes themselves, so that the
     // watcher reports only the switches the sensor thread makes.
     void noteScheme();
+    // Keeps the current scheme's window as memory holds it, for dayPlan.
+    void noteWindow();
     void recordSwitch(int p_nTo, bool p_bByClock);
 
     SimOptions m_stOptions;
     std::unique_ptr<LibraryConsole> m_pConsole;
-    EventQueue m_objEvents;
+    ChangeSignal m_objChanges;
+    EventQueue m_objEvents{m_objChanges};
     VideoMonitor m_objVideo;
     DeviceClock m_objClock;
     StartInfo m_stStart;
@@ -277,19 +317,30 @@ private:
 
     // Makes a value's check and its setting one step, so that two front ends
     // setting an offset and its limit at once cannot both pass the check;
-    // taken by set and setText around both, and by flush around the save and
-    // its reading back (no value changes in between), before the controller
-    // lock.
+    // taken by set and setText around both, and by flush, revert and reset
+    // around the operation and its reading back (no value changes in
+    // between), before m_watchMutex and the controller lock.
     std::mutex m_valueMutex;
 
     // Guards m_nSeenScheme and m_stLastSwitch; taken by the watcher around
     // each look and by the operations that switch, around their call
-    // (before the controller lock, never after).
+    // (before the controller lock, never after; after m_valueMutex, in reset).
     std::mutex m_watchMutex;
     int m_nSeenScheme = -1;
     SchemeSwitch m_stLastSwitch;
     std::atomic<bool> m_bWatching{false};
     std::thread m_objWatcher;
+    // The watcher looks once the sensor thread's pass is over: guards
+    // m_bPassOver, which the sensor thread raises and the watcher lowers.
+    std::mutex m_passMutex;
+    std::condition_variable m_objPassOver;
+    bool m_bPassOver = false;
+    std::atomic<bool> m_bResetting{false};
+    // Guards m_mapMemoryWindows: the window of each scheme as memory held it
+    // when it was current last, kept by the operations that change values
+    // and read by dayPlan; cleared by a reset, which reads the files again.
+    std::mutex m_memoryMutex;
+    std::map<int, SchemeWindow> m_mapMemoryWindows;
 };
 
 }  // namespace vtsim

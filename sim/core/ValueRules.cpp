@@ -1,6 +1,7 @@
 #include "ValueRules.h"
 
 #include "SensorKeys.h"
+#include "SimError.h"
 
 namespace vtsim {
 
@@ -83,6 +84,21 @@ const OffsetLimits* offsetLimits(u32 p_nKey)
         if (stOffset.nKey == p_nKey)
             return &stOffset;
     return nullptr;
+}
+
+int32_t typedValue(const KeyCatalog& p_objKeys, u32 p_nKey, const std::string& p_strText)
+{
+    const KeyInfo* pKey = p_objKeys.byKey(p_nKey);
+    if (pKey == nullptr)
+        throw ValueRefused("unknown key " + std::to_string(p_nKey) +
+                           ": the key-command table has no such key");
+    try {
+        return p_objKeys.parseValue(*pKey, p_strText);
+    } catch (const ValueRefused&) {
+        throw;
+    } catch (const SimError& e) {
+        throw ValueRefused(e.what());
+    }
 }
 
 std::string valueProblem(const KeyCatalog& p_objKeys, const PresentValue& p_fnPresent, u32 p_nKey,

@@ -34,4 +34,10 @@ using PresentValue = std::function<int32_t(u32)>;
 std::string valueProblem(const KeyCatalog& p_objKeys, const PresentValue& p_fnPresent, u32 p_nKey,
                          int32_t p_nValue);
 
+// A value as a person typed it, read as the shell's set reads it: a whole
+// decimal number of 32 bits, or the name of one of the key's choices.
+// Throws ValueRefused with the line the shell refuses it with ("1e1" is
+// not a decimal number, "abc" neither a number nor a choice).
+int32_t typedValue(const KeyCatalog& p_objKeys, u32 p_nKey, const std::string& p_strText);
+
 }  // namespace vtsim

@@ -1,6 +1,14 @@
 // The settings page: the serve command, and the server that --serve
 // starts for the whole run.
 
+#include <poll.h>
+#include <signal.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <memory>
 
 #include "CmdWeb.h"
@@ -12,6 +20,83 @@ namespace {
 
 // The server --serve started; serve then shows its address and waits.
 WebServer* g_pRunServer = nullptr;
+
+// Serving waits for news without looking again and again: a change of the
+// device, a print of the library, or Ctrl-C each wake it through one
+// descriptor. The shell's own handler of Ctrl-C still runs first.
+std::atomic<int> g_nServeWake{-1};
+std::atomic<bool> g_bServeInterrupted{false};
+struct sigaction g_stShellInterrupt {};
+
+void wakeServe(int p_nFd)
+{
+    uint64_t nOne = 1;
+    if (write(p_nFd, &nOne, sizeof(nOne)) < 0) {
+        // A counter that is full wakes the wait as well.
+    }
+}
+
+void onServeInterrupt(int p_nSignal)
+{
+    void (*pfnShell)(int) = g_stShellInterrupt.sa_handler;
+    if ((g_stShellInterrupt.sa_flags & SA_SIGINFO) == 0 && pfnShell != SIG_DFL && pfnShell != SIG_IGN)
+        pfnShell(p_nSignal);
+    g_bServeInterrupted = true;
+    int nFd = g_nServeWake;
+    if (nFd >= 0)
+        wakeServe(nFd);
+}
+
+class ServeWait {
+public:
+    explicit ServeWait(SimDevice& p_objDevice)
+        : m_objDevice(p_objDevice), m_nFd(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))
+    {
+        if (m_nFd < 0)
+            throw SimError(std::string("cannot wait for the device's events: ") + strerror(errno));
+        int nFd = m_nFd;
+        m_nChanges = m_objDevice.changes().listen([nFd] { wakeServe(nFd); });
+        if (ChangeSignal* pPrinted = m_objDevice.printed())
+            m_nPrinted = pPrinted->listen([nFd] { wakeServe(nFd); });
+        g_bServeInterrupted = false;
+        g_nServeWake = m_nFd;
+        struct sigaction stAction {};
+        stAction.sa_handler = onServeInterrupt;
+        sigemptyset(&stAction.sa_mask);
+        sigaction(SIGINT, &stAction, &g_stShellInterrupt);
+    }
+    ~ServeWait()
+    {
+        sigaction(SIGINT, &g_stShellInterrupt, nullptr);
+        g_nServeWake = -1;
+        m_objDevice.changes().forget(m_nChanges);
+        if (ChangeSignal* pPrinted = m_objDevice.printed())
+            pPrinted->forget(m_nPrinted);
+        close(m_nFd);
+    }
+    ServeWait(const ServeWait&) = delete;
+    ServeWait& operator=(const ServeWait&) = delete;
+
+    bool interrupted() const { return g_bServeInterrupted || interruptRequested(); }
+
+    // Until something happened since the last wait.
+    void wait()
+    {
+        pollfd stWait{m_nFd, POLLIN, 0};
+        while (poll(&stWait, 1, -1) < 0 && errno == EINTR && !interrupted()) {
+        }
+        uint64_t nCount = 0;
+        if (read(m_nFd, &nCount, sizeof(nCount)) < 0) {
+            // Woken by the signal alone: nothing to take.
+        }
+    }
+
+private:
+    SimDevice& m_objDevice;
+    int m_nFd;
+    int m_nChanges = 0;
+    int m_nPrinted = 0;
+};
 
 void announcePage(Session& p_objSession, const WebServer& p_objServer)
 {
@@ -49,17 +134,18 @@ void serve(Session& p_objSession, Args& p_objArgs)
     }
     p_objSession.line("vtsim: serving until Ctrl-C; the device's events follow");
 
-    try {
+    {
         // The page's changes show as they come. A test device's clock moves
         // on only with the script's waits, so serving holds it still.
-        for (;;)
-            p_objSession.showFor(3600);
-    } catch (const SimError&) {
-        // Ctrl-C is how serving ends: the run goes on and ends as usual.
-        if (!interruptRequested())
-            throw;
-        clearInterrupt();
+        ServeWait objWait(p_objSession.device());
+        while (!objWait.interrupted()) {
+            p_objSession.showPending();
+            objWait.wait();
+        }
+        p_objSession.showPending();
     }
+    // Ctrl-C is how serving ends: the run goes on and ends as usual.
+    clearInterrupt();
     p_objSession.line(pOwn ? "vtsim: settings page closed" : "vtsim: the settings page stays served");
 }
 

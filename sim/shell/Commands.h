@@ -125,6 +125,8 @@ public:
 
 private:
     void showLibrary(const std::string& p_strText);
+    // What the library printed during the command, for console last.
+    void keepLastLibrary();
     void emit(const std::string& p_strText);
     // Shows what is pending; true when p_fnStop is true for an event of it.
     bool showEvents(const std::function<bool(const SimEvent&)>& p_fnStop);
@@ -136,7 +138,8 @@ private:
     bool m_bTty;
     ConsoleMode m_eConsole = ConsoleMode::Reports;
     std::string m_strLastLibrary;
-    std::string m_strCommandLibrary;
+    std::string m_strCommandLibrary;  // the newest LibraryConsole::kKeptBytes of it
+    size_t m_nCommandDropped = 0;  // the bytes before them
     bool m_bQuit = false;
     bool m_bInCommand = false;  // the library's prints belong to the command running
     // Scheme switches shown so far, and before the present and the last command.

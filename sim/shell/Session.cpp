@@ -87,18 +87,24 @@ void Session::run(const std::vector<std::string>& p_vecWords)
     m_nSwitchesBeforeLast = m_nSwitchesBeforeThis;
     m_nSwitchesBeforeThis = m_nSwitches;
     m_strCommandLibrary.clear();
+    m_nCommandDropped = 0;
     m_bInCommand = true;
     // console last shows the command before it, so it keeps what that printed.
     bool bKeepsLast = pCommand->pfnRun == cmd::console;
     if (m_pObserver != nullptr)
         m_pObserver->before(p_vecWords);
+    // Whatever the command did, a page open on the device learns it at once.
+    struct Told {
+        SimDevice& objDevice;
+        ~Told() { objDevice.changed(); }
+    } stTold{m_objDevice};
     try {
         pCommand->pfnRun(*this, objArgs);
     } catch (const SimError& e) {
         showPending();
         m_bInCommand = false;
         if (!bKeepsLast)
-            m_strLastLibrary = m_strCommandLibrary;
+            keepLastLibrary();
         // An expectation's message is the whole story: "expected ..., got ...".
         bool bExpectation = dynamic_cast<const ExpectationFailed*>(&e) != nullptr;
         std::string strMessage = bExpectation ? e.what() : std::string(pCommand->pszName) + ": " + e.what();
@@ -109,9 +115,17 @@ void Session::run(const std::vector<std::string>& p_vecWords)
     showPending();
     m_bInCommand = false;
     if (!bKeepsLast)
-        m_strLastLibrary = m_strCommandLibrary;
+        keepLastLibrary();
     if (m_pObserver != nullptr)
         m_pObserver->after("");
+}
+
+void Session::keepLastLibrary()
+{
+    m_strLastLibrary = m_strCommandLibrary;
+    if (m_nCommandDropped != 0)
+        m_strLastLibrary.insert(0, "(the first " + std::to_string(m_nCommandDropped) +
+                                       " bytes of what the library printed are not kept)\n");
 }
 
 void Session::print(const char* p_pszFormat, ...)
@@ -175,8 +189,17 @@ std::string Session::describe(const SimEvent& p_stEvent) const
 
 void Session::showLibrary(const std::string& p_strText)
 {
-    if (m_bInCommand)
+    if (m_bInCommand) {
+        // A command that runs for days (serve) keeps the newest of it only.
         m_strCommandLibrary += p_strText;
+        if (m_strCommandLibrary.size() > LibraryConsole::kKeptBytes) {
+            size_t nCut =
+                m_strCommandLibrary.find('\n', m_strCommandLibrary.size() - LibraryConsole::kKeptBytes);
+            nCut = nCut == std::string::npos ? m_strCommandLibrary.size() : nCut + 1;
+            m_nCommandDropped += nCut;
+            m_strCommandLibrary.erase(0, nCut);
+        }
+    }
     bool bShow = m_eConsole == ConsoleMode::On ||
                  (m_eConsole == ConsoleMode::Reports && LibraryConsole::holdsReport(p_strText));
     if (!bShow || p_strText.empty())

@@ -1,14 +1,18 @@
 #pragma once
-// An HTTP server on one address of this machine, on threads of its own,
-// that hands every request, whatever its method and path, to one function.
-// It is Debian's libmicrohttpd behind an interface of plain standard types.
+// An HTTP/1.1 server on one address of this machine, on threads of its
+// own, that hands every request, whatever its method and path, to one
+// function, behind an interface of plain standard types.
 //
-// A few threads wait on every connection at once (epoll), so a client that
-// sends its request slowly, or keeps its connection open doing nothing,
-// holds up nobody else; a request that has come whole is answered on a
-// small pool of workers, so that a slow operation holds up only itself.
-// What a client may send is bounded before the function sees it
-// (HttpLimits), and the server's memory with it.
+// One thread waits on every connection at once (epoll) and reads and
+// writes them without blocking, so a client that sends its request
+// slowly, or keeps its connection open doing nothing, holds up nobody
+// else; a request that has come whole is answered on a small pool of
+// workers, so that a slow operation holds up only itself. What a client
+// may send and how long it may take are bounded before the function sees
+// anything (HttpLimits), and the server's memory with them. Every request
+// gets exactly one answer: the function's, or a refusal of the server
+// (fnRefusal) that says why, and a client it gave up on is told so before
+// its connection is closed.
 
 #include <cstddef>
 #include <functional>
@@ -17,9 +21,9 @@
 #include <utility>
 #include <vector>
 
-namespace vtsim {
+#include "HttpHead.h"
 
-using HttpFields = std::vector<std::pair<std::string, std::string>>;
+namespace vtsim {
 
 struct HttpRequest {
     std::string strMethod;
@@ -38,8 +42,10 @@ struct HttpRequest {
 // it gives what there is, perhaps nothing, and returns false when the
 // answer is complete. Once it gave nothing, it is asked again only after
 // the function handed to watch() was called, which may be done from any
-// thread, at any time, as often as there is news; watch() is called once,
-// before the first next(), on the thread that calls next().
+// thread, at any time, as often as there is news, also after the answer
+// ended; watch() is called once, before the first next(), on the thread
+// that calls next(). The stream is let go on that thread when its
+// connection closes.
 class HttpStream {
 public:
     virtual ~HttpStream() = default;
@@ -57,15 +63,26 @@ struct HttpReply {
 
 // What one client may take of the server.
 struct HttpLimits {
-    size_t nBodyBytes = 4096;  // larger bodies, chunked ones too, are refused with 413
-    size_t nHeaderBytes = 16384;  // the request line and headers together, and the reading buffer
+    size_t nBodyBytes = 4096;  // larger bodies are refused with 413, chunked ones with 411
+    size_t nHeaderBytes = 16384;  // the request line (414 beyond) and headers together (431 beyond)
     size_t nHeaderCount = 64;  // more headers are refused with 431
-    unsigned nConnections = 512;  // open at once; more are closed at once
-    unsigned nPollThreads = 4;  // threads that wait on the connections
+    size_t nQueryCount = 64;  // more query parameters are refused with 414
+    unsigned nConnections = 512;  // open at once; see below
+    unsigned nStreams = 64;  // answers being streamed at once; more are refused with 503
     unsigned nWorkers = 8;  // threads that answer whole requests
-    unsigned nIdleSeconds = 10;  // a connection that sends nothing for this long is closed
+    // A connection that is between requests this long is closed; a request
+    // whose head and body have not come whole this long after its first
+    // byte is refused with 408; an answer or stream the client takes
+    // nothing of for this long is given up.
+    unsigned nIdleSeconds = 10;
+    unsigned nRequestSeconds = 10;
     int nBacklog = 512;  // connections waiting to be accepted
 };
+// With nConnections open, a new connection takes the place of the one
+// that has waited longest between requests or for its request to come
+// whole (that client is told 503 if it had begun one); when every open
+// connection is being answered or streamed to, the new one is refused
+// with 503.
 
 struct HttpSetup {
     std::string strAddress;  // e.g. 127.0.0.1
@@ -73,8 +90,9 @@ struct HttpSetup {
     HttpLimits stLimits;
     HttpFields vecHeaders;  // sent with every answer
     std::function<HttpReply(const HttpRequest&)> fnAnswer;
-    // The answer to what is refused before fnAnswer sees it (413, 431).
-    std::function<HttpReply(int p_nStatus)> fnRefusal;
+    // The server's own refusals (400, 408, 411, 413, 414, 431, 503, 505;
+    // 500 for a function that threw), with one line that says why.
+    std::function<HttpReply(int p_nStatus, const std::string& p_strWhy)> fnRefusal;
 };
 
 class HttpService {
@@ -82,20 +100,17 @@ public:
     // Takes the address and port; throws std::runtime_error when they
     // cannot be had. Nothing is answered before start.
     explicit HttpService(HttpSetup p_stSetup);
-    // Stops and waits for the requests in progress; a stream must have
-    // ended (its next() returned false), or end when woken, before.
+    // Stops at once: streams and connections waiting for a request are
+    // closed, and only the answers being made are waited for and sent.
     ~HttpService();
-
-    // Throws std::runtime_error when the server cannot start.
-    void start();
     HttpService(const HttpService&) = delete;
     HttpService& operator=(const HttpService&) = delete;
 
+    // Throws std::runtime_error when the server cannot start.
+    void start();
     int port() const;
 
 private:
-    void stopWorkers();
-
     struct Impl;
     std::unique_ptr<Impl> m_pImpl;
 };

@@ -76,6 +76,11 @@ private:
 
 nlohmann::ordered_json readJsonBody(const std::string& p_strBody)
 {
+    // The parser takes a NUL for the end of its input: what came after it
+    // would be dropped unseen. A body is taken whole or not at all.
+    size_t nNul = p_strBody.find('\0');
+    if (nNul != std::string::npos)
+        throw BodyRefused("the body holds a NUL byte (at byte " + std::to_string(nNul) + ")");
     BodyCheck objCheck;
     if (!json::sax_parse(p_strBody, &objCheck))
         throw BodyRefused(objCheck.problem());

@@ -1,6 +1,7 @@
 #pragma once
 // A request's body read as JSON, looked at before it becomes a value: it
-// may nest only kBodyDepth levels (the API's bodies are flat objects), no
+// is read whole (a NUL byte, which would end it early, is refused), it may
+// nest only kBodyDepth levels (the API's bodies are flat objects), no
 // object may name a field twice, and every number must fit. Anything else
 // is thrown as BodyRefused with one line that quotes at most a little of
 // the body, before any of it is copied or printed.

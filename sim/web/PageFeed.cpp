@@ -82,10 +82,14 @@ private:
     std::string m_strStatus, m_strParameters, m_strSchemes, m_strError;
 };
 
-PageFeed::PageFeed(WebApi& p_objApi) : m_objApi(p_objApi), m_objLooker([this] { look(); }) {}
+PageFeed::PageFeed(WebApi& p_objApi) : m_objApi(p_objApi), m_objLooker([this] { look(); })
+{
+    m_nChangesId = m_objApi.device().changes().listen([this] { poke(); });
+}
 
 PageFeed::~PageFeed()
 {
+    m_objApi.device().changes().forget(m_nChangesId);
     close();
     m_objLooker.join();
 }
@@ -115,12 +119,6 @@ void PageFeed::close()
         m_objWake.notify_all();
     }
     wakeAll();
-}
-
-int PageFeed::listeners()
-{
-    std::lock_guard<std::mutex> guard(m_mutex);
-    return m_nListeners;
 }
 
 void PageFeed::wakeAll()
@@ -154,13 +152,25 @@ void PageFeed::look()
     auto objLastWake = std::chrono::steady_clock::now();
     std::unique_lock<std::mutex> lock(m_mutex);
     while (!m_bClosed) {
-        m_objWake.wait_for(lock, kLookPeriod, [this] { return m_bClosed || m_bPoked; });
+        // No page, nothing to do; with pages, a change, or the end of a
+        // quiet period for the comment that keeps their connections.
         if (m_nListeners == 0) {
             m_objWake.wait(lock, [this] { return m_bClosed || m_nListeners > 0; });
             continue;
         }
+        bool bPoked = m_objWake.wait_until(lock, objLastWake + kQuietPeriod,
+                                           [this] { return m_bClosed || m_bPoked || m_nListeners == 0; });
         if (m_bClosed)
             break;
+        if (m_nListeners == 0)
+            continue;
+        if (!bPoked) {
+            objLastWake = std::chrono::steady_clock::now();
+            lock.unlock();
+            wakeAll();
+            lock.lock();
+            continue;
+        }
         m_bPoked = false;
         lock.unlock();
         Snapshot stSnapshot = take();
@@ -177,16 +187,11 @@ void PageFeed::look()
                      stSnapshot.strSchemes == m_stSnapshot.strSchemes &&
                      stSnapshot.nIspTotal == m_stSnapshot.nIspTotal &&
                      stSnapshot.strError == m_stSnapshot.strError;
-        auto objNow = std::chrono::steady_clock::now();
-        // The streams are woken for news, and now and then to say they live.
-        bool bQuietOver = objNow - objLastWake >= kQuietPeriod;
-        if (bSame && !bQuietOver)
+        if (bSame)
             continue;
-        if (!bSame) {
-            stSnapshot.nVersion = m_stSnapshot.nVersion + 1;
-            m_stSnapshot = stSnapshot;
-        }
-        objLastWake = objNow;
+        stSnapshot.nVersion = m_stSnapshot.nVersion + 1;
+        m_stSnapshot = stSnapshot;
+        objLastWake = std::chrono::steady_clock::now();
         lock.unlock();
         wakeAll();
         lock.lock();

@@ -3,16 +3,17 @@
 // shell of a --serve run, another tab, the clock's switches): pushed to
 // every open page as server-sent events instead of being polled for.
 //
-// While a page listens, one thread looks at the device every kLookPeriod
-// (the status, the current scheme's values and which of them are unsaved,
-// the day's scheme windows, the ISP call count) and wakes the streams when
-// something differs. Each stream sends its page the parts that changed
-// since it last sent them, so a page that reads slowly gets the newest
-// state, never a queue: "status", "parameters", "schemes" (the answers of
-// their routes) and "isp" (the calls after those it has, with the number
-// of the last as the event's id, which the browser hands back when it
-// reconnects). A comment line after kQuietPeriod without news keeps the
-// connection open.
+// While a page listens, one thread waits for the device to say that
+// something changed (SimDevice::changes), then reads it (the status, the
+// current scheme's values and which of them are unsaved, the day's scheme
+// windows, the ISP call count) and wakes the streams when something
+// differs; between changes it does nothing. Each stream sends its page the
+// parts that changed since it last sent them, so a page that reads slowly
+// gets the newest state, never a queue: "status", "parameters", "schemes"
+// (the answers of their routes) and "isp" (the calls after those it has,
+// with the number of the last as the event's id, which the browser hands
+// back when it reconnects). A comment line after kQuietPeriod without news
+// keeps the connection open through anything between.
 
 #include <chrono>
 #include <condition_variable>
@@ -31,8 +32,7 @@ namespace vtsim {
 
 class PageFeed {
 public:
-    static constexpr std::chrono::milliseconds kLookPeriod{150};
-    static constexpr std::chrono::seconds kQuietPeriod{5};
+    static constexpr std::chrono::seconds kQuietPeriod{30};
 
     explicit PageFeed(WebApi& p_objApi);
     // Ends every stream (close) and the looking thread.
@@ -42,12 +42,8 @@ public:
 
     // A page's stream, which has seen the ISP calls up to p_nIspSeen.
     std::shared_ptr<HttpStream> subscribe(uint64_t p_nIspSeen);
-    // The page's own API changed something: look now.
-    void poke();
     // Every stream ends at its next call, and is woken for it.
     void close();
-    // The streams not yet ended and let go.
-    int listeners();
 
     class Stream;
 
@@ -61,6 +57,8 @@ private:
         std::string strError;  // the device's refusal to tell, if any
     };
 
+    // Look now: the device changed.
+    void poke();
     void look();
     Snapshot take();
     // Calls every stream's wake function; without the lock, since waking
@@ -72,13 +70,14 @@ private:
     // and the callers of poke, close and subscribe. The device is asked,
     // and the streams woken, without it.
     std::mutex m_mutex;
-    std::condition_variable m_objWake;  // a listener came, a poke, or closed
+    std::condition_variable m_objWake;  // a listener came, a change, or closed
     Snapshot m_stSnapshot;
     std::map<const Stream*, std::function<void()>> m_mapWakes;
     int m_nListeners = 0;
     bool m_bPoked = false;
     bool m_bClosed = false;
     std::thread m_objLooker;
+    int m_nChangesId = 0;  // the feed's listener of the device's changes
 };
 
 }  // namespace vtsim

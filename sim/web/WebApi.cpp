@@ -12,6 +12,7 @@
 #include "JsonBody.h"
 #include "StylePage.h"
 #include "TextParse.h"
+#include "SensorKeys.h"
 #include "UiLabels.h"
 #include "ValueRules.h"
 
@@ -139,6 +140,26 @@ public:
 
     bool has(const char* p_pszName) const { return m_objFields.contains(p_pszName); }
 
+    // A text field.
+    std::string textField(const char* p_pszName)
+    {
+        if (!has(p_pszName))
+            badRequest("missing " + kind() + " '" + p_pszName + "'");
+        const json& objValue = m_objFields[p_pszName];
+        if (!objValue.is_string())
+            badRequest(kind() + " '" + p_pszName + "' must be a text, not " + shown(text(objValue)));
+        return objValue.get<std::string>();
+    }
+
+    // A value of key p_nKey: a whole number of 32 bits, or in a body a text
+    // as a person typed it, read by the shell's rule (typedValue).
+    int32_t value(const char* p_pszName, const KeyCatalog& p_objKeys, u32 p_nKey)
+    {
+        if (m_bBody && has(p_pszName) && m_objFields[p_pszName].is_string())
+            return typedValue(p_objKeys, p_nKey, m_objFields[p_pszName].get<std::string>());
+        return static_cast<int32_t>(integer(p_pszName, INT32_MIN, INT32_MAX, "32 bits"));
+    }
+
     // A whole number within [p_nMin, p_nMax]; p_strRange says which in the
     // message ("0 (manual) or 1 (automatic)").
     int64_t integer(const char* p_pszName, int64_t p_nMin, int64_t p_nMax, const std::string& p_strRange)
@@ -198,7 +219,8 @@ const WebApi::Route WebApi::kRoutes[] = {
     {"GET", "/api/style/xml", "", &WebApi::styleXml},
     {"GET", "/api/parameters", "", &WebApi::parameters},
     {"GET", "/api/parameter", "key", &WebApi::parameter},
-    {"POST", "/api/parameter", "key value", &WebApi::setParameter},
+    {"POST", "/api/parameter", "key value text", &WebApi::setParameter},
+    {"POST", "/api/window", "enable startHour startMinute endHour endMinute check", &WebApi::setWindow},
     {"POST", "/api/flush", "", &WebApi::flush},
     {"POST", "/api/revert", "", &WebApi::revert},
     {"POST", "/api/reset", "", &WebApi::reset},
@@ -250,7 +272,29 @@ ApiReply WebApi::call(const std::string& p_strMethod, const std::string& p_strPa
     }
 }
 
+std::string WebApi::reading(const std::string& p_strName, const std::function<std::string()>& p_fnRead)
+{
+    if (m_objDevice.resetting()) {
+        std::lock_guard<std::mutex> guard(m_lastMutex);
+        auto it = m_mapLast.find(p_strName);
+        if (it != m_mapLast.end()) {
+            json objStored = json::parse(it->second);
+            objStored["resetting"] = true;
+            return text(objStored);
+        }
+    }
+    std::string strText = p_fnRead();
+    std::lock_guard<std::mutex> guard(m_lastMutex);
+    m_mapLast[p_strName] = strText;
+    return strText;
+}
+
 std::string WebApi::style(Input&)
+{
+    return reading("style", [this] { return styleText(); });
+}
+
+std::string WebApi::styleText()
 {
     StylePage stPage;
     if (!parseStylePage(m_objDevice.uiStyle(), stPage))
@@ -268,11 +312,19 @@ std::string WebApi::style(Input&)
     return text({{"tabs", objTabs}});
 }
 
-std::string WebApi::styleXml(Input&) { return text({{"xml", m_objDevice.uiStyle()}}); }
+std::string WebApi::styleXml(Input&)
+{
+    return reading("style/xml", [this] { return text({{"xml", m_objDevice.uiStyle()}}); });
+}
 
 std::string WebApi::parameters(Input&) { return parametersText(true); }
 
 std::string WebApi::parametersText(bool p_bLibraryRead)
+{
+    return reading("parameters", [this, p_bLibraryRead] { return readParameters(p_bLibraryRead); });
+}
+
+std::string WebApi::readParameters(bool p_bLibraryRead)
 {
     int nScheme = m_objDevice.scheme();
     json objRecords = json::array();
@@ -290,6 +342,13 @@ std::string WebApi::parameter(Input& p_objInput)
     u32 nKey = static_cast<u32>(p_objInput.integer("key", 0, UINT32_MAX, "0..4294967295"));
     if (m_objDevice.keys().byKey(nKey) == nullptr)
         badRequest("unknown key " + std::to_string(nKey) + ": the key-command table has no such key");
+    if (m_objDevice.resetting()) {
+        json objStored = json::parse(parametersText(false));
+        for (const json& objRecord : objStored["parameters"])
+            if (objRecord["key"] == nKey)
+                return text(
+                    {{"key", nKey}, {"value", objRecord["value"]}, {"stored", true}, {"resetting", true}});
+    }
     Reading stReading = m_objDevice.get(nKey);
     return text({{"key", nKey}, {"value", stReading.nValue}, {"stored", stReading.bStored}});
 }
@@ -300,7 +359,12 @@ std::string WebApi::setParameter(Input& p_objInput)
     const KeyInfo* pKey = m_objDevice.keys().byKey(nKey);
     if (pKey == nullptr || !pKey->bInStyle)
         badRequest("key " + std::to_string(nKey) + " is not a parameter of the settings page");
-    int32_t nValue = static_cast<int32_t>(p_objInput.integer("value", INT32_MIN, INT32_MAX, "32 bits"));
+    // A number as a control gives it, or the text a person typed.
+    if (p_objInput.has("value") && p_objInput.has("text"))
+        badRequest("give field 'value', a number, or field 'text', the value as typed, not both");
+    int32_t nValue = p_objInput.has("text")
+                         ? typedValue(m_objDevice.keys(), nKey, p_objInput.textField("text"))
+                         : static_cast<int32_t>(p_objInput.integer("value", INT32_MIN, INT32_MAX, "32 bits"));
     m_objDevice.set(nKey, nValue, true);
     int nScheme = m_objDevice.scheme();
     return text({{"key", nKey},
@@ -309,24 +373,14 @@ std::string WebApi::setParameter(Input& p_objInput)
                  {"stored", isUserScheme(nScheme, m_objDevice.schemeSum())}});
 }
 
-void WebApi::checkSaved(const std::string& p_strDone)
-{
-    int nScheme = m_objDevice.scheme();
-    if (!isUserScheme(nScheme, m_objDevice.schemeSum()))
-        return;
-    size_t nDiffer = m_objDevice.unsavedKeys().size();
-    if (nDiffer != 0)
-        throw SimError(p_strDone + ", but " + schemeFile(nScheme) + " does not hold what scheme " +
-                       std::to_string(nScheme) + " holds: " + std::to_string(nDiffer) + " values differ");
-}
-
 // Each says done only once the file holds what it should: the library
-// may have printed its failure and gone on.
+// may have printed its failure and gone on. The device compares the file
+// with what it saved (flush), or the scheme with its file (revert, reset),
+// before any other front end can change a value again; what others set
+// since is no failure of this one.
 std::string WebApi::flush(Input&)
 {
     std::string strFile = m_objDevice.flush();
-    if (!strFile.empty())
-        checkSaved("flush reported success");
     return text(
         {{"scheme", m_objDevice.scheme()}, {"file", strFile.empty() ? json(nullptr) : json(strFile)}});
 }
@@ -336,7 +390,6 @@ std::string WebApi::revert(Input&)
     int nScheme = m_objDevice.scheme();
     bool bHasFile = isUserScheme(nScheme, m_objDevice.schemeSum());
     m_objDevice.revert();
-    checkSaved("the revert reported success");
     return text({{"scheme", nScheme}, {"file", bHasFile ? json(schemeFile(nScheme)) : json(nullptr)}});
 }
 
@@ -362,8 +415,26 @@ std::string WebApi::reset(Input&)
             throw SimError("the factory reset did not write " + strFile + " whole: it holds " +
                            std::to_string(vecSaved.size()) + " of " + std::to_string(nRecords) + " values");
     }
-    checkSaved("the factory reset reported success");
     return text({{"scheme", m_objDevice.scheme()}, {"mode", m_objDevice.mode()}});
+}
+
+std::string WebApi::setWindow(Input& p_objInput)
+{
+    const KeyCatalog& objKeys = m_objDevice.keys();
+    SchemeWindow stWindow;
+    stWindow.bEnabled = p_objInput.value("enable", objKeys, KEY_SCHEME_ENABLE) != 0;
+    stWindow.nStartHour = static_cast<u32>(p_objInput.value("startHour", objKeys, KEY_SCHEME_START_HOUR));
+    stWindow.nStartMinute = static_cast<u32>(p_objInput.value("startMinute", objKeys, KEY_SCHEME_START_MIN));
+    stWindow.nEndHour = static_cast<u32>(p_objInput.value("endHour", objKeys, KEY_SCHEME_END_HOUR));
+    stWindow.nEndMinute = static_cast<u32>(p_objInput.value("endMinute", objKeys, KEY_SCHEME_END_MIN));
+    bool bCheck =
+        p_objInput.has("check") && p_objInput.integer("check", 0, 1, "0 (set) or 1 (only judge)") == 1;
+    m_objDevice.setWindow(stWindow, bCheck);
+    int nScheme = m_objDevice.scheme();
+    return text({{"scheme", nScheme},
+                 {"window", windowText(stWindow)},
+                 {"enabled", stWindow.bEnabled},
+                 {"set", !bCheck}});
 }
 
 std::string WebApi::setScheme(Input& p_objInput)
@@ -389,6 +460,11 @@ std::string WebApi::status(Input&) { return statusText(); }
 
 std::string WebApi::statusText()
 {
+    return reading("status", [this] { return readStatus(); });
+}
+
+std::string WebApi::readStatus()
+{
     DeviceStatus stStatus = m_objDevice.status();
     SchemeSwitch stSwitch = m_objDevice.lastSwitch();
     json objSwitch = nullptr;
@@ -404,42 +480,56 @@ std::string WebApi::statusText()
                  {"mode", stStatus.nMode},
                  {"deviceTime", formatTime(stStatus.stTime)},
                  {"clock", stStatus.strClock},
-                 {"lastSwitch", objSwitch}});
+                 {"clockRate", stStatus.dClockRate},
+                 {"lastSwitch", objSwitch},
+                 {"resetting", false}});
 }
 
 std::string WebApi::schemes(Input&) { return schemesText(); }
 
-// The windows the clock judges: the current scheme's as it is in memory
-// (an unsaved window counts at once), the others' as their files hold them.
+// The windows the clock judges, as memory holds them (an unsaved window
+// counts at once; SimDevice::dayPlan), and the day they make.
 std::string WebApi::schemesText()
 {
+    return reading("schemes", [this] { return readSchemes(); });
+}
+
+std::string WebApi::readSchemes()
+{
     int nCurrent = m_objDevice.scheme();
+    std::vector<SchemeSummary> vecSummaries = m_objDevice.schemeSummaries();
+    DayPlan stPlan = m_objDevice.dayPlan(vecSummaries);
     json objSchemes = json::array();
-    for (u32 i = 0; i < m_objDevice.schemeSum(); ++i) {
+    for (size_t i = 0; i < stPlan.windows.size(); ++i) {
         int nScheme = static_cast<int>(i);
-        std::vector<KeyVal> vecRecords;
-        std::string strFrom = nScheme == nCurrent ? "memory" : "file";
-        try {
-            int nRead = nScheme;
-            vecRecords =
-                nScheme == nCurrent ? m_objDevice.currentRecords(nRead) : readSchemeFile(schemeFile(nScheme));
-        } catch (const SimError&) {
-            strFrom = "none";
-        }
-        json objScheme = {{"scheme", nScheme}, {"from", strFrom}};
-        if (vecRecords.size() >= 5) {
-            objScheme["enabled"] = vecRecords[0].value != 0;
-            objScheme["start"] = {static_cast<int32_t>(vecRecords[1].value),
-                                  static_cast<int32_t>(vecRecords[2].value)};
-            objScheme["end"] = {static_cast<int32_t>(vecRecords[3].value),
-                                static_cast<int32_t>(vecRecords[4].value)};
+        json objScheme = {{"scheme", nScheme}};
+        if (!stPlan.known[i]) {
+            objScheme["from"] = "none";
+        } else {
+            const SchemeWindow& stWindow = stPlan.windows[i];
+            objScheme["from"] = m_objDevice.windowFromMemory(nScheme) ? "memory" : "file";
+            objScheme["enabled"] = stWindow.bEnabled;
+            objScheme["start"] = {static_cast<int32_t>(stWindow.nStartHour),
+                                  static_cast<int32_t>(stWindow.nStartMinute)};
+            objScheme["end"] = {static_cast<int32_t>(stWindow.nEndHour),
+                                static_cast<int32_t>(stWindow.nEndMinute)};
         }
         objSchemes.push_back(objScheme);
     }
-    return text({{"current", nCurrent}, {"mode", m_objDevice.mode()}, {"schemes", objSchemes}});
+    // The stretches of the day as the clock selects the schemes, drawn by
+    // the page as they are: the rule is the core's alone.
+    json objDay = json::array();
+    for (const DayRun& stRun : dayRuns(stPlan))
+        objDay.push_back(
+            {{"scheme", stRun.nScheme}, {"start", stRun.nStartMinute}, {"end", stRun.nEndMinute}});
+    return text(
+        {{"current", nCurrent}, {"mode", m_objDevice.mode()}, {"schemes", objSchemes}, {"day", objDay}});
 }
 
-std::string WebApi::version(Input&) { return text({{"version", m_objDevice.cameraVersion()}}); }
+std::string WebApi::version(Input&)
+{
+    return reading("version", [this] { return text({{"version", m_objDevice.cameraVersion()}}); });
+}
 
 std::string WebApi::ispLog(Input& p_objInput)
 {

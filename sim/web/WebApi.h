@@ -9,6 +9,9 @@
 // device refuses (the ISP says no, flush refuses a window) 409. No route
 // takes a file name.
 
+#include <functional>
+#include <map>
+#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -28,6 +31,7 @@ using ApiQuery = std::vector<std::pair<std::string, std::string>>;
 class WebApi {
 public:
     explicit WebApi(SimDevice& p_objDevice) : m_objDevice(p_objDevice) {}
+    SimDevice& device() { return m_objDevice; }
 
     // A request below /api/: 404 for a path no route has, 405 for a route
     // of the other method.
@@ -40,7 +44,9 @@ public:
     static constexpr size_t kLogAnswerLimit = 200;
 
     // The answers of the readings, as the routes give them and the page's
-    // feed pushes them; they throw SimError as the routes do.
+    // feed pushes them; they throw SimError as the routes do. While a
+    // factory reset runs, the library answers nothing until it is over:
+    // they answer what they last read, with "resetting":true.
     std::string statusText();
     // p_bLibraryRead: through getAllParameters, which has the ISP correct
     // some values first; else from the value store, asking the ISP nothing.
@@ -58,6 +64,7 @@ private:
     std::string parameters(Input&);
     std::string parameter(Input&);
     std::string setParameter(Input&);
+    std::string setWindow(Input&);
     std::string flush(Input&);
     std::string revert(Input&);
     std::string reset(Input&);
@@ -67,9 +74,12 @@ private:
     std::string schemes(Input&);
     std::string version(Input&);
     std::string ispLog(Input&);
-    // Throws SimError unless the current scheme's file holds what the
-    // scheme holds in memory: p_strDone says what was done.
-    void checkSaved(const std::string& p_strDone);
+    std::string styleText();
+    std::string readParameters(bool p_bLibraryRead);
+    std::string readStatus();
+    std::string readSchemes();
+    // A reading of the device, or during a reset the last one of that name.
+    std::string reading(const std::string& p_strName, const std::function<std::string()>& p_fnRead);
 
     struct Route {
         const char* pszMethod;
@@ -80,6 +90,10 @@ private:
     static const Route kRoutes[];
 
     SimDevice& m_objDevice;
+    // Guards m_mapLast, the last answer of each reading by name; taken
+    // by every reading after the device answered, and during a reset.
+    std::mutex m_lastMutex;
+    std::map<std::string, std::string> m_mapLast;
 };
 
 }  // namespace vtsim

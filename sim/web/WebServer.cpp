@@ -3,10 +3,8 @@
 #include <sys/random.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <stdexcept>
-#include <thread>
 
 #include "TextParse.h"
 #include "WebAssets.h"
@@ -90,16 +88,8 @@ WebServer::WebServer(SimDevice& p_objDevice, int p_nPort)
     stSetup.stLimits.nBodyBytes = kBodyLimit;
     stSetup.vecHeaders = kAnswerHeaders;
     stSetup.fnAnswer = [this](const HttpRequest& p_stRequest) { return answer(p_stRequest); };
-    stSetup.fnRefusal = [limits = stSetup.stLimits](int p_nStatus) {
-        if (p_nStatus == 413)
-            return errorReply(413, "the body is larger than " + std::to_string(limits.nBodyBytes) + " bytes");
-        if (p_nStatus == 411)
-            return errorReply(411, "a body must come with its Content-Length, at most " +
-                                       std::to_string(limits.nBodyBytes) +
-                                       " bytes; chunked bodies are refused");
-        if (p_nStatus == 431)
-            return errorReply(431, "more than " + std::to_string(limits.nHeaderCount) + " headers");
-        return errorReply(p_nStatus, "refused (" + std::to_string(p_nStatus) + ")");
+    stSetup.fnRefusal = [](int p_nStatus, const std::string& p_strWhy) {
+        return errorReply(p_nStatus, p_strWhy);
     };
     try {
         m_pService = std::make_unique<HttpService>(std::move(stSetup));
@@ -119,11 +109,8 @@ WebServer::WebServer(SimDevice& p_objDevice, int p_nPort)
 
 WebServer::~WebServer()
 {
-    // The streams end first: the service may stop only once no connection
-    // waits for news.
-    m_objFeed.close();
-    for (int i = 0; i < 200 && m_objFeed.listeners() > 0; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    // The service first: it closes the pages' streams at once and waits
+    // only for the answers being made, which may still ask the feed.
     m_pService.reset();
 }
 
@@ -205,11 +192,14 @@ HttpReply WebServer::answer(const HttpRequest& p_stRequest)
     if (!p_stRequest.strBody.empty() && !isJson(p_stRequest.header("Content-Type")))
         return errorReply(415, "the body must be application/json");
     try {
+        uint64_t nIspBefore = m_objApi.ispTotal();
         ApiReply stApi = m_objApi.call(p_stRequest.strMethod, p_stRequest.strPath, p_stRequest.vecQuery,
                                        p_stRequest.strBody);
-        // Every open page learns at once what this one changed.
-        if (p_stRequest.strMethod != "GET" && p_stRequest.strMethod != "HEAD")
-            m_objFeed.poke();
+        // Every open page, and the shell, learn at once what this one changed
+        // (a reading may have asked the ISP too).
+        if ((p_stRequest.strMethod != "GET" && p_stRequest.strMethod != "HEAD") ||
+            m_objApi.ispTotal() != nIspBefore)
+            m_objApi.device().changed();
         return jsonReply(stApi.nStatus, stApi.strBody);
     } catch (const std::exception& e) {
         return errorReply(500, e.what());

@@ -108,6 +108,18 @@ protected:
         return json::parse(stReply.strBody).value("error", "");
     }
 
+    // The same for a value as a person typed it on the page.
+    static std::string pageTyped(u32 p_nKey, const std::string& p_strText)
+    {
+        vtsim::WebApi objApi(*s_pDevice);
+        json objBody = {{"key", p_nKey}, {"text", p_strText}};
+        vtsim::ApiReply stReply = objApi.call("POST", "/api/parameter", {}, objBody.dump());
+        if (stReply.nStatus == 200)
+            return "";
+        EXPECT_EQ(400, stReply.nStatus) << stReply.strBody;
+        return json::parse(stReply.strBody).value("error", "");
+    }
+
     static int32_t stored(u32 p_nKey) { return s_pDevice->get(p_nKey).nValue; }
 
     static vtsim::SimDevice* s_pDevice;
@@ -132,6 +144,42 @@ TEST_F(ValueRulesTest, BothFrontEndsTakeAndRefuseTheSameValues)
         }
         EXPECT_EQ(c.strRefusal, page(c.nKey, c.nValue));
         EXPECT_EQ(nAfter, stored(c.nKey));
+    }
+}
+
+// What a person types is read by one rule: the page takes and refuses
+// the texts the shell's set does, with the same line.
+TEST_F(ValueRulesTest, BothFrontEndsReadWhatIsTypedAlike)
+{
+    const struct {
+        const char* pszKey;
+        u32 nKey;
+        const char* pszTyped;
+        int32_t nTaken;  // -1: refused
+    } kTyped[] = {
+        {"KEY_BRIGHTNESS", KEY_BRIGHTNESS, "1e1", -1},
+        {"KEY_BRIGHTNESS", KEY_BRIGHTNESS, "abc", -1},
+        {"KEY_BRIGHTNESS", KEY_BRIGHTNESS, "--1", -1},
+        {"KEY_BRIGHTNESS", KEY_BRIGHTNESS, "0x10", -1},
+        {"KEY_BRIGHTNESS", KEY_BRIGHTNESS, "", -1},
+        {"KEY_BRIGHTNESS", KEY_BRIGHTNESS, "99999999999", -1},
+        {"KEY_BRIGHTNESS", KEY_BRIGHTNESS, "101", -1},
+        {"KEY_BRIGHTNESS", KEY_BRIGHTNESS, "42", 42},
+        {"KEY_BRIGHTNESS", KEY_BRIGHTNESS, "+43", 43},
+        {"KEY_WDR_MODE", KEY_WDR_MODE, "ids_wdr_digital", 1},
+        {"KEY_WDR_MODE", KEY_WDR_MODE, "IDS_WDR_3_FRAME", -1},
+    };
+    for (const auto& c : kTyped) {
+        SCOPED_TRACE(std::string(c.pszKey) + " '" + c.pszTyped + "'");
+        int32_t nBefore = stored(c.nKey);
+        std::string strShell = shell({"set", c.pszKey, c.pszTyped});
+        EXPECT_EQ(c.nTaken < 0, !strShell.empty()) << strShell;
+        EXPECT_EQ(c.nTaken < 0 ? nBefore : c.nTaken, stored(c.nKey));
+        if (c.nTaken >= 0) {
+            ASSERT_EQ("", page(c.nKey, nBefore));
+        }
+        EXPECT_EQ(strShell, pageTyped(c.nKey, c.pszTyped));
+        EXPECT_EQ(c.nTaken < 0 ? nBefore : c.nTaken, stored(c.nKey));
     }
 }
 

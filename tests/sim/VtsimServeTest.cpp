@@ -11,10 +11,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
+#include <iterator>
+#include <sstream>
 #include <thread>
+#include <vector>
 
 #include "ChildProgram.h"
 #include "DeviceSandbox.h"
@@ -139,6 +144,112 @@ TEST(VtsimServe, ATestDeviceServedKeepsItsClockStill)
     std::string strBefore = deviceTime(nPort);
     std::this_thread::sleep_for(std::chrono::milliseconds(1200));
     EXPECT_EQ(strBefore, deviceTime(nPort));
+    EXPECT_EQ(0, endServing(nChild));
+}
+
+// What the served process holds in memory, in KiB, and the CPU time it
+// has used, in seconds.
+long residentKib(pid_t p_nPid)
+{
+    std::string strStatus = vt::readFile("/proc/" + std::to_string(p_nPid) + "/status");
+    size_t nAt = strStatus.find("VmRSS:");
+    return nAt == std::string::npos ? -1 : atol(strStatus.c_str() + nAt + 6);
+}
+
+double cpuSeconds(pid_t p_nPid)
+{
+    std::string strStat = vt::readFile("/proc/" + std::to_string(p_nPid) + "/stat");
+    // The fields after the name in parentheses, which may hold blanks.
+    std::istringstream objFields(strStat.substr(strStat.rfind(')') + 2));
+    std::vector<std::string> vecFields{std::istream_iterator<std::string>(objFields), {}};
+    if (vecFields.size() < 13)
+        return -1;
+    return static_cast<double>(atoll(vecFields[11].c_str()) + atoll(vecFields[12].c_str())) /
+           static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+// The run's token, from the page.
+std::string pageToken(int p_nPort)
+{
+    std::string strHost = "127.0.0.1:" + std::to_string(p_nPort);
+    std::string strPage = simtest::httpSend(p_nPort, "GET", "/", {{"Host", strHost}}, "").strBody;
+    const std::string strMark = "name=\"vtsim-token\" content=\"";
+    size_t nAt = strPage.find(strMark);
+    return nAt == std::string::npos ? "" : strPage.substr(nAt + strMark.size(), 32);
+}
+
+TEST(VtsimServe, MemoryStaysFlatOverManyRequests)
+{
+    vt::clearDevice();
+    auto [nChild, nPort] = startServing({"--wait-scale", "0.01"});
+    ASSERT_LT(0, nPort) << vt::readFile(kOut);
+    std::string strHost = "127.0.0.1:" + std::to_string(nPort);
+    std::string strToken = pageToken(nPort);
+    ASSERT_EQ(32u, strToken.size());
+    // The page's own mix: the style, whose reading makes the library print
+    // most, the readings, the log and changes.
+    const std::vector<std::pair<std::string, std::string>> vecMix = {
+        {"GET", "/api/style"},   {"GET", "/api/parameters"},      {"GET", "/api/status"},
+        {"GET", "/api/schemes"}, {"GET", "/api/isp/log?since=0"}, {"POST", "/api/parameter"},
+    };
+    std::atomic<int> nSent{0};
+    std::atomic<int> nFailed{0};
+    auto fnSend = [&](int p_nCount) {
+        std::vector<std::thread> vecClients;
+        for (int c = 0; c < 8; ++c)
+            vecClients.emplace_back([&, c] {
+                simtest::HttpConnection objConnection(nPort);
+                for (int i = c; i < p_nCount; i += 8) {
+                    const auto& request = vecMix[static_cast<size_t>(i) % vecMix.size()];
+                    bool bPost = request.first == "POST";
+                    std::string strBody =
+                        bPost ? "{\"key\":34,\"value\":" + std::to_string(i % 101) + "}" : std::string();
+                    vtsim::HttpFields vecHeaders = {{"Host", strHost}};
+                    if (bPost)
+                        vecHeaders = {{"Host", strHost},
+                                      {"X-Vtsim-Token", strToken},
+                                      {"Content-Type", "application/json"}};
+                    if (!objConnection.write(simtest::requestText(nPort, request.first, request.second,
+                                                                  vecHeaders, strBody)) ||
+                        objConnection.read(30).nStatus != 200)
+                        ++nFailed;
+                    ++nSent;
+                }
+            });
+        for (std::thread& objClient : vecClients)
+            objClient.join();
+    };
+    fnSend(1000);
+    long nAfterThousand = residentKib(nChild);
+    fnSend(19000);
+    long nAfterAll = residentKib(nChild);
+    EXPECT_EQ(0, nFailed.load());
+    EXPECT_EQ(20000, nSent.load());
+    EXPECT_LE(nAfterAll, nAfterThousand * 3 / 2)
+        << "KiB after 1,000 requests: " << nAfterThousand << ", after 20,000: " << nAfterAll;
+    printf("resident after 1,000 requests %ld KiB, after 20,000 %ld KiB\n", nAfterThousand, nAfterAll);
+    EXPECT_EQ(0, endServing(nChild));
+}
+
+TEST(VtsimServe, AnIdleServeUsesNoCpuBetweenEvents)
+{
+    // At the camera's pace: a pass of the sensor thread a second.
+    vt::clearDevice();
+    auto [nChild, nPort] = startServing({});
+    ASSERT_LT(0, nPort) << vt::readFile(kOut);
+    // A page open, with its stream and a kept-alive connection.
+    simtest::HttpConnection objFeed(nPort);
+    objFeed.write(simtest::requestText(nPort, "GET", "/api/events"));
+    EXPECT_NE(std::string::npos, objFeed.readSome(0.5).find("event: parameters"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    double dBefore = cpuSeconds(nChild);
+    std::this_thread::sleep_for(std::chrono::seconds(5));
+    double dIdle = cpuSeconds(nChild) - dBefore;
+    printf("CPU time of an idle serve with a page open: %.3f s in 5 s\n", dIdle);
+    // Five passes of the sensor thread and the looks after them, far below
+    // one clock tick each.
+    EXPECT_LE(dIdle, 0.05) << "an idle serve works between events";
+    EXPECT_EQ("", objFeed.readSome(0.1)) << "news while nothing happened";
     EXPECT_EQ(0, endServing(nChild));
 }
 

@@ -1,12 +1,14 @@
 // The settings page in a real browser (Debian's chromium, headless) against
 // the simulated camera with the shipped factory files: what a person sees
-// and what their clicks do to the ISP, the value store and the scheme files.
+// and what their clicks and keys do to the ISP, the value store and the
+// scheme files, and what axe-core finds at a phone's size and a desktop's.
 // The tests run in order on one device, as one person's visit.
 
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import http from 'node:http';
 import path from 'node:path';
+import { createRequire } from 'node:module';
 import { after, before, test } from 'node:test';
 
 import { buildDir, launchBrowser, openPage, schemeRecords, Simulator } from './vtsim.mjs';
@@ -17,6 +19,7 @@ const BRIGHTNESS = 34;
 const TABS = ['Scheme', 'Image', 'Exposure', 'White balance', 'Day/night', 'IR light', 'Noise reduction', 'WDR',
               'Enhance', 'Lens', 'Lens calibration', 'Image offset', 'Video'];
 const artefacts = path.join(buildDir, 'web');
+const axeSource = fs.readFileSync(createRequire(import.meta.url).resolve('axe-core/axe.min.js'), 'utf8');
 
 let sim;
 let browser;
@@ -46,6 +49,23 @@ async function slide(key, value) {
 async function storedValue(key) {
   const answer = await sim.get('/api/parameters');
   return answer.parameters.find(p => p.key === key).value;
+}
+
+// Types into a field as a person does and lets go of it.
+async function type(key, text) {
+  const field = page.locator(`#param-${key}`);
+  await field.fill(text);
+  await field.press('Enter');
+}
+
+// axe-core's findings that keep a person from using the page: the serious
+// and critical ones. Run through the browser's own evaluation, which the
+// page's content security policy does not govern.
+async function axeFindings() {
+  await page.evaluate(axeSource);
+  const result = await page.evaluate(() => window.axe.run(document, { resultTypes: ['violations'] }));
+  return result.violations.filter(v => v.impact === 'serious' || v.impact === 'critical')
+    .map(v => `${v.id}: ${v.nodes.slice(0, 3).map(n => n.target.join(' ')).join('; ')}`);
 }
 
 before(async () => {
@@ -95,7 +115,8 @@ test('a change of brightness reaches the ISP call log and the value store', asyn
   assert.equal(await row.locator('td:nth-child(7)').textContent(), '0');
   assert.equal(await storedValue(BRIGHTNESS), 60);
   assert.equal(await page.locator(`#value-${BRIGHTNESS}`).textContent(), '60');
-  assert.match(await page.locator('#message').textContent(), /stored in scheme 0/);
+  assert.equal(await page.locator('#message').textContent(),
+               'Brightness = 60, set in scheme 0, not saved yet (Save writes it to /mnt/mtd/code/config_file/sensor0.cfg)');
 });
 
 test('flush writes the scheme file', async () => {
@@ -137,16 +158,39 @@ test('a POST without the token is refused, from the page itself and from another
   assert.ok(!log.calls.some(call => call.cmd === BRIGHTNESS && call.sent === '99'), 'a refused value reached the ISP');
 });
 
-test('a bad value gets its error and leaves the value as it was', async () => {
-  await tab('Scheme').click();
-  const startHour = page.locator('#param-8001');
-  await startHour.fill('30');
-  await startHour.press('Enter');
-  await page.locator('#message.error').waitFor();
-  assert.equal(await page.locator('#message').textContent(),
-               'Scheme start hour: value 30 is outside the range of KEY_SCHEME_START_HOUR: 0..23');
-  assert.equal(await startHour.inputValue(), '0');
-  assert.equal(await storedValue(8001), 0);
+test('a bad value gets its error at its control, in the shell\'s words, and leaves the value as it was', async () => {
+  await tab('Day/night').click();
+  // The night start hour: a number field, read as the shell's set reads it.
+  for (const [typed, error] of [
+    ['30', 'value 30 is outside the range of KEY_DTN_H: 0..23'],
+    ['1e1', "value '1e1' is not a decimal number (the camera's texts are decimal)"],
+    ['abc', "value 'abc' is neither a number nor a choice of KEY_DTN_H"],
+    ['--1', "value '--1' is neither a number nor a choice of KEY_DTN_H"],
+  ]) {
+    await type(149, typed);
+    await page.locator('#error-149', { hasText: error }).waitFor();
+    assert.equal(await page.locator('#error-149').textContent(), `${error} (typed: ${JSON.stringify(typed)})`);
+    assert.equal(await page.locator('#param-149').getAttribute('aria-invalid'), 'true');
+    assert.equal(await page.locator('#param-149').inputValue(), '18', 'the field shows the value it has');
+    assert.equal(await storedValue(149), 18);
+  }
+  await type(149, '19');
+  await page.locator('#value-149', { hasText: /^19$/ }).waitFor();
+  assert.equal(await page.locator('#error-149').textContent(), '');
+  assert.equal(await page.locator('#param-149').getAttribute('aria-invalid'), null);
+  await type(149, '18');
+  await page.locator('#value-149', { hasText: /^18$/ }).waitFor();
+
+  // On a phone the error stands where the control is, not out of sight.
+  await page.setViewportSize({ width: 390, height: 844 });
+  await page.locator('#param-152').scrollIntoViewIfNeeded();
+  await type(152, '60');
+  const error = page.locator('#error-152');
+  await error.waitFor();
+  const [field, said] = [await page.locator('#param-152').boundingBox(), await error.boundingBox()];
+  assert.ok(said.y >= field.y && said.y - (field.y + field.height) < 40, JSON.stringify({ field, said }));
+  assert.ok(said.y + said.height <= 844, `the error is below the screen: ${JSON.stringify(said)}`);
+  await page.setViewportSize({ width: 1280, height: 860 });
 });
 
 test('the clock and the scheme on the page follow the sensor thread', async () => {
@@ -155,9 +199,13 @@ test('the clock and the scheme on the page follow the sensor thread', async () =
   await page.locator('#mode-manual').click();
   await page.locator('#message', { hasText: 'mode manual' }).waitFor();
   await tab('Scheme').click();
-  await page.locator('#param-8003').fill('18');
-  await page.locator('#param-8003').press('Enter');
+  // A window's fields are held until it is applied as one.
+  await type(8003, '18');
+  await page.locator('#window-why', { hasText: '00:00-18:00: Apply sets it in scheme 0' }).waitFor();
+  assert.equal(await page.locator('#value-8003').textContent(), '24', 'applied before Apply');
+  await page.locator('#window-apply').click();
   await page.locator('#value-8003', { hasText: /^18$/ }).waitFor();
+  await page.locator('#message', { hasText: "scheme 0's window is now 00:00-18:00, not saved yet" }).waitFor();
   await page.locator('#flush').click();
   await page.locator('#message', { hasText: 'scheme 0 saved' }).waitFor();
   await page.locator('#scheme-select').selectOption('1');
@@ -165,10 +213,11 @@ test('the clock and the scheme on the page follow the sensor thread', async () =
   await page.locator('#message', { hasText: 'switched to scheme 1' }).waitFor();
   assert.equal(await page.locator('#current-scheme').textContent(), '1 of 4');
   await page.locator('#param-8000').check();
-  await page.locator('#value-8000', { hasText: /^1$/ }).waitFor();
-  await page.locator('#param-8001').fill('18');
-  await page.locator('#param-8001').press('Enter');
+  await type(8001, '18');
+  await page.locator('#window-why', { hasText: '18:00-24:00: Apply sets it in scheme 1' }).waitFor();
+  await page.locator('#window-apply').click();
   await page.locator('#value-8001', { hasText: /^18$/ }).waitFor();
+  assert.equal(await page.locator('#value-8000').textContent(), '1', 'the switch is part of the window');
   await page.locator('#flush').click();
   await page.locator('#message', { hasText: 'scheme 1 saved' }).waitFor();
   await page.locator('#mode-auto').click();
@@ -183,11 +232,12 @@ test('the clock and the scheme on the page follow the sensor thread', async () =
   assert.equal(await page.locator(`#param-${BRIGHTNESS}`).inputValue(), '50', "scheme 1's own brightness");
 });
 
-test('a change in the shell shows on the page within a second, marked unsaved on the control and on Save', async () => {
+test('a change in the shell shows on the page at once, marked unsaved on the control and on Save', async () => {
   await tab('Image').click();
   const start = Date.now();
   await sim.command('set KEY_BRIGHTNESS 90');
   await page.locator(`#value-${BRIGHTNESS}`, { hasText: /^90$/ }).waitFor({ timeout: 1000 });
+  // The time includes the shell's own answer; SettingsPageBench measures the page's share.
   assert.ok(Date.now() - start < 1000, `${Date.now() - start} ms`);
   assert.equal(await page.locator(`#param-${BRIGHTNESS}`).inputValue(), '90');
   assert.match(await page.locator(`.row[data-key="${BRIGHTNESS}"]`).getAttribute('class'), /\bunsaved\b/);
@@ -214,20 +264,37 @@ test('leaving with unsaved changes asks first, and the marks come back with the 
   assert.equal(askedAgain, false, 'asked although nothing was unsaved');
 });
 
-test('editing a scheme window in automatic mode warns that the clock may switch away before Save', async () => {
+test('a window edit in automatic mode never surprises: held, judged, applied as one, saved or reverted', async () => {
   await tab('Scheme').click();
   const warning = page.locator('#window-warning');
   assert.equal(await warning.isVisible(), false);
-  await page.locator('#param-8002').fill('5');
-  await page.locator('#param-8002').press('Enter');
-  await page.locator('#message.warn', { hasText: 'the clock may switch away' }).waitFor();
+  // 19:30, scheme 1 from 18:00: a start of 20:00 would make the clock leave it.
+  await type(8001, '20');
+  await page.locator('#window-why', { hasText: 'in automatic mode the clock would switch from scheme 1 to scheme 4 at once' }).waitFor();
+  assert.match(await page.locator('#window-why').textContent(), /20:00-24:00 does not hold 19:30/);
+  assert.equal(await page.locator('#window-apply').isDisabled(), true);
+  // Across midnight: the camera would refuse to save it.
+  await type(8003, '6');
+  await page.locator('#window-why', { hasText: 'the window 20:00-06:00 is refused (507): its start is not before its end' }).waitFor();
+  await new Promise(resolve => setTimeout(resolve, 1500));
+  assert.equal(await page.locator('#current-scheme').textContent(), '1 of 4', 'the clock left the scheme');
+  assert.equal(await storedValue(8001), 18, 'a field reached the camera before Apply');
+  // Undo gives the fields back; a window that holds the time is applied.
+  await page.locator('#window-undo').click();
+  assert.equal(await page.locator('#param-8003').inputValue(), '24');
+  await type(8001, '19');
+  await page.locator('#window-why', { hasText: '19:00-24:00: Apply sets it in scheme 1' }).waitFor();
+  await page.locator('#window-apply').click();
+  await page.locator('#value-8001', { hasText: /^19$/ }).waitFor();
   await warning.waitFor({ state: 'visible' });
   assert.match(await warning.textContent(), /save the window now, or choose Manual first/);
+  assert.equal(await page.locator('#current-scheme').textContent(), '1 of 4');
   await page.locator('#revert').click();
   await warning.waitFor({ state: 'hidden' });
+  await page.locator('#value-8001', { hasText: /^18$/ }).waitFor();
 });
 
-test('the day bar shows the enabled windows beside the scheme control, with the device time', async () => {
+test('the day bar shows what is in force beside the scheme control, with the device time below it', async () => {
   const windows = await page.locator('#day-bar .window').evaluateAll(nodes => nodes.map(node => ({
     scheme: node.dataset.scheme, left: node.style.left, width: node.style.width, current: node.classList.contains('current'),
   })));
@@ -235,17 +302,86 @@ test('the day bar shows the enabled windows beside the scheme control, with the 
     { scheme: '0', left: '0%', width: '75%', current: false },
     { scheme: '1', left: '75%', width: '25%', current: true },
   ]);
-  assert.equal(await page.locator('#day-bar .now').evaluate(node => node.style.left), '81.25%');
+  assert.equal(await page.locator('#day-now span').evaluate(node => node.style.left), '81.25%');
   assert.match(await page.locator('#day').getAttribute('aria-label'),
-               /00:00-18:00 scheme 0, 18:00-24:00 scheme 1; device time 19:30/);
+               /00:00-18:00 scheme 0, 18:00-24:00 scheme 1, in force; device time 19:30/);
+  // The time is marked below the bar, where it covers no scheme's number.
+  const [bar, marker] = [await page.locator('#day-bar').boundingBox(), await page.locator('#day-now span').boundingBox()];
+  assert.ok(marker.y >= bar.y + bar.height - 1, JSON.stringify({ bar, marker }));
+
+  // A window set in scheme 0 and not saved counts where the clock goes, after a switch too.
+  await page.locator('#mode-manual').click();
+  await page.locator('#mode-manual[aria-pressed=true]').waitFor();
+  await page.locator('#day-note', { hasText: 'Manual: scheme 1 stays in force' }).waitFor();
+  await sim.command('scheme 0; set KEY_SCHEME_END_HOUR 12; scheme 1');
+  await page.locator('#day-bar .window[data-scheme="4"]').waitFor();
+  assert.deepEqual(await page.locator('#day-bar .window').evaluateAll(nodes => nodes.map(node => node.dataset.scheme)),
+                   ['0', '4', '1']);
+  await sim.command('scheme 0; revert; scheme 1');
+  await page.locator('#day-bar .window[data-scheme="4"]').waitFor({ state: 'detached' });
+  await page.locator('#mode-auto').click();
+  await page.locator('#mode-auto[aria-pressed=true]').waitFor();
 });
 
-test('labels read as words', async () => {
+test('labels read as words, the keys\' names kept for who asks, and the lens calibration tab says what it is', async () => {
   await tab('Day/night').click();
-  assert.equal(await page.locator('.row[data-key="145"] label span').textContent(), 'Day to night threshold');
+  const label = page.locator('.row[data-key="145"] label');
+  assert.equal(await label.locator('span').textContent(), 'Day to night threshold');
+  assert.equal(await label.getAttribute('title'), 'KEY_DTN_THR (145)');
+  assert.equal(await label.locator('small').isVisible(), false);
+  await page.locator('#show-keys').check();
+  assert.equal(await label.locator('small').textContent(), 'KEY_DTN_THR (145)');
+  await page.locator('#show-keys').uncheck();
   await tab('Exposure').click();
   assert.deepEqual(await page.locator('#param-80 option').allTextContents(), ['Iris fixed', 'Iris DC', 'Iris P']);
   assert.equal(await page.locator('.row[data-key="50"] label span').textContent(), 'Fixed shutter');
+  await tab('Lens calibration').click();
+  assert.match(await page.locator('#panel-lenscal .note[data-element="Link"]').textContent(),
+               /^Lens calibrate: on the camera this opens its page lens_calibration\.html, .* the simulator has none/);
+});
+
+test('a person on a keyboard: the tabs by the arrow keys, a focus that shows on every control, states not by colour alone', async () => {
+  await tab('Image').click();
+  await tab('Image').focus();
+  await page.keyboard.press('ArrowRight');
+  assert.equal(await page.evaluate(() => document.activeElement.textContent), 'Exposure');
+  assert.equal(await tab('Exposure').getAttribute('aria-selected'), 'true');
+  assert.equal(await page.locator('#panel-exposure').isVisible(), true);
+  await page.keyboard.press('End');
+  assert.equal(await page.evaluate(() => document.activeElement.textContent), 'Video');
+  await page.keyboard.press('ArrowRight');
+  assert.equal(await page.evaluate(() => document.activeElement.textContent), 'Scheme', 'the arrows wrap round');
+  await page.keyboard.press('ArrowLeft');
+  await page.keyboard.press('Home');
+  assert.equal(await page.evaluate(() => document.activeElement.textContent), 'Scheme');
+  // One stop for the whole list: Tab leaves it for the tab's panel.
+  await page.keyboard.press('Tab');
+  assert.equal(await page.evaluate(() => document.activeElement.id), 'panel-scheme');
+
+  // A switch reached by the keyboard shows its focus.
+  await page.keyboard.press('Tab');
+  assert.equal(await page.evaluate(() => document.activeElement.id), 'param-8000');
+  assert.equal(await page.locator('#param-8000 + span').evaluate(node => getComputedStyle(node).outlineStyle), 'solid');
+  assert.equal(await page.locator('#param-8000').getAttribute('role'), 'switch');
+
+  // The mode in force is pressed and marked, not only coloured.
+  assert.equal(await page.locator('#mode-auto').getAttribute('aria-pressed'), 'true');
+  assert.equal(await page.locator('#mode-manual').getAttribute('aria-pressed'), 'false');
+  assert.match(await page.locator('#mode-auto').evaluate(node => getComputedStyle(node, '::before').content), /\u2713/);
+
+  // The calls can be scrolled from the keyboard.
+  await page.locator('#isp-scroll').focus();
+  assert.equal(await page.evaluate(() => document.activeElement.id), 'isp-scroll');
+});
+
+test('axe-core finds nothing serious at a phone\'s size and at a desktop\'s', async () => {
+  for (const [width, height] of [[390, 844], [1280, 860]]) {
+    await page.setViewportSize({ width, height });
+    for (const name of ['Scheme', 'Image', 'Day/night', 'Lens calibration']) {
+      await tab(name).click();
+      assert.deepEqual(await axeFindings(), [], `${width}x${height}, ${name}`);
+    }
+  }
 });
 
 // Every control of the toolbar and of the tab shown, scrolled into view:
@@ -257,6 +393,9 @@ function coveredControls() {
                       ...shown.querySelectorAll('input, select, button')];
     const covered = [];
     for (const node of controls) {
+      // What is hidden is no control to reach.
+      if (node.closest('[hidden]'))
+        continue;
       node.scrollIntoView({ block: 'center', inline: 'center' });
       const box = node.getBoundingClientRect();
       const atPoint = document.elementFromPoint(box.left + box.width / 2, box.top + box.height / 2);
@@ -295,6 +434,9 @@ test('the page is usable from a phone to a wide screen: nothing covered, the cal
       .filter(node => node.scrollWidth > node.clientWidth + 1)
       .map(node => ({ ellipsis: getComputedStyle(node).textOverflow, whole: node.title === node.textContent })));
     assert.ok(cut.every(c => c.ellipsis === 'ellipsis' && c.whole), `${size}: ${JSON.stringify(cut)}`);
+    // The content keeps a width a person can read on a wide screen.
+    const settings_ = await page.locator('.settings').boundingBox();
+    assert.ok(settings_.width <= 1300, `${size}: the controls are ${settings_.width} px wide`);
     if ([390, 1024, 1920].includes(width)) {
       await tab('Image').click();
       await page.screenshot({ path: path.join(artefacts, `settings-page-${size}.png`), fullPage: width < 1100 });

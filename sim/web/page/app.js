@@ -3,25 +3,34 @@
 // its file does not hold yet, the scheme and mode with the day's windows,
 // and the simulated ISP's recent calls. Every change goes through the JSON
 // API of the server that served this page; what changes elsewhere (the
-// shell, another tab, the clock) the server pushes (/api/events).
+// shell, another tab, the clock) the server pushes (/api/events). The
+// rules (what a value may be, which window the camera takes, which scheme
+// the clock selects) are the simulator's: the page asks, and shows.
 'use strict';
 
 const token = document.querySelector('meta[name="vtsim-token"]').content;
 
 // Rows of the ISP call panel.
 const LOG_ROWS = 100;
-// The keys of a scheme's time window: the clock judges them at once.
+// The keys of a scheme's time window, in the order the camera keeps them:
+// edited as one change, since the clock judges them at once.
 const WINDOW_KEYS = [8000, 8001, 8002, 8003, 8004];
+const WINDOW_FIELDS = ['enable', 'startHour', 'startMinute', 'endHour', 'endMinute'];
 
 const state = {
   tabs: [],
-  controls: new Map(),  // key -> {control, row, input, value}
+  controls: new Map(),  // key -> {control, row, input, value, error}
   values: new Map(),  // key -> the current scheme's value
   unsaved: new Set(),  // keys whose value the scheme's file does not hold
   file: null,  // the current scheme's file, null for the default scheme
   status: null,
+  statusAt: 0,  // when the status came (performance.now())
   schemes: null,
   ispSeen: 0,
+  window: null,  // the window being edited: key -> value or typed text; null when none is
+  // How many readings of each kind the feed pushed: a reading the page asked
+  // for itself is shown only when none came meanwhile, since it may be older.
+  pushed: { status: 0, parameters: 0 },
 };
 
 async function api(method, path, body) {
@@ -86,65 +95,120 @@ function isToggle(control) {
   return control.type === 'switch' && values.length === 2 && values[0] === 0 && values[1] === 1;
 }
 
-// The control a parameter's type names, wired to send its changes.
+function isWindowKey(key) {
+  return WINDOW_KEYS.includes(key);
+}
+
+// What a control says went wrong, beside it; cleared by the next success.
+function showError(key, text) {
+  const entry = state.controls.get(key);
+  if (!entry)
+    return;
+  entry.error.textContent = text || '';
+  entry.row.classList.toggle('failed', Boolean(text));
+  const field = entry.row.querySelector('input, select, button');
+  if (field) {
+    if (text)
+      field.setAttribute('aria-invalid', 'true');
+    else
+      field.removeAttribute('aria-invalid');
+  }
+}
+
+// The control a parameter's type names, wired to send its changes: a
+// number as the control gives it, or the text as typed, which the
+// simulator reads as its shell does.
 function inputFor(control) {
   const id = `param-${control.key}`;
-  const send = value => setParameter(control, value);
+  const send = value => changed(control, value);
   if (control.type === 'button') {
     // A push button: pressed (1), then released (0), so that the scheme
     // keeps no pressed state and the next press reaches the ISP again.
     const button = cutText('button', control.label, { id, type: 'button' });
     button.addEventListener('click', async () => {
-      if (await send(1))
-        await send(0);
+      if (await send({ value: 1 }))
+        await send({ value: 0 });
     });
     return button;
   }
   if (isToggle(control)) {
-    const box = element('input', { id, type: 'checkbox', role: 'switch' });
-    box.addEventListener('change', () => send(box.checked ? 1 : 0));
-    return element('span', { class: 'switch' }, box, element('span'));
+    const box = element('input', { id, type: 'checkbox', role: 'switch', 'aria-describedby': `error-${control.key}` });
+    const said = element('span', { class: 'switch-state', 'aria-hidden': 'true' });
+    box.addEventListener('change', () => {
+      said.textContent = box.checked ? 'on' : 'off';
+      send({ value: box.checked ? 1 : 0 });
+    });
+    return element('span', { class: 'control-pair' }, element('span', { class: 'switch' }, box, element('span')), said);
   }
   if (control.items) {
-    const select = element('select', { id });
+    const select = element('select', { id, 'aria-describedby': `error-${control.key}` });
     for (const item of control.items)
       select.append(element('option', { value: item.value, text: item.label, title: item.label }));
-    select.addEventListener('change', () => send(Number(select.value)));
+    select.addEventListener('change', () => send({ value: Number(select.value) }));
     return select;
   }
   if (control.type === 'slider' || control.type === 'offset') {
-    const range = element('input', { id, type: 'range', min: control.min, max: control.max, step: 1 });
+    const range = element('input', { id, type: 'range', min: control.min, max: control.max, step: 1,
+                                     'aria-describedby': `error-${control.key}` });
     const shown = element('output', { for: id });
     range.addEventListener('input', () => { shown.textContent = range.value; });
-    range.addEventListener('change', () => send(Number(range.value)));
+    range.addEventListener('change', () => send({ value: Number(range.value) }));
     return element('span', { class: 'control-pair' }, range, shown);
   }
-  const number = element('input', { id, type: 'number', min: control.min, max: control.max, step: 1 });
-  number.addEventListener('change', () => {
-    if (number.value.trim() === '' || !Number.isInteger(Number(number.value)))
-      return say(`${control.label}: ${JSON.stringify(number.value)} is not a whole number`, 'error');
-    send(Number(number.value));
+  // Typed: what the person typed goes to the simulator as it is.
+  const number = element('input', {
+    id, type: 'text', inputmode: control.min >= 0 ? 'numeric' : 'text', autocomplete: 'off', spellcheck: 'false',
+    'aria-describedby': `error-${control.key}`,
   });
+  number.addEventListener('change', () => send({ text: number.value }));
   return number;
 }
 
 function rowFor(control) {
-  if (control.key === undefined) {
-    const extra = Object.values(control.attributes || {}).join(', ');
-    return element('p', { class: 'note', 'data-element': control.element },
-                   `${control.label}${extra ? ` (${extra})` : ''}`);
-  }
+  if (control.key === undefined)
+    return noteFor(control);
   if (control.type === 'hidden')
     return null;
   const input = inputFor(control);
-  const keyText = `${control.keyName || 'key'} · ${control.key}`;
-  const label = element('label', { for: `param-${control.key}` },
-                        cutText('span', control.label), cutText('small', keyText));
+  const keyText = `${control.keyName || 'key'} (${control.key})`;
+  const label = element('label', { for: `param-${control.key}`, title: keyText },
+                        cutText('span', control.label),
+                        element('small', { text: keyText }));
   const value = element('span', { class: 'value cut', id: `value-${control.key}` });
+  const error = element('p', { class: 'error', id: `error-${control.key}`, 'aria-live': 'polite' });
   const row = element('div', { class: 'row', 'data-key': control.key, 'data-type': control.type },
-                      label, element('div', { class: 'control' }, input), value);
-  state.controls.set(control.key, { control, row, input, value });
+                      label, element('div', { class: 'control' }, input), value, error);
+  state.controls.set(control.key, { control, row, input, value, error });
   return row;
+}
+
+// An element of the style that is no parameter: a link to a page of the
+// camera's own UI, or a hint. The simulator has neither page nor text of
+// the camera's language files, so it says what they are.
+function noteFor(control) {
+  const attributes = control.attributes || {};
+  if (control.element === 'Link') {
+    return element('p', { class: 'note', 'data-element': 'Link' },
+                   `${control.label}: on the camera this opens its page ${attributes.page || '(none named)'}, ` +
+                   'which the camera\'s web interface serves beside this settings page; it is not part of the ' +
+                   'sensor service, so the simulator has none. The shell\'s lens commands (zoom, focus) drive ' +
+                   'the simulated lens.');
+  }
+  const extra = Object.values(attributes).join(', ');
+  return element('p', { class: 'note', 'data-element': control.element, title: control.name },
+                 `${control.label}${extra ? ` (${extra})` : ''}`);
+}
+
+// The window's fields are held until they form a window: one change.
+function windowBox() {
+  const box = element('div', { id: 'window-edit', class: 'window-edit', hidden: true });
+  const why = element('span', { id: 'window-why', class: 'why', 'aria-live': 'polite' });
+  const apply = element('button', { id: 'window-apply', type: 'button', text: 'Apply window' });
+  const undo = element('button', { id: 'window-undo', type: 'button', text: 'Undo' });
+  apply.addEventListener('click', () => applyWindow());
+  undo.addEventListener('click', () => dropWindow());
+  box.append(why, apply, undo);
+  return box;
 }
 
 function renderTabs() {
@@ -154,27 +218,47 @@ function renderTabs() {
   panels.replaceChildren();
   state.controls.clear();
   state.tabs.forEach((tab, index) => {
-    const button = element('button', { type: 'button', role: 'tab', id: `tab-${tab.key}`,
-                                        'aria-controls': `panel-${tab.key}`, text: tab.label });
-    const panel = element('div', { class: 'panel', role: 'tabpanel', id: `panel-${tab.key}`,
+    const button = element('button', { type: 'button', role: 'tab', id: `tab-${tab.key}`, tabindex: '-1',
+                                        'aria-selected': 'false', 'aria-controls': `panel-${tab.key}`, text: tab.label });
+    const panel = element('div', { class: 'panel', role: 'tabpanel', id: `panel-${tab.key}`, tabindex: '0',
                                    'aria-labelledby': `tab-${tab.key}` });
-    if (tab.controls.some(c => WINDOW_KEYS.includes(c.key)))
+    const windowTab = tab.controls.some(c => isWindowKey(c.key));
+    if (windowTab)
       panel.append(element('p', { id: 'window-warning', class: 'warning', hidden: true, role: 'note' }));
     for (const control of tab.controls) {
       const row = rowFor(control);
       if (row)
         panel.append(row);
+      if (control.key === WINDOW_KEYS[WINDOW_KEYS.length - 1])
+        panel.append(windowBox());
     }
-    button.addEventListener('click', () => showTab(index));
+    if (!tab.controls.some(c => c.key !== undefined))
+      panel.prepend(element('p', { class: 'note' }, 'This tab holds no parameter of the sensor service.'));
+    button.addEventListener('click', () => showTab(index, false));
     nav.append(button);
     panels.append(panel);
   });
-  showTab(0);
+  // The tab list as one stop of the keyboard: the arrows move between tabs.
+  nav.addEventListener('keydown', event => {
+    const buttons = [...nav.querySelectorAll('[role=tab]')];
+    const at = buttons.indexOf(document.activeElement);
+    if (at < 0)
+      return;
+    const to = { ArrowRight: at + 1, ArrowLeft: at - 1, Home: 0, End: buttons.length - 1 }[event.key];
+    if (to === undefined)
+      return;
+    event.preventDefault();
+    showTab((to + buttons.length) % buttons.length, true);
+  });
+  showTab(0, false);
 }
 
-function showTab(index) {
-  document.querySelectorAll('#tabs button').forEach((button, i) => {
+function showTab(index, focus) {
+  document.querySelectorAll('#tabs [role=tab]').forEach((button, i) => {
     button.setAttribute('aria-selected', String(i === index));
+    button.tabIndex = i === index ? 0 : -1;
+    if (i === index && focus)
+      button.focus();
   });
   document.querySelectorAll('#panels .panel').forEach((panel, i) => { panel.hidden = i !== index; });
 }
@@ -191,7 +275,7 @@ function applyLimits(entry) {
 }
 
 // force: also the control being worked on, which otherwise keeps what
-// the person is typing or dragging.
+// the person is typing or dragging; a window being edited keeps its fields.
 function showValue(key, force) {
   const entry = state.controls.get(key);
   if (!entry)
@@ -201,16 +285,19 @@ function showValue(key, force) {
   const unsaved = state.unsaved.has(key);
   entry.row.classList.toggle('unsaved', unsaved);
   entry.value.title = `${valueText(entry.control, value)}${unsaved ? `: not saved to ${state.file} yet` : ''}`;
-  entry.row.classList.remove('failed');
   if (value === undefined || entry.control.type === 'button')
     return;
   applyLimits(entry);
+  if (state.window && isWindowKey(key))
+    return;
   const box = entry.row.querySelector('input[type=checkbox]');
   const range = entry.row.querySelector('input[type=range]');
-  const field = entry.row.querySelector('select, input[type=number]');
+  const field = entry.row.querySelector('select, input[type=text]');
   const free = control => force || document.activeElement !== control;
-  if (box)
+  if (box) {
     box.checked = value === 1;
+    entry.row.querySelector('.switch-state').textContent = value === 1 ? 'on' : 'off';
+  }
   if (range && free(range)) {
     range.value = value;
     entry.row.querySelector('output').textContent = value;
@@ -219,13 +306,9 @@ function showValue(key, force) {
     field.value = value;
 }
 
-function unsavedCount() {
-  return state.unsaved.size;
-}
-
 function showUnsaved() {
   const flush = document.getElementById('flush');
-  const count = unsavedCount();
+  const count = state.unsaved.size;
   flush.textContent = count ? `Save (${count})` : 'Save';
   flush.classList.toggle('pending', count > 0);
   flush.title = count ? `flush: ${count} values of scheme ${state.status?.scheme} are not in ${state.file} yet`
@@ -233,17 +316,14 @@ function showUnsaved() {
   showWindowWarning();
 }
 
-// An edited window in automatic mode: the clock may leave the scheme
-// before it is saved, and the edit stays behind in memory.
-function windowAtRisk() {
-  return state.status?.mode === 1 && WINDOW_KEYS.some(key => state.unsaved.has(key));
-}
-
+// A window set in automatic mode and not saved: the clock may leave the
+// scheme before Save (when its window ends, say), and the window stays
+// behind in memory.
 function showWindowWarning() {
   const warning = document.getElementById('window-warning');
   if (!warning)
     return;
-  warning.hidden = !windowAtRisk();
+  warning.hidden = !(state.status?.mode === 1 && WINDOW_KEYS.some(key => state.unsaved.has(key)));
   warning.textContent = 'Automatic mode: the clock may switch away from this scheme before you save; ' +
                         'save the window now, or choose Manual first.';
 }
@@ -266,46 +346,139 @@ function serial(work) {
 }
 
 async function readParameters() {
-  showParameters(await api('GET', '/api/parameters'));
+  const pushed = state.pushed.parameters;
+  const answer = await api('GET', '/api/parameters');
+  if (state.pushed.parameters === pushed)
+    showParameters(answer);
 }
 
-function setParameter(control, value) {
-  return serial(() => sendParameter(control, value));
+async function readStatus() {
+  const pushed = state.pushed.status;
+  const answer = await api('GET', '/api/status');
+  if (state.pushed.status === pushed)
+    showStatus(answer);
 }
 
-async function sendParameter(control, value) {
+// A control was changed: a window's field joins the window being edited,
+// anything else is set at once.
+function changed(control, what) {
+  if (isWindowKey(control.key)) {
+    editWindow(control.key, what);
+    return Promise.resolve(true);
+  }
+  return serial(() => sendParameter(control, what));
+}
+
+function schemeWords(answer) {
+  return answer.stored ? `set in scheme ${answer.scheme}, not saved yet (Save writes it to ${state.file})`
+                       : 'sent to the ISP; the factory default scheme keeps no values';
+}
+
+async function sendParameter(control, what) {
   const entry = state.controls.get(control.key);
   entry.row.classList.add('busy');
   let answer;
   try {
-    answer = await api('POST', '/api/parameter', { key: control.key, value });
+    answer = await api('POST', '/api/parameter', { key: control.key, ...what });
   } catch (error) {
     entry.row.classList.remove('busy');
-    // The control shows the stored value again, the row what went wrong.
+    // The control shows the value it has again; the refusal stands beside it.
+    const typed = what.text !== undefined ? ` (typed: ${JSON.stringify(what.text)})` : '';
     showValue(control.key, true);
-    entry.row.classList.add('failed');
+    showError(control.key, `${error.message}${typed}`);
     say(`${control.label}: ${error.message}`, 'error');
     return false;
   }
   entry.row.classList.remove('busy');
+  showError(control.key, '');
   if (answer.stored) {
-    state.values.set(control.key, value);
+    state.values.set(control.key, answer.value);
     if (state.file)
       state.unsaved.add(control.key);
   }
   showValue(control.key, true);
   showUnsaved();
-  if (control.type === 'button')
-    return true;
-  if (WINDOW_KEYS.includes(control.key) && state.status?.mode === 1)
-    say(`${control.label} = ${value} in scheme ${answer.scheme}, not saved: in automatic mode the clock may ` +
-        'switch away from this scheme before you save', 'warn');
-  else
-    say(answer.stored ? `${control.label} = ${valueText(control, value)}, stored in scheme ${answer.scheme}`
-                      : `${control.label} = ${valueText(control, value)}, applied; the factory default scheme stores nothing`,
-        'info');
+  if (control.type !== 'button')
+    say(`${control.label} = ${valueText(control, answer.value)}, ${schemeWords(answer)}`, 'info');
   return true;
 }
+
+// --- the window, edited as one change --------------------------------
+
+function windowBody(check) {
+  const body = {};
+  WINDOW_KEYS.forEach((key, i) => {
+    body[WINDOW_FIELDS[i]] = state.window.has(key) ? state.window.get(key) : state.values.get(key);
+  });
+  if (check)
+    body.check = 1;
+  return body;
+}
+
+function editWindow(key, what) {
+  if (!state.window)
+    state.window = new Map();
+  state.window.set(key, what.text !== undefined ? what.text : what.value);
+  for (const windowKey of WINDOW_KEYS)
+    state.controls.get(windowKey)?.row.classList.add('held');
+  document.getElementById('window-edit').hidden = false;
+  serial(() => judgeWindow());
+}
+
+function showWindowJudgement(text, refused) {
+  const box = document.getElementById('window-edit');
+  box.classList.toggle('refused', refused);
+  document.getElementById('window-why').textContent = text;
+  document.getElementById('window-apply').disabled = refused;
+}
+
+// The simulator judges the window as it is typed: the camera's rule, and
+// in automatic mode whether the clock would leave the scheme with it.
+async function judgeWindow() {
+  if (!state.window)
+    return;
+  try {
+    const answer = await api('POST', '/api/window', windowBody(true));
+    showWindowJudgement(`${answer.window}${answer.enabled ? '' : ' (off)'}: Apply sets it in scheme ${answer.scheme} ` +
+                        'as one change; Save then writes it', false);
+  } catch (error) {
+    showWindowJudgement(`Not a window the camera takes: ${error.message}`, true);
+  }
+}
+
+function applyWindow() {
+  return serial(async () => {
+    if (!state.window)
+      return;
+    try {
+      const answer = await api('POST', '/api/window', windowBody(false));
+      endWindow();
+      await readParameters();
+      say(`scheme ${answer.scheme}'s window is now ${answer.window}${answer.enabled ? '' : ' (off)'}, ` +
+          `not saved yet (Save writes it to ${state.file})`, 'info');
+    } catch (error) {
+      showWindowJudgement(`Not set: ${error.message}`, true);
+      say(`Window: ${error.message}`, 'error');
+    }
+  });
+}
+
+function endWindow() {
+  state.window = null;
+  for (const key of WINDOW_KEYS)
+    state.controls.get(key)?.row.classList.remove('held');
+  const box = document.getElementById('window-edit');
+  if (box)
+    box.hidden = true;
+}
+
+function dropWindow() {
+  endWindow();
+  for (const key of WINDOW_KEYS)
+    showValue(key, true);
+}
+
+// --- status, schemes and the day ----------------------------------------
 
 function schemeName(scheme) {
   if (!state.status)
@@ -315,17 +488,51 @@ function schemeName(scheme) {
   return scheme < 0 ? 'none' : String(scheme);
 }
 
+// The device time now: as the status said, moved on at the clock's rate
+// since, so the page needs no news to show it.
+function deviceNow() {
+  const status = state.status;
+  const [date, time] = status.deviceTime.split(' ');
+  const [year, month, day] = date.split('-').map(Number);
+  const [hour, minute, second] = time.split(':').map(Number);
+  const passed = (performance.now() - state.statusAt) / 1000 * (status.clockRate || 0);
+  return new Date(Date.UTC(year, month - 1, day, hour, minute, second) + Math.floor(passed) * 1000);
+}
+
+function timeText(date) {
+  const two = n => String(n).padStart(2, '0');
+  return `${date.getUTCFullYear()}-${two(date.getUTCMonth() + 1)}-${two(date.getUTCDate())} ` +
+         `${two(date.getUTCHours())}:${two(date.getUTCMinutes())}:${two(date.getUTCSeconds())}`;
+}
+
+let clockTimer = null;
+function showClock() {
+  if (!state.status)
+    return;
+  const time = document.getElementById('device-time');
+  time.textContent = timeText(deviceNow());
+  time.title = state.status.clock;
+  drawNow();
+}
+
 function showStatus(status) {
   const before = state.status;
   state.status = status;
-  const time = document.getElementById('device-time');
-  time.textContent = status.deviceTime;
-  time.title = status.clock;
+  state.statusAt = performance.now();
+  clearInterval(clockTimer);
+  if (status.clockRate > 0)
+    clockTimer = setInterval(showClock, status.clockRate >= 60 ? 250 : 1000);
+  showClock();
   document.getElementById('current-scheme').textContent = `${schemeName(status.scheme)} of ${status.schemeSum}`;
   document.getElementById('current-mode').textContent = status.mode === 1 ? 'automatic' : 'manual';
-  document.getElementById('sensor-status').textContent = status.running ? `running, type ${status.sensorType}` : 'not initialised';
-  document.getElementById('mode-auto').classList.toggle('active', status.mode === 1);
-  document.getElementById('mode-manual').classList.toggle('active', status.mode !== 1);
+  const sensor = document.getElementById('sensor-status');
+  sensor.textContent = status.resetting ? 'factory reset running' : status.running ? `running, type ${status.sensorType}`
+                                                                                    : 'not initialised';
+  sensor.classList.toggle('busy', Boolean(status.resetting));
+  for (const id of ['flush', 'revert', 'reset', 'scheme-apply', 'mode-auto', 'mode-manual'])
+    document.getElementById(id).disabled = Boolean(status.resetting);
+  document.getElementById('mode-auto').setAttribute('aria-pressed', String(status.mode === 1));
+  document.getElementById('mode-manual').setAttribute('aria-pressed', String(status.mode !== 1));
   const select = document.getElementById('scheme-select');
   if (select.options.length !== status.schemeSum + 1) {
     select.replaceChildren();
@@ -341,67 +548,59 @@ function showStatus(status) {
   line.textContent = last ? `last switch: scheme ${schemeName(last.from)} → ${schemeName(last.to)} at ` +
                             `${last.deviceTime.slice(11)}${last.byClock ? ' (by the clock)' : ''}` : '';
   line.title = last ? `${line.textContent}, device time ${last.deviceTime}` : '';
+  // A window being edited is judged again: the mode or the scheme changed.
+  if (state.window && before && (before.mode !== status.mode || before.scheme !== status.scheme))
+    serial(() => judgeWindow());
   drawDay();
   showWindowWarning();
-}
-
-// Minutes of the day as the library judges them: hour × 100 + minute.
-function timeValue(hour, minute) {
-  return hour * 100 + minute;
-}
-
-// The scheme the clock selects at each minute: the first enabled scheme
-// whose window holds it, else the default scheme.
-function dayRuns() {
-  const schemes = (state.schemes?.schemes || []).filter(s => s.enabled);
-  const runs = [];
-  for (let minute = 0; minute < 24 * 60; ++minute) {
-    const now = timeValue(Math.floor(minute / 60), minute % 60);
-    const hit = schemes.find(s => timeValue(...s.start) <= now && now < timeValue(...s.end));
-    const scheme = hit ? hit.scheme : null;
-    if (runs.length && runs[runs.length - 1].scheme === scheme)
-      runs[runs.length - 1].end = minute + 1;
-    else
-      runs.push({ scheme, start: minute, end: minute + 1 });
-  }
-  return runs;
 }
 
 function clockText(minute) {
   return `${String(Math.floor(minute / 60)).padStart(2, '0')}:${String(minute % 60).padStart(2, '0')}`;
 }
 
+// The day as the simulator says the clock goes through it (the windows in
+// memory, as the camera judges them), the scheme in force outlined.
 function drawDay() {
   const bar = document.getElementById('day-bar');
   if (!state.schemes || !state.status)
     return;
   bar.replaceChildren();
   const described = [];
-  for (const run of dayRuns()) {
+  const inForce = state.status.scheme;
+  for (const run of state.schemes.day || []) {
     const span = `${clockText(run.start)}-${clockText(run.end)}`;
-    if (run.scheme === null) {
-      described.push(`${span} factory default`);
-      continue;
-    }
-    const current = run.scheme === state.status.scheme;
-    described.push(`${span} scheme ${run.scheme}`);
+    const current = run.scheme === inForce;
+    const name = run.scheme === state.status.schemeSum ? `${run.scheme} (factory default)` : `${run.scheme}`;
+    described.push(`${span} scheme ${name}${current ? ', in force' : ''}`);
     // Placed through the style object: the page's policy refuses style attributes.
     const block = element('div', {
       class: `window s${run.scheme % 5}${current ? ' current' : ''}`, 'data-scheme': run.scheme,
-      title: `scheme ${run.scheme}: ${span}${current ? ' (current)' : ''}`, text: String(run.scheme),
+      title: `scheme ${name}: ${span}${current ? ' (in force)' : ''}`, text: String(run.scheme),
     });
     block.style.left = `${run.start / 14.4}%`;
     block.style.width = `${(run.end - run.start) / 14.4}%`;
     bar.append(block);
   }
-  const time = state.status.deviceTime.slice(11, 16).split(':').map(Number);
-  const now = time[0] * 60 + time[1];
-  const marker = element('div', { class: 'now', title: `device time ${clockText(now)}` });
-  marker.style.left = `${now / 14.4}%`;
-  bar.append(marker);
+  const note = document.getElementById('day-note');
+  note.textContent = state.status.mode === 1 ? '' :
+    `Manual: scheme ${schemeName(inForce)} stays in force; in automatic mode the clock follows the bar.`;
   const day = document.getElementById('day');
-  day.setAttribute('aria-label', `The schemes of the day: ${described.join(', ')}; device time ${clockText(now)}`);
-  day.title = `${described.join('\n')}\n(windows of enabled schemes; unsaved windows of the current scheme count at once)`;
+  day.dataset.described = described.join(', ');
+  day.title = `${described.join('\n')}\n(the windows of the enabled schemes as the camera holds them, saved or not)`;
+  drawNow();
+}
+
+function drawNow() {
+  const day = document.getElementById('day');
+  if (!state.status || !day.dataset.described)
+    return;
+  const date = deviceNow();
+  const minute = date.getUTCHours() * 60 + date.getUTCMinutes();
+  const marker = element('span', { title: `device time ${clockText(minute)}` });
+  marker.style.left = `${minute / 14.4}%`;
+  document.getElementById('day-now').replaceChildren(marker);
+  day.setAttribute('aria-label', `The schemes of the day: ${day.dataset.described}; device time ${clockText(minute)}`);
 }
 
 function callRow(call, fresh) {
@@ -444,6 +643,7 @@ function wireToolbar() {
   }));
   document.getElementById('revert').addEventListener('click', () => operation('Revert', async () => {
     const answer = await api('POST', '/api/revert');
+    dropWindow();
     await readParameters();
     return answer.file ? `scheme ${answer.scheme} reverted to ${answer.file}`
                        : `scheme ${schemeName(answer.scheme)} has no file: nothing to revert`;
@@ -453,7 +653,8 @@ function wireToolbar() {
       return;
     operation('Factory reset', async () => {
       const answer = await api('POST', '/api/reset');
-      showStatus(await api('GET', '/api/status'));
+      dropWindow();
+      await readStatus();
       await readParameters();
       return `factory reset: scheme ${answer.scheme}, mode ${answer.mode === 1 ? 'automatic' : 'manual'}`;
     });
@@ -461,14 +662,14 @@ function wireToolbar() {
   document.getElementById('scheme-apply').addEventListener('click', () => operation('Scheme', async () => {
     const scheme = Number(document.getElementById('scheme-select').value);
     const answer = await api('POST', '/api/scheme', { scheme });
-    showStatus(await api('GET', '/api/status'));
+    await readStatus();
     await readParameters();
     return `switched to scheme ${schemeName(answer.scheme)}`;
   }));
   for (const [id, mode] of [['mode-auto', 1], ['mode-manual', 0]])
     document.getElementById(id).addEventListener('click', () => operation('Mode', async () => {
       const answer = await api('POST', '/api/mode', { mode });
-      showStatus(await api('GET', '/api/status'));
+      await readStatus();
       return `mode ${answer.mode === 1 ? 'automatic: the clock selects the scheme' : 'manual'}`;
     }));
   const toggle = document.getElementById('isp-toggle');
@@ -477,9 +678,11 @@ function wireToolbar() {
     toggle.setAttribute('aria-expanded', String(open));
     document.getElementById('isp-scroll').hidden = !open;
   });
-  // The device keeps unsaved values, but the person leaving may not know.
+  const keys = document.getElementById('show-keys');
+  keys.addEventListener('change', () => document.body.classList.toggle('show-keys', keys.checked));
+  // The device keeps values not saved yet, but the person leaving may not know.
   window.addEventListener('beforeunload', event => {
-    if (unsavedCount() === 0)
+    if (state.unsaved.size === 0 && !state.window)
       return;
     event.preventDefault();
     event.returnValue = '';
@@ -491,8 +694,14 @@ function wireToolbar() {
 function listen() {
   const events = new EventSource(`/api/events?since=${state.ispSeen}`);
   const on = (name, show) => events.addEventListener(name, event => show(JSON.parse(event.data)));
-  on('status', showStatus);
-  on('parameters', answer => serial(() => showParameters(answer)));
+  on('status', answer => {
+    ++state.pushed.status;
+    showStatus(answer);
+  });
+  on('parameters', answer => {
+    ++state.pushed.parameters;
+    serial(() => showParameters(answer));
+  });
   on('schemes', answer => { state.schemes = answer; drawDay(); });
   on('isp', answer => showCalls(answer, true));
   on('trouble', answer => say(`the simulator could not tell: ${answer.error}`, 'error'));

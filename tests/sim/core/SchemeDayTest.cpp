@@ -43,6 +43,21 @@ TEST(SchemeDay, TheLowestEnabledWindowHoldingTheTimeWins)
     EXPECT_EQ(4, vtsim::schemeAt(stPlan, 9, 0));
 }
 
+TEST(SchemeDay, TheDayAsRunsOfOneScheme)
+{
+    // The page draws these: every minute falls in exactly one run.
+    std::vector<vtsim::DayRun> vecRuns = vtsim::dayRuns(shippedEvening());
+    std::vector<std::vector<int>> vecGot;
+    for (const vtsim::DayRun& stRun : vecRuns)
+        vecGot.push_back({stRun.nScheme, stRun.nStartMinute, stRun.nEndMinute});
+    EXPECT_EQ((std::vector<std::vector<int>>{{4, 0, 480}, {0, 480, 1080}, {1, 1080, 1440}}), vecGot);
+
+    vtsim::DayPlan stNone;
+    stNone.nDefault = 4;
+    ASSERT_EQ(1u, vtsim::dayRuns(stNone).size());
+    EXPECT_EQ(1440, vtsim::dayRuns(stNone)[0].nEndMinute);
+}
+
 TEST(SchemeDay, BarsOfTheDayWithTheDeviceTime)
 {
     std::vector<std::string> vecExpected = {

@@ -7,14 +7,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <map>
+#include <thread>
 
 #include <nlohmann/json.hpp>
 
 #include "DeviceSandbox.h"
 #include "FolderFault.h"
 #include "HttpClient.h"
+#include "RuntimeControl.h"
 #include "SimDevice.h"
 #include "TestDevice.h"
 #include "WebServer.h"
@@ -250,6 +253,9 @@ TEST_F(WebApiTest, EveryFieldIsCheckedBeforeTheDeviceIsAsked)
         {"a file to save to", "POST", "/api/flush", R"({"file":"/etc/passwd"})", 400, "unknown field 'file'"},
         {"a number beyond any type", "POST", "/api/parameter", R"({"key":34,"value":1e999})", 400,
          "the body holds a number out of range: 1e999"},
+        {"a NUL and more after a whole body", "POST", "/api/parameter",
+         std::string("{\"key\":34,\"value\":60}\0{\"key\":2384}", 34), 400,
+         "the body holds a NUL byte (at byte 21)"},
         {"a field twice", "POST", "/api/parameter", R"({"key":34,"key":2384,"value":1})", 400,
          "the body names field 'key' twice"},
         {"a field twice further in", "POST", "/api/parameter", R"({"key":34,"value":[{"a":1,"a":2}]})", 400,
@@ -299,6 +305,36 @@ TEST_F(WebApiTest, EveryFieldIsCheckedBeforeTheDeviceIsAsked)
         send("POST", "/api/parameter", R"({"key":34,"value":60})", {{"Content-Type", "text/plain"}});
     expectError("a body that is not application/json", 415, "application/json", stText.nStatus,
                 stText.strBody);
+}
+
+TEST_F(WebApiTest, TheServersOwnRefusalsAreJsonLinesToo)
+{
+    std::string strArguments;
+    for (int i = 0; i < 300; ++i)
+        strArguments += (i == 0 ? "?a" : "&a") + std::to_string(i);
+    const struct {
+        const char* pszCase;
+        std::string strRequest;
+        int nStatus;
+        std::string strError;
+    } kCases[] = {
+        {"300 query parameters", "GET /api/status" + strArguments + " HTTP/1.1\r\n\r\n", 414,
+         "the query has more than 64 parameters"},
+        {"a length that is no number", "POST /api/flush HTTP/1.1\r\nContent-Length: 2x\r\n\r\n{}", 400,
+         "Content-Length must be a decimal number"},
+        {"headers just beyond 16 KiB",
+         "GET /api/status HTTP/1.1\r\nX-A: " + std::string(16384, 'a') + "\r\n\r\n", 431,
+         "larger than 16384 bytes"},
+        {"a version to come", "GET /api/status HTTP/3.0\r\n\r\n", 505, "HTTP/3.0 is not served"},
+        {"no request at all", "\x16\x03\x01 hello\r\n\r\n", 400, "does not begin with a method"},
+    };
+    for (const auto& c : kCases) {
+        simtest::HttpConnection objConnection(s_pServer->port());
+        objConnection.write(c.strRequest);
+        simtest::HttpAnswer stAnswer = objConnection.read(5);
+        EXPECT_EQ("application/json", stAnswer.header("Content-Type")) << c.pszCase;
+        expectError(c.pszCase, c.nStatus, c.strError, stAnswer.nStatus, stAnswer.strBody);
+    }
 }
 
 TEST_F(WebApiTest, TheStyleIsTheAdaptedOneAsTabsOfControls)
@@ -536,9 +572,13 @@ TEST_F(WebApiTest, ChangesMadeElsewhereArePushedToThePageWithWhatIsUnsaved)
     EXPECT_EQ(19u, objStatus["lastSwitch"]["deviceTime"].get<std::string>().size());
     json objSchemes = objFeed.waitFor("schemes", [](const json& p_obj) { return p_obj["current"] == 2; });
     ASSERT_TRUE(objSchemes.is_object());
-    EXPECT_EQ(json::parse(R"({"scheme":0,"from":"file","enabled":true,"start":[0,0],"end":[24,0]})"),
+    // Scheme 0's window as memory holds it, where it was set last; scheme 3's
+    // as its file holds it, since it was not current since the start.
+    EXPECT_EQ(json::parse(R"({"scheme":0,"from":"memory","enabled":true,"start":[0,0],"end":[24,0]})"),
               objSchemes["schemes"][0]);
     EXPECT_EQ("memory", objSchemes["schemes"][2]["from"]);
+    EXPECT_EQ("file", objSchemes["schemes"][3]["from"]);
+    EXPECT_EQ(json::parse(R"([{"scheme":0,"start":0,"end":1440}])"), objSchemes["day"]);
     ASSERT_EQ(200, post("/api/scheme", R"({"scheme":0})").nStatus);
     ASSERT_EQ(200, post("/api/mode", R"({"mode":1})").nStatus);
 
@@ -547,6 +587,132 @@ TEST_F(WebApiTest, ChangesMadeElsewhereArePushedToThePageWithWhatIsUnsaved)
     json objResent = objAgain.waitFor("isp", [](const json&) { return true; });
     ASSERT_TRUE(objResent.is_object());
     EXPECT_EQ(nIsp + 1, objResent["calls"][0]["seq"]);
+}
+
+TEST_F(WebApiTest, AWindowIsSetAsOneChangeOnlyWhenTheCameraTakesIt)
+{
+    // Noon, automatic mode, scheme 0 the whole day: the shipped start.
+    s_pDevice->clock().freezeAt({2026, 12, 1, 21, 12, 0, 0, 0});
+    ASSERT_EQ(200, post("/api/mode", R"({"mode":1})").nStatus);
+    ASSERT_EQ(200, post("/api/scheme", R"({"scheme":0})").nStatus);
+    ASSERT_EQ(200, post("/api/flush").nStatus);
+    auto window = [](const char* p_pszStartHour, const char* p_pszEndHour,
+                     const std::string& p_strMore = "") {
+        return std::string("{\"enable\":1,\"startHour\":\"") + p_pszStartHour +
+               "\",\"startMinute\":\"0\",\"endHour\":\"" + p_pszEndHour + "\",\"endMinute\":0" + p_strMore +
+               "}";
+    };
+    const struct {
+        const char* pszCase;
+        std::string strBody;
+        int nStatus;
+        std::string strError;
+    } kRefused[] = {
+        {"across midnight", window("22", "6"), 400,
+         "the window 22:00-06:00 is refused (507): its start is not before its end"},
+        {"an hour past the field's range", window("25", "24"), 400,
+         "value 25 is outside the range of KEY_SCHEME_START_HOUR: 0..23"},
+        {"an hour as the shell refuses it", window("1e1", "24"), 400,
+         "value '1e1' is not a decimal number (the camera's texts are decimal)"},
+        {"a window the clock would leave at once", window("13", "24"), 409,
+         "in automatic mode the clock would switch from scheme 0 to scheme 4 at once (13:00-24:00 does not "
+         "hold "
+         "12:00): choose Manual first, or a window that holds the device time"},
+        {"the scheme off", "{\"enable\":0,\"startHour\":0,\"startMinute\":0,\"endHour\":24,\"endMinute\":0}",
+         409, "(scheme 0 would be off)"},
+    };
+    json objBefore = get("/api/parameters").objJson;
+    uint64_t nIsp = ispTotal();
+    for (const auto& c : kRefused) {
+        Answer stAnswer = post("/api/window", c.strBody);
+        expectError(c.pszCase, c.nStatus, c.strError, stAnswer.nStatus, stAnswer.strBody);
+    }
+    EXPECT_TRUE(ispCallsAfter(nIsp).empty()) << "a window never reaches the ISP";
+    EXPECT_EQ(objBefore["parameters"], get("/api/parameters").objJson["parameters"])
+        << "a refused window was set";
+    EXPECT_EQ(0, get("/api/status").objJson["scheme"]);
+
+    // Judged only, then set: the five values at once, not saved yet.
+    Answer stJudged = post("/api/window", window("6", "24", ",\"check\":1"));
+    EXPECT_EQ(json::parse(R"({"scheme":0,"window":"06:00-24:00","enabled":true,"set":false})"),
+              stJudged.objJson);
+    EXPECT_EQ(0, stored(8001));
+    Answer stSet = post("/api/window", window("6", "24"));
+    EXPECT_EQ(json::parse(R"({"scheme":0,"window":"06:00-24:00","enabled":true,"set":true})"), stSet.objJson);
+    EXPECT_EQ(6, stored(8001));
+    json objParameters = get("/api/parameters").objJson;
+    EXPECT_TRUE(isUnsaved(objParameters, 8001));
+    EXPECT_EQ(json::parse(R"([{"scheme":4,"start":0,"end":360},{"scheme":0,"start":360,"end":1440}])"),
+              get("/api/schemes").objJson["day"]);
+
+    // The factory default scheme has no window.
+    ASSERT_EQ(200, post("/api/mode", R"({"mode":0})").nStatus);
+    ASSERT_EQ(200, post("/api/scheme", R"({"scheme":4})").nStatus);
+    Answer stDefault = post("/api/window", window("0", "24"));
+    expectError("the default scheme", 409, "the factory default, which has no window", stDefault.nStatus,
+                stDefault.strBody);
+    ASSERT_EQ(200, post("/api/scheme", R"({"scheme":0})").nStatus);
+    ASSERT_EQ(200, post("/api/revert").nStatus);
+    ASSERT_EQ(200, post("/api/mode", R"({"mode":1})").nStatus);
+    s_pDevice->clock().useReal();
+}
+
+TEST_F(WebApiTest, ReadsDuringAResetAnswerAtOnceFromWhatWasReadLast)
+{
+    ASSERT_EQ(200, post("/api/mode", R"({"mode":0})").nStatus);
+    json objBefore = get("/api/parameters").objJson;
+    EXPECT_EQ(false, get("/api/status").objJson["resetting"]);
+    // Waits of a camera: the reset stops a sensor thread in its second's wait.
+    RuntimeControl::setWaitScale(1.0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    std::atomic<int> nReset{0};
+    std::thread objReset([&] { nReset = post("/api/reset").nStatus; });
+    for (int i = 0; i < 400 && !s_pDevice->resetting(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(s_pDevice->resetting()) << "no reset seen";
+    auto objStart = std::chrono::steady_clock::now();
+    Answer stStatus = get("/api/status");
+    Answer stParameters = get("/api/parameters");
+    Answer stOne = get("/api/parameter?key=34");
+    double dTaken = std::chrono::duration<double>(std::chrono::steady_clock::now() - objStart).count();
+    bool bStillResetting = s_pDevice->resetting();
+    objReset.join();
+    RuntimeControl::setWaitScale(0.01);
+    ASSERT_TRUE(bStillResetting) << "the reset was over before the reads: they prove nothing";
+    EXPECT_LT(dTaken, 0.3) << "the reads waited for the reset";
+    EXPECT_EQ(true, stStatus.objJson["resetting"]) << stStatus.strBody;
+    EXPECT_EQ(true, stParameters.objJson["resetting"]);
+    EXPECT_EQ(objBefore["parameters"], stParameters.objJson["parameters"]) << "not what was read last";
+    EXPECT_EQ(true, stOne.objJson["resetting"]) << stOne.strBody;
+    EXPECT_EQ(valueIn(objBefore, kBrightness), stOne.objJson["value"]);
+    EXPECT_EQ(200, nReset.load());
+    EXPECT_EQ(false, get("/api/status").objJson["resetting"]) << "the reset is over";
+    ASSERT_EQ(200, post("/api/mode", R"({"mode":1})").nStatus);
+}
+
+TEST_F(WebApiTest, ASaveAmongManyWritersSaysSavedWhenItSaved)
+{
+    // Others change the scheme between the save and its answer: the file
+    // is judged by what was saved, not by a store that moved on since.
+    std::atomic<bool> bDone{false};
+    std::vector<std::thread> vecWriters;
+    for (int i = 0; i < 8; ++i)
+        vecWriters.emplace_back([&, i] {
+            for (int n = 0; !bDone; ++n)
+                post("/api/parameter", "{\"key\":34,\"value\":" + std::to_string((i * 7 + n) % 101) + "}");
+        });
+    std::vector<std::string> vecRefused;
+    for (int i = 0; i < 30; ++i) {
+        Answer stFlush = post("/api/flush");
+        if (stFlush.nStatus != 200)
+            vecRefused.push_back(stFlush.strBody);
+    }
+    bDone = true;
+    for (std::thread& objWriter : vecWriters)
+        objWriter.join();
+    EXPECT_TRUE(vecRefused.empty()) << vecRefused.size() << " of 30 saves refused, the first: "
+                                    << (vecRefused.empty() ? "" : vecRefused[0]);
+    ASSERT_EQ(200, post("/api/flush").nStatus);
 }
 
 TEST_F(WebApiTest, SaveRevertAndResetSayDoneOnlyWhenTheFilesHoldIt)
