@@ -8,6 +8,7 @@
 
 #include <unistd.h>
 
+#include "ControllerRules.h"
 #include "ISensorController.h"
 #include "MachineInfo.h"
 #include "ModuleConfigureParser.h"
