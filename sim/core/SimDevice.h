@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "DeviceClock.h"
+#include "DeviceFaults.h"
 #include "DeviceState.h"
 #include "IspSim.h"
 #include "KeyCatalog.h"
@@ -59,6 +60,7 @@ struct StartInfo {
     std::string strHardwareCode;
     int nModuleId = 0;
     std::string strDetail;
+    std::string strParameters;
     std::string strIspVersion;
     double dInitSeconds = 0;
 };
@@ -205,7 +207,7 @@ public:
     // module; false when there was none.
     bool lastVideo(u32 p_nCmd, int& p_nValue)
     {
-        return m_objEvents.lastVideo(static_cast<int>(p_nCmd), p_nValue);
+        return m_objGate.lastTold(static_cast<int>(p_nCmd), p_nValue);
     }
     // What the simulated ISP holds for a command, without a call.
     int32_t ispHolds(u32 p_nCmd) { return isp_sim::value(static_cast<int32_t>(p_nCmd)); }
@@ -232,6 +234,26 @@ public:
         isp_sim::failAlways(static_cast<int32_t>(p_nCmd), p_nOption, p_nResult);
     }
     void healIsp() { isp_sim::clearFaults(); }
+
+    // What a check puts the camera through (DeviceFaults.cpp, DeviceFaults.h):
+    // the ISP refusing a command once, the host's video module refusing a
+    // command, a faulty flash, and a power cut between two operations. The
+    // device then loses power and starts again: the flash keeps what it
+    // holds (and its fault), the clock its time; the library, the ISP (its
+    // profile's values, no faults) and the host application with its video
+    // module start afresh, with init on the same flash.
+    void failIspOnce(u32 p_nCmd, uint32_t p_nOption, int p_nResult)
+    {
+        isp_sim::failOnce(static_cast<int32_t>(p_nCmd), p_nOption, p_nResult);
+    }
+    VideoGate& videoGate() { return m_objGate; }
+    void setFlashFault(FlashFault p_eFault);
+    FlashFault flashFault() const { return m_objFlash.current(); }
+    void powerCut();
+    // What the host command's last call returned ("0", "-34", "true", a
+    // value or a text), for a script's expect-result; false before any.
+    void noteHostResult(const std::string& p_strResult);
+    bool lastHostResult(std::string& p_strResult);
 
     RtcsyncRun rtcsync(RtcChip p_eChip, const std::string& p_strChipTime);
     // The last rtcsync run; null before the first.
@@ -267,6 +289,11 @@ private:
     std::unique_ptr<LibraryConsole> m_pConsole;
     EventQueue m_objEvents;
     VideoMonitor m_objVideo;
+    // What the library is handed as the host's module: in front of the monitor.
+    VideoGate m_objGate{m_objVideo};
+    // Declared before the controller, so that the flash is whole again only
+    // once the library is gone.
+    FlashFaults m_objFlash{devicepath::kConfigDir};
     DeviceClock m_objClock;
     StartInfo m_stStart;
     KeyCatalog m_objKeys;
@@ -290,6 +317,11 @@ private:
     SchemeSwitch m_stLastSwitch;
     std::atomic<bool> m_bWatching{false};
     std::thread m_objWatcher;
+
+    // Guards the host command's last result.
+    std::mutex m_hostMutex;
+    bool m_bHostCalled = false;
+    std::string m_strHostResult;
 };
 
 }  // namespace vtsim
