@@ -109,9 +109,21 @@ bool ModelRules::turnOff(const std::string& p_strNames, std::string& p_strUnknow
         else if (strName == "24.1")
             bModuleSeesIsp = false;
         else if (strName == "24.3")
-            bRefusals = false;
+            bUndoRefused = bTellTaken = bPassesResend = false;
+        else if (strName == "24.3a")
+            bUndoRefused = false;
+        else if (strName == "24.3b")
+            bTellTaken = false;
+        else if (strName == "24.3c")
+            bPassesResend = false;
         else if (strName == "24.4")
-            bConsistency = false;
+            bFlushVersion = bFailedResetApplies = bNoScheme0Flush = false;
+        else if (strName == "24.4a")
+            bFlushVersion = false;
+        else if (strName == "24.4b")
+            bFailedResetApplies = false;
+        else if (strName == "24.4c")
+            bNoScheme0Flush = false;
         else if (strName == "pairs")
             bPairs = false;
         else if (!strName.empty()) {
@@ -132,8 +144,20 @@ std::string ModelRules::offList() const
     add(bSkipStores, "23.2");
     add(bResetOnce, "23.6");
     add(bModuleSeesIsp, "24.1");
-    add(bRefusals, "24.3");
-    add(bConsistency, "24.4");
+    if (!bUndoRefused && !bTellTaken && !bPassesResend) {
+        add(false, "24.3");
+    } else {
+        add(bUndoRefused, "24.3a");
+        add(bTellTaken, "24.3b");
+        add(bPassesResend, "24.3c");
+    }
+    if (!bFlushVersion && !bFailedResetApplies && !bNoScheme0Flush) {
+        add(false, "24.4");
+    } else {
+        add(bFlushVersion, "24.4a");
+        add(bFailedResetApplies, "24.4b");
+        add(bNoScheme0Flush, "24.4c");
+    }
     add(bPairs, "pairs");
     return strList;
 }
@@ -241,7 +265,7 @@ int ControllerModel::handle(const KeyRow& p_stRow, u32 p_nValue, const Apply& p_
     case Handler::ImageAdjust: {
         int nIsp = ispSet(nCmd, {p_nValue});
         p_bIspFailed = nIsp != 0;
-        if (nIsp != 0 && m_stRules.bRefusals)
+        if (nIsp != 0 && m_stRules.bTellTaken)
             return 0;
         return notice(nCmd, p_nValue, true);
     }
@@ -370,7 +394,7 @@ int ControllerModel::hostApply(const std::vector<KeyVal>& p_vecRecords, const Ap
         if (stOut.nResult == 0 && nRefused != 0)
             stOut.nResult = -static_cast<int>(nRefused);
     }
-    if (!m_stRules.bRefusals)
+    if (!m_stRules.bUndoRefused)
         return stOut.nResult;
     // What the module refused goes back to what was in force before the call.
     for (u32 nCmd : setRefused) {
@@ -434,7 +458,7 @@ void ControllerModel::pass(bool p_bClockMoves)
             return;
         }
     }
-    if (!m_stRules.bRefusals || m_nCur < 0)
+    if (!m_stRules.bPassesResend || m_nCur < 0)
         return;
     std::vector<KeyVal> vecResend;
     reached("a pass that does not switch");
@@ -553,7 +577,7 @@ std::string ControllerModel::flush()
 {
     u32 nSchemes = m_stWorld.nSchemeSum;
     if (m_nCur < 0 || static_cast<u32>(m_nCur) >= nSchemes)
-        return m_stRules.bConsistency && m_bScheme0Unusable && m_nCur >= 0 ? "-1" : "0";
+        return m_stRules.bNoScheme0Flush && m_bScheme0Unusable && m_nCur >= 0 ? "-1" : "0";
     const std::vector<u32>& vecScheme = m_vecStore[static_cast<size_t>(m_nCur)];
     unsigned long long nStart = vecScheme[1] * 100ULL + vecScheme[2];
     unsigned long long nEnd = vecScheme[3] * 100ULL + vecScheme[4];
@@ -572,7 +596,7 @@ std::string ControllerModel::flush()
     reached("a flush that saves");
     if (m_nCur == 0)
         m_bScheme0Unusable = false;
-    if (m_stRules.bConsistency && !versionValid() && !writeVersion())
+    if (m_stRules.bFlushVersion && !versionValid() && !writeVersion())
         return "-1";
     return "0";
 }
@@ -623,7 +647,7 @@ std::string ControllerModel::reset()
     }
     m_nCur = nSchemes > 0 ? 0 : -1;
     reached(bReset ? "a factory reset" : "a factory reset that fails");
-    if (!bReset && m_stRules.bConsistency && m_nCur >= 0) {
+    if (!bReset && m_stRules.bFailedResetApplies && m_nCur >= 0) {
         Apply stApply;
         stApply.bGoOn = true;
         stApply.nFlags = kResetting;

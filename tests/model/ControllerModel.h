@@ -70,21 +70,21 @@
 // 24.1 module-sees-isp: once the operations have returned, the module was
 //   last told, for every command it hears of, what the ISP holds.
 // 24.3 refusals:
-//   - a wide dynamic range or image offset the module refuses in a host
+//   a a wide dynamic range or image offset the module refuses in a host
 //     call is undone: the ISP is sent the value it held before the call and
 //     the store keeps its value from before; the records after it stay
 //     applied;
-//   - the wide dynamic range and the image offset tell the module only what
+//   b the wide dynamic range and the image offset tell the module only what
 //     the ISP took;
-//   - the sensor thread's passes resend, in array order, the keys of the
+//   c the sensor thread's passes resend, in array order, the keys of the
 //     current scheme that the ISP refused, until it takes them (a pass that
 //     switches has just sent them).
 // 24.4 consistency:
-//   - flush makes sure the version file holds 8 (writes it when it is
+//   a flush makes sure the version file holds 8 (writes it when it is
 //     missing or wrong) and fails (-1) when it cannot;
-//   - after a factory reset that failed, the ISP holds what the store says
+//   b after a factory reset that failed, the ISP holds what the store says
 //     is in force (scheme 0 is applied);
-//   - when scheme 0 can be neither read nor created at a start, flush fails
+//   c when scheme 0 can be neither read nor created at a start, flush fails
 //     (-1) while the default scheme is current.
 // pairs: a record the ISP takes for a pair of keys (the day/night
 //   thresholds, the four switching times) counts as sent for every key it
@@ -111,11 +111,16 @@ struct ModelRules {
     bool bSkipStores = true;  // 23.2
     bool bResetOnce = true;  // 23.6
     bool bModuleSeesIsp = true;  // 24.1
-    bool bRefusals = true;  // 24.3
-    bool bConsistency = true;  // 24.4
+    bool bUndoRefused = true;  // 24.3a
+    bool bTellTaken = true;  // 24.3b
+    bool bPassesResend = true;  // 24.3c
+    bool bFlushVersion = true;  // 24.4a
+    bool bFailedResetApplies = true;  // 24.4b
+    bool bNoScheme0Flush = true;  // 24.4c
     bool bPairs = true;
 
-    // "23.2,24.1": those rules off; false for a name it does not know.
+    // "23.2,24.1": those rules off ("24.3" is 24.3a, b and c); false for a
+    // name it does not know.
     bool turnOff(const std::string& p_strNames, std::string& p_strUnknown);
     // The rules that are off, as such a list.
     std::string offList() const;

@@ -118,9 +118,9 @@ Step Generator::next(const ControllerModel& p_objModel)
     static const std::vector<Weight> kWeights = {
         {Step::Set, 22},        {Step::SetArray, 5}, {Step::SetText, 6}, {Step::Get, 3},
         {Step::All, 3},         {Step::Restore, 3},  {Step::Scheme, 7},  {Step::Mode, 4},
-        {Step::Flush, 8},       {Step::Revert, 4},   {Step::Reset, 2},   {Step::Clock, 5},
-        {Step::Pass, 12},       {Step::IspFail, 3},  {Step::IspHeal, 1}, {Step::VideoRefuse, 2},
-        {Step::VideoAccept, 1}, {Step::Flash, 2},    {Step::File, 2},    {Step::PowerCut, 3},
+        {Step::Flush, 8},       {Step::Revert, 4},   {Step::Reset, 3},   {Step::Clock, 5},
+        {Step::Pass, 12},       {Step::IspFail, 4},  {Step::IspHeal, 1}, {Step::VideoRefuse, 2},
+        {Step::VideoAccept, 1}, {Step::Flash, 3},    {Step::File, 2},    {Step::PowerCut, 3},
     };
     uint32_t nTotal = 0;
     for (const Weight& stWeight : kWeights)

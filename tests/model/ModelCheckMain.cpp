@@ -36,6 +36,7 @@ const char* const kUsage =
     "\n"
     "  --old RULES        the model keeps the contract without these mends, for a\n"
     "                     tree that lacks them: 23.2,23.6,24.1,24.3,24.4,pairs\n"
+    "                     (24.3 is 24.3a,24.3b,24.3c; 24.4 is 24.4a,24.4b,24.4c)\n"
     "  --concurrent       host threads, a slow video module and the clock flipping\n"
     "                     under the sensor thread; what must hold is checked at\n"
     "                     quiet points\n"
@@ -97,7 +98,7 @@ Options parse(int argc, char** argv)
         } else if (strArg == "--old") {
             std::string strUnknown;
             if (!stOptions.stSetup.stRules.turnOff(value(), strUnknown))
-                usage("--old: no rule '" + strUnknown + "' (23.2,23.6,24.1,24.3,24.4,pairs)");
+                usage("--old: no rule '" + strUnknown + "' (see --help)");
         } else if (strArg == "--stats") {
             stOptions.bStats = true;
         } else if (strArg == "--concurrent") {
