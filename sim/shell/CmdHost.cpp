@@ -97,6 +97,12 @@ void host(Session& p_objSession, Args& p_objArgs)
                        std::to_string(static_cast<int32_t>(nValue)) + ", " + pszCache + ")",
                    std::to_string(nResult));
         } else if (strOp == "set-array") {
+            // The array form takes no lock of the controller: against the
+            // sensor thread's switches only while that thread stands still.
+            if (!p_objSession.device().stepped())
+                p_objArgs.fail(
+                    "set-array applies records without the controller's lock: only on a test device "
+                    "(--stepped), whose sensor thread moves only when the script waits");
             std::vector<std::string> vecWords = p_objArgs.from(1);
             if (vecWords.empty() || vecWords.size() % 2 != 0)
                 p_objArgs.fail("give the records as KEY VALUE pairs");

@@ -162,12 +162,12 @@ const std::vector<Command> kCommands = {
      "/mnt/mtd/log/SensorError.log and its backups go, so that expect-errlog counts\n"
      "what comes after.",
      Complete::Words, "clear", cmd::errlog},
-    {"host", "parameters", "host OPERATION [ARGS...]",
-     "call an operation as the camera application does",
+    {"host", "parameters", "host OPERATION [ARGS...]", "call an operation as the camera application does",
      "Without the settings page's checks: any key number and 32-bit value. OPERATION:\n"
      "set [-n] KEY VALUE, set-array [-n] KEY VALUE..., set-text [-n] TEXT, get KEY,\n"
      "all, restore KEY, scheme N, mode N, flush, revert, reset. Shows the result,\n"
-     "which expect-result checks.",
+     "which expect-result checks. set-array is the KeyVal array form, which takes\n"
+     "no lock: on a test device only.",
      Complete::Words, "set set-array set-text get all restore scheme mode flush revert reset", cmd::host},
     {"rtcsync", "device", "rtcsync [valid|vlf|stuck|missing] [DATE TIME [WEEKDAY]]",
      "run the real rtcsync against the simulated RTC",
