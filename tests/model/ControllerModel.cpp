@@ -117,11 +117,11 @@ bool ModelRules::turnOff(const std::string& p_strNames, std::string& p_strUnknow
         else if (strName == "24.3c")
             bPassesResend = false;
         else if (strName == "24.4")
-            bFlushVersion = bFailedResetApplies = bNoScheme0Flush = false;
+            bFlushVersion = bResetAppliesScheme0 = bNoScheme0Flush = false;
         else if (strName == "24.4a")
             bFlushVersion = false;
         else if (strName == "24.4b")
-            bFailedResetApplies = false;
+            bResetAppliesScheme0 = false;
         else if (strName == "24.4c")
             bNoScheme0Flush = false;
         else if (strName == "pairs")
@@ -151,11 +151,11 @@ std::string ModelRules::offList() const
         add(bTellTaken, "24.3b");
         add(bPassesResend, "24.3c");
     }
-    if (!bFlushVersion && !bFailedResetApplies && !bNoScheme0Flush) {
+    if (!bFlushVersion && !bResetAppliesScheme0 && !bNoScheme0Flush) {
         add(false, "24.4");
     } else {
         add(bFlushVersion, "24.4a");
-        add(bFailedResetApplies, "24.4b");
+        add(bResetAppliesScheme0, "24.4b");
         add(bNoScheme0Flush, "24.4c");
     }
     add(bPairs, "pairs");
@@ -589,6 +589,11 @@ std::string ControllerModel::flush()
         return "506";
     if (nStart >= nEnd)
         return "507";
+    // The version file first: a start throws away schemes it does not vouch for.
+    if (m_stRules.bFlushVersion && !versionValid() && !writeVersion()) {
+        reached("a flush on a faulty flash");
+        return "-1";
+    }
     if (!writeFile(m_nCur, vecScheme)) {
         reached("a flush on a faulty flash");
         return "-1";
@@ -596,8 +601,6 @@ std::string ControllerModel::flush()
     reached("a flush that saves");
     if (m_nCur == 0)
         m_bScheme0Unusable = false;
-    if (m_stRules.bFlushVersion && !versionValid() && !writeVersion())
-        return "-1";
     return "0";
 }
 
@@ -645,18 +648,14 @@ std::string ControllerModel::reset()
             vecRecords.push_back({m_stWorld.keys[k], vecExpected[k]});
         bReset = m_vecFiles[i] && *m_vecFiles[i] == bytesOf(vecRecords);
     }
-    m_nCur = nSchemes > 0 ? 0 : -1;
     reached(bReset ? "a factory reset" : "a factory reset that fails");
-    if (!bReset && m_stRules.bFailedResetApplies && m_nCur >= 0) {
-        Apply stApply;
-        stApply.bGoOn = true;
-        stApply.nFlags = kResetting;
-        std::vector<KeyVal> vecRecords;
-        for (size_t k = 0; k < m_stWorld.keys.size(); ++k)
-            vecRecords.push_back({m_stWorld.keys[k], m_vecStore[0][k]});
-        Outcome stOut = applyRecords(vecRecords, stApply);
-        deliver(stOut.notices);
-    }
+    // Scheme 0 is current; it is switched to, so that the ISP holds what
+    // the store says even when the flash kept the old schemes or the ISP
+    // refused a factory value on the way.
+    if (nSchemes > 0 && m_stRules.bResetAppliesScheme0)
+        switchTo(0, kResetting);
+    else
+        m_nCur = nSchemes > 0 ? 0 : -1;
     return boolText(bReset);
 }
 

@@ -80,10 +80,12 @@
 //     current scheme that the ISP refused, until it takes them (a pass that
 //     switches has just sent them).
 // 24.4 consistency:
-//   a flush makes sure the version file holds 8 (writes it when it is
-//     missing or wrong) and fails (-1) when it cannot;
-//   b after a factory reset that failed, the ISP holds what the store says
-//     is in force (scheme 0 is applied);
+//   a flush makes sure the version file holds 8 (writes it first when it
+//     is missing or wrong) and fails (-1), saving nothing, when it cannot;
+//   b a factory reset ends with a switch to scheme 0, so that the ISP holds
+//     what the store says is in force also after a reset that failed (the
+//     flash kept the old schemes) or one whose factory values the ISP
+//     refused on the way;
 //   c when scheme 0 can be neither read nor created at a start, flush fails
 //     (-1) while the default scheme is current.
 // pairs: a record the ISP takes for a pair of keys (the day/night
@@ -115,7 +117,7 @@ struct ModelRules {
     bool bTellTaken = true;  // 24.3b
     bool bPassesResend = true;  // 24.3c
     bool bFlushVersion = true;  // 24.4a
-    bool bFailedResetApplies = true;  // 24.4b
+    bool bResetAppliesScheme0 = true;  // 24.4b: a reset ends with a switch to scheme 0
     bool bNoScheme0Flush = true;  // 24.4c
     bool bPairs = true;
 
