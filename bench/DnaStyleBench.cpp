@@ -13,12 +13,15 @@
 //
 // - mergeStyle: a style of 121,422 bytes with 1021 nodes and 4080
 //   attributes, and a diversity document of 107,121 bytes with 1024 nodes,
-//   64 conditions and 64 operations that each add a tab of 14 nodes. The
-//   merge is too large, and so is the style saved unmerged: the merge
+//   64 conditions and 64 operations that each add a tab of 14 nodes. Their
+//   values are the bytes TinyXML prints at most cost: double quotes, each
+//   "&quot;", and 4096 tabs in each document, each a reference, one sprintf.
+//   The merge is too large, and so is the style saved unmerged: the merge
 //   parses and saves everything, saves again, and refuses the style;
 // - getDnaStyle and getFctData: the merged form (126,061 bytes) of a style
 //   of 1016 parameters of a dynamic command without a value, each one a
-//   match, a debug print check and a new attribute;
+//   match, a debug print check and a new attribute, and 4096 tabs in their
+//   values, each a reference in the merged form;
 // - getUIStyleFile of the same style, under the controller lock.
 
 #include <benchmark/benchmark.h>
@@ -78,14 +81,30 @@ std::string emptyAttributes(int p_nCount)
     return strText;
 }
 
+// The share of value i of p_nValues values that hold SNS_XML_REFERENCES_MAX
+// tabs between them.
+size_t tabsOf(int i, int p_nValues)
+{
+    const int kTabs = SNS_XML_REFERENCES_MAX;
+    return static_cast<size_t>(kTabs * (i + 1) / p_nValues - kTabs * i / p_nValues);
+}
+
+// Value i of p_nValues single-quoted values of p_nBytes: its tabs, then
+// double quotes.
+std::string costliestValue(int i, int p_nValues, size_t p_nBytes)
+{
+    size_t nTabs = tabsOf(i, p_nValues);
+    return std::string(nTabs, '\t') + std::string(p_nBytes - nTabs, '"');
+}
+
 std::string costliestMergeStyle()
 {
     std::string strStyle = "<S>";
     for (int t = 0; t < 255; ++t) {
         strStyle += "<T key='t" + std::to_string(t) + "'>";
         for (int p = 0; p < 3; ++p)
-            strStyle += "<P id='" + std::to_string(t * 3 + p) + "' f='" + std::string(120, 'x') + "'" +
-                        emptyAttributes(3) + "/>";
+            strStyle += "<P id='" + std::to_string(t * 3 + p) + "' f='" +
+                        costliestValue(t * 3 + p, 765, 120) + "'" + emptyAttributes(3) + "/>";
         strStyle += "</T>";
     }
     return strStyle + "</S>";
@@ -100,7 +119,7 @@ std::string costliestMergeDiversity()
     for (int i = 0; i < 64; ++i) {
         strDiversity += "<AddAfter tab_key='t" + std::to_string(i * 3) + "'><T key='n'>";
         for (int k = 0; k < 13; ++k)
-            strDiversity += "<P a='" + std::string(100, 'y') + "'" + emptyAttributes(3) + "/>";
+            strDiversity += "<P a='" + costliestValue(i * 13 + k, 832, 100) + "'" + emptyAttributes(3) + "/>";
         strDiversity += "</T></AddAfter>";
     }
     return strDiversity + "</G>";
@@ -111,8 +130,13 @@ std::string costliestDnaStyleFile()
     std::string strStyle = "<S>";
     for (int t = 0; t < 4; ++t) {
         strStyle += "<T>";
-        for (int p = 0; p < 254; ++p)
-            strStyle += "<P id='49' f='" + std::string(97, 'x') + "'/>";
+        // The merged form must fit the bounds: a tab takes six bytes of it,
+        // as the reference the merge saves, a double quote too.
+        for (int p = 0; p < 254; ++p) {
+            size_t nTabs = tabsOf(t * 254 + p, 1016);
+            strStyle +=
+                "<P id='49' f='" + std::string(nTabs, '\t') + std::string(97 - 6 * nTabs, 'x') + "'/>";
+        }
         strStyle += "</T>";
     }
     return strStyle + "</S>";
@@ -205,10 +229,12 @@ BENCHMARK(BM_InputChecks);
 
 void runMerge(benchmark::State& state, const std::string& p_strStyle, const std::string& p_strDiversity)
 {
-    if (!xmlTextFits(p_strStyle.c_str(), TIXML_ENCODING_UTF8) ||
-        !xmlTextFits(p_strDiversity.c_str(), TIXML_ENCODING_UTF8)) {
-        state.SkipWithError("an input beyond the bounds");
-        return;
+    for (const std::string* pText : {&p_strStyle, &p_strDiversity}) {
+        XmlCheck stCheck = checkXmlText(pText->c_str(), TIXML_ENCODING_UTF8, XmlLimits());
+        if (!stCheck.fits()) {
+            state.SkipWithError(("an input beyond the bounds: " + describeXmlCheck(stCheck)).c_str());
+            return;
+        }
     }
     for (auto _ : state)
         benchmark::DoNotOptimize(merged(p_strStyle, p_strDiversity).size());

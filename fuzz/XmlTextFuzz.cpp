@@ -23,6 +23,7 @@ XmlLimits smallLimits()
     stLimits.nChildren = 4;
     stLimits.nNodes = 12;
     stLimits.nAllAttributes = 6;
+    stLimits.nReferences = 3;
     return stLimits;
 }
 
@@ -31,7 +32,8 @@ XmlLimits smallLimits()
 XmlLimits safeLimits()
 {
     XmlLimits stLimits;
-    stLimits.nAttributes = stLimits.nChildren = stLimits.nNodes = stLimits.nAllAttributes = 1 << 30;
+    stLimits.nAttributes = stLimits.nChildren = stLimits.nNodes = stLimits.nAllAttributes =
+        stLimits.nReferences = 1 << 30;
     return stLimits;
 }
 
@@ -51,7 +53,7 @@ void check(const std::string& p_strText, TiXmlEncoding p_eEncoding)
     if (stCheck.fits() &&
         (stShape.nDepth > s_stLimits.nDepth || stShape.nAttributes > s_stLimits.nAttributes ||
          stShape.nChildren > s_stLimits.nChildren || stShape.nNodes > s_stLimits.nNodes ||
-         stShape.nAllAttributes > s_stLimits.nAllAttributes))
+         stShape.nAllAttributes > s_stLimits.nAllAttributes || stShape.nReferences > s_stLimits.nReferences))
         vtfuzz::fail("an accepted text builds more than measured");
     if (stCheck.eBound == XmlBound::depth && stShape.nDepth <= s_stLimits.nDepth)
         vtfuzz::fail("a text refused for its depth nests no deeper than the limit");

@@ -66,14 +66,31 @@ void RX8010SJ::openBus()
 bool RX8010SJ::init()
 {
     if (!checkVLF()) {
+        keepCounting();
         writeSystemLog("Lowlevel", "RTC(RX8010) checkVLF failed..", "RX8010SJ", 33);
         return false;
     }
     if (!initRTCControl()) {
+        keepCounting();
         writeSystemLog("Lowlevel", "RTC(RX8010) initRTCControl failed..", "RX8010SJ", 39);
         return false;
     }
     return true;
+}
+
+// A time reset cut short, or control values not all written, can leave
+// STOP set, and a stopped chip keeps no time at any later boot either: every
+// way out of init leaves the clock counting. A chip that still runs is
+// only read.
+void RX8010SJ::keepCounting()
+{
+    int stop = 0;
+    if (!readBits(CTRL, STOP_BIT, 1, &stop)) {
+        consoleLog(3, "RX8010SJ", "init:: get STOP failed! \n");
+        return;
+    }
+    if (stop != 0 && !writeBits(CTRL, STOP_BIT, 1, 0))
+        consoleLog(3, "RX8010SJ", "init:: clear STOP failed! \n");
 }
 
 bool RX8010SJ::readBits(uint8_t p_nReg, int p_nShift, int p_nWidth, int* p_pOut)
@@ -311,8 +328,9 @@ bool RX8010SJ::checkVLF()
         }
         if (flag == 0)
             return true;
-        if (!restartAfterVoltageLoss())
-            return false;
+        // A restart that fails is one of the tries: the flag stays set and
+        // is read again after the wait.
+        restartAfterVoltageLoss();
         // The remaining time after a signal, so that the chip gets its 10 ms.
         timeval wait = {0, 10000};
         while (select(0, nullptr, nullptr, nullptr, &wait) < 0 && errno == EINTR) {
@@ -326,21 +344,18 @@ bool RX8010SJ::checkVLF()
 
 // The time is not valid after a voltage loss: start over at 2000. The flag
 // is cleared only once the time is written, so that a restart cut short
-// leaves it set and the next start tries again.
-bool RX8010SJ::restartAfterVoltageLoss()
+// leaves it set, for the next try and the next start.
+void RX8010SJ::restartAfterVoltageLoss()
 {
     tm reset = {};
     reset.tm_mday = 1;
     reset.tm_year = 100;
     if (!setTime(&reset)) {
         consoleLog(3, "RX8010SJ", "checkVLF:: reset the time failed! \n");
-        return false;
+        return;
     }
-    if (!writeBits(FLAG, VLF_BIT, 1, 0)) {
+    if (!writeBits(FLAG, VLF_BIT, 1, 0))
         consoleLog(3, "RX8010SJ", "checkVLF:: clear VLF failed! \n");
-        return false;
-    }
-    return true;
 }
 
 bool RX8010SJ::initRTCControl()

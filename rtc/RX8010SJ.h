@@ -83,7 +83,8 @@ private:
     bool readDigits(const Field& p_field, int* p_pUnits, int* p_pTens);
     int getField(const Field& p_field);
     bool readTimeOnce(tm* p_pTime, RtcTimeRegisters* p_pRegisters);
-    bool restartAfterVoltageLoss();
+    void restartAfterVoltageLoss();
+    void keepCounting();
 
     SafePointer<I_I2CController> m_pI2C;
 };

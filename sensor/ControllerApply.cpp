@@ -1,7 +1,8 @@
 // Parameter application and the value cache: every key goes through its row
 // of the key-command table to its handler; in cache mode values the ISP
-// already holds are skipped and applied values are stored in the current
-// scheme's array. The link to the host's video stream module lives here too.
+// already holds are not sent again, and every value is stored in the
+// current scheme's array. The link to the host's video stream module lives
+// here too.
 //
 // Nothing here locks: the callers hold the controller lock and the scheme
 // table lock, or are a pass of the sensor thread holding the latter.
@@ -58,10 +59,10 @@ private:
 
 /*
  * Applies p_nKeyValNum records in array order through their handlers. In
- * cache mode a value the ISP was last sent is skipped and an applied value
- * is stored in the current scheme. 0 when every record was handled, else
- * the negated key of the row whose handler failed; the records after it
- * are not applied.
+ * cache mode a value the ISP was last sent is not sent again, and every
+ * value, sent or not, is stored in the current scheme. 0 when every record
+ * was handled, else the negated key of the row whose handler failed; the
+ * records after it are not applied.
  */
 int ISensorController::setParameters(KeyVal* p_pKeyval, u32 p_nKeyValNum, bool p_bCache)
 {
@@ -77,6 +78,7 @@ int ISensorController::setParameters(KeyVal* p_pKeyval, u32 p_nKeyValNum, bool p
  */
 int ISensorController::applyRecords(KeyVal* p_pKeyval, u32 p_nKeyValNum, bool p_bCache, bool p_bGoOn)
 {
+    SNS_REPORTS_AS("setParameters");
     if (p_nKeyValNum == 0 || p_pKeyval == nullptr)
         return 0;
 
@@ -90,6 +92,7 @@ int ISensorController::applyRecords(KeyVal* p_pKeyval, u32 p_nKeyValNum, bool p_
                       "ignore, (%u,%u) is newest, m_nFlags.switching_flag(%d), m_nLastScheme(%d), "
                       "m_nCurScheme(%d)!!!\n",
                       kv.key, kv.value, flagSet(switching_flag) ? 1 : 0, m_nLastScheme, m_nCurScheme);
+            storeSkipped(nPos, kv);
             continue;
         }
 
@@ -138,6 +141,26 @@ int ISensorController::applyRecords(KeyVal* p_pKeyval, u32 p_nKeyValNum, bool p_
                 m_nCurScheme, i, kv.key, i, kv.value);
     }
     return nFirstFailure;
+}
+
+/*
+ * The store's part of a record skipped in cache mode. The ISP holds the
+ * value already, but the current scheme need not: the value may have gone
+ * out without the cache, or the store may have been changed directly. The
+ * skip saves the ISP call (and with it the video module's notification),
+ * never the store's write. p_nPos is the key's place in the ISP record,
+ * which is its place in every scheme array, so the common case of a value
+ * the scheme holds already costs no search.
+ */
+void ISensorController::storeSkipped(int p_nPos, const KeyVal& kv)
+{
+    if (!isSchemeIndex(m_nCurScheme) || static_cast<u32>(m_nCurScheme) >= g_stSysConf.nSchemeSum)
+        return;
+    const KeyVal* pScheme = m_ppUserKeyVal[m_nCurScheme];
+    if (p_nPos >= 0 && static_cast<u32>(p_nPos) < m_nKeyValSum && pScheme[p_nPos].key == kv.key &&
+        pScheme[p_nPos].value == kv.value)
+        return;
+    setKeyValToCache(static_cast<u32>(m_nCurScheme), kv.key, kv.value, false);
 }
 
 /*

@@ -179,6 +179,7 @@ int32_t copyKeyCmdRows(keycmd* p_pRows, int32_t p_nRows)
  */
 void ISensorController::buildKeyCmdMap()
 {
+    SNS_REPORTS_AS("init");
     int32_t nCapacity = g_nKeyCmdNum < kKeyCmdRowCount ? kKeyCmdRowCount : g_nKeyCmdNum;
     m_pKeyCmdMap = new (std::nothrow) keycmd[nCapacity];
     g_pKeyCmdMap = m_pKeyCmdMap;

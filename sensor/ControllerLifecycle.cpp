@@ -56,6 +56,7 @@ ISensorController::~ISensorController()
  */
 bool ISensorController::allocSchemeTable()
 {
+    SNS_REPORTS_AS("init");
     unsigned long long nSchemes = static_cast<unsigned long long>(g_stSysConf.nSchemeSum) + 1;
     unsigned long long nRecords = nSchemes * m_nKeyValSum;
     bool bFits = nSchemes <= SIZE_MAX / sizeof(KeyVal*) && nRecords <= SIZE_MAX / sizeof(KeyVal);
@@ -77,13 +78,14 @@ bool ISensorController::allocSchemeTable()
  * factory values, scheme 0 enabled and the others disabled. Records a file
  * does not supply (short, unreadable, or not a scheme file of this library)
  * keep the factory values. The temporary file of a save cut short is
- * removed first.
+ * removed first. False when scheme 0 could be neither read nor created.
  */
-void ISensorController::loadUserSchemes()
+bool ISensorController::loadUserSchemes()
 {
     u32 nSchemeSum = g_stSysConf.nSchemeSum;
     KeyVal* pDefault = m_ppUserKeyVal[nSchemeSum];
     char szFileName[SNS_FILE_NAME_SIZE] = {0};
+    bool bSchemeZero = true;
     removeLeftoverSave(SNS_VERSION_FILE);
     for (u32 i = 0; i < nSchemeSum; ++i) {
         snprintf(szFileName, sizeof(szFileName), SNS_PARAM_FILE_FORMAT, static_cast<int>(i));
@@ -98,8 +100,11 @@ void ISensorController::loadUserSchemes()
             }
         }
         memcpy(static_cast<void*>(m_ppUserKeyVal[i]), pDefault, sizeof(KeyVal) * m_nKeyValSum);
-        schemeFromFile(szFileName, m_ppUserKeyVal[i], pDefault, m_nKeyValSum);
+        int nRecords = schemeFromFile(szFileName, m_ppUserKeyVal[i], pDefault, m_nKeyValSum);
+        if (i == 0)
+            bSchemeZero = nRecords >= 0;
     }
+    return bSchemeZero;
 }
 
 /*
@@ -176,20 +181,29 @@ bool ISensorController::init(const ModuleConfigure& p_objModuleConfigure)
     ispRecord().reset(m_pFctKeyVal, m_nKeyValSum, flagSet(resetting_flag));
 
     // A version file written by another library, or none, means the saved
-    // schemes do not fit this parameter set: they are rebuilt below.
+    // schemes do not fit this parameter set: they are rebuilt below. Within
+    // a factory reset the reset itself has just removed the version file and
+    // every saved scheme, so there is nothing to warn of nor to remove.
     u32 nLocalVersion = 0;
     bool bVersionRead = getVersion(&nLocalVersion) == 0;
     if (!bVersionRead)
         nLocalVersion = 0;
-    if (!bVersionRead || nLocalVersion != m_nVersion) {
+    if (!flagSet(resetting_flag) && (!bVersionRead || nLocalVersion != m_nVersion)) {
         SNS_WARN("check the sensor version,   local(%u) --> libvistune.so(%u), source the cmd: rm -rf "
                  "/mnt/mtd/code/config*/sensor*\n",
                  nLocalVersion, m_nVersion);
         removeSavedSchemes();
     }
 
-    if (bTable)
-        loadUserSchemes();
+    // Without scheme 0 (a file of foreign bytes or a folder in its place, a
+    // flash that takes no file) the clock selects the default scheme, which
+    // stores nothing: the host's sets would be lost at every start. Said
+    // once here; flush refuses meanwhile.
+    bool bSchemeZero = !bTable || loadUserSchemes();
+    noteSchemeZeroLost(!bSchemeZero);
+    SNS_ASSERT_TEXT("SNS_SUCCESS == keyValFromFile(szFileName, m_ppUserKeyVal[0], m_nKeyValSum)", bSchemeZero,
+                    "file_name(/mnt/mtd/code/config_file/sensor0.cfg): scheme 0 can be neither read nor "
+                    "created; the default scheme is in force and nothing set can be saved\n");
     SNS_ASSERT(SNS_SUCCESS == setVersion(m_nVersion), "m_nVersion(%d)\n", m_nVersion);
 
     buildKeyCmdMap();

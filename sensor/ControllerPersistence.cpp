@@ -52,16 +52,28 @@ bool factorySetSaved(const KeyVal* p_pFactory, u32 p_nKeyValSum, u32 p_nSchemeSu
  * Saves the current user scheme to its file after checking its window:
  * 0, the window's refusal (505, 506, 507; nothing written), or -1 when the
  * save failed (the file keeps its old contents). The default scheme has no
- * file, and before init there is nothing to save: 0.
+ * file, and before init there is nothing to save: 0; but while the start
+ * found no scheme 0, the default scheme is in force for want of any user
+ * scheme, and what the host set there can never be saved: -1.
+ *
+ * A start keeps the saved schemes only when the version file vouches for
+ * them, so a save that leaves it missing or wrong (removed, of another
+ * version, a folder in its place) would be thrown away at the next start:
+ * the version file is written first where it does not hold this library's
+ * version, and flush fails, writing nothing, where it cannot be.
  */
 int ISensorController::flush()
 {
     OperationLock lock(*this, __FILE__, __LINE__);
     if (static_cast<u32>(m_nCurScheme) >= g_stSysConf.nSchemeSum || !isRunning())
-        return 0;
+        return isRunning() && schemeZeroLost() ? -1 : 0;
     int nCheck = paramCheck();
     if (nCheck != 0)
         return nCheck;
+    bool bVersion = SNS_SUCCESS == keepVersion(m_nVersion);
+    SNS_ASSERT_TEXT("SNS_SUCCESS == setVersion(m_nVersion)", bVersion, "m_nVersion(%d)\n", m_nVersion);
+    if (!bVersion)
+        return -1;
     char szFileName[SNS_FILE_NAME_SIZE] = {0};
     snprintf(szFileName, sizeof(szFileName), SNS_PARAM_FILE_FORMAT, m_nCurScheme);
     return keyValToFile(szFileName, m_ppUserKeyVal[m_nCurScheme], m_nKeyValSum);
@@ -137,6 +149,7 @@ bool ISensorController::resetToLastParameters()
  */
 ModuleConfigure ISensorController::restartConfigure()
 {
+    SNS_REPORTS_AS("resetParameters");
     ModuleConfigure objKept;
     objKept.setDetail(g_stSysConf.moduleConfig.detail);
     objKept.setModuleId(g_stSysConf.moduleConfig.moduleId);
@@ -186,9 +199,17 @@ bool ISensorController::resetParameters()
     ModuleConfigure objModuleConfigure = restartConfigure();
     SNS_ASSERT(init(objModuleConfigure));
     bReset = bReset && factorySetSaved(m_pFctKeyVal, m_nKeyValSum, g_stSysConf.nSchemeSum, m_nVersion);
+    // Scheme 0 is current after a reset, and the ISP must hold it. After a
+    // whole reset it holds the factory values already and nothing is sent;
+    // after one that failed (a flash that kept the saved schemes, or took
+    // no new ones) the store holds what the files hold, and what of it
+    // differs from the factory values goes out now.
     {
         std::lock_guard<std::mutex> schemeLock(schemeTableMutex());
-        m_nCurScheme = 0;
+        if (isSchemeIndex(0))
+            switch_to(0);
+        else
+            m_nCurScheme = 0;
     }
     resetting.lower();
     lock.deliver();

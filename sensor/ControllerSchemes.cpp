@@ -162,6 +162,7 @@ int ISensorController::judgeCurScheme(int& nScheme)
  */
 int checkSchemeWindow(const KeyVal* p_pWindow)
 {
+    SNS_REPORTS_AS("paramCheck");
     DayTime nStart = windowStart(p_pWindow);
     if (nStart > kLatestTime) {
         SNS_DEBUG("failed!!!! nParamSchemeStartTime(%llu)\n", nStart);
@@ -241,6 +242,7 @@ int ISensorController::sensorThread()
 
 void ISensorController::schemePass()
 {
+    SNS_REPORTS_AS("sensorThread");
     if (flagSet(resetting_flag)) {
         // A reset must be able to stop the thread at once, so the pass does
         // not wait; yielding keeps the passes from spinning on a core the

@@ -71,6 +71,7 @@ namespace {
 
 std::atomic<int32_t> s_nSensorType{0};
 std::atomic<u32> s_nThreadStarts{0};
+std::atomic<bool> s_bSchemeZeroLost{false};
 
 }  // namespace
 
@@ -79,3 +80,6 @@ int32_t publishedSensorType() { return s_nSensorType.load(); }
 
 void countThreadStart() { s_nThreadStarts.fetch_add(1); }
 u32 threadStarts() { return s_nThreadStarts.load(); }
+
+void noteSchemeZeroLost(bool p_bLost) { s_bSchemeZeroLost.store(p_bLost); }
+bool schemeZeroLost() { return s_bSchemeZeroLost.load(); }

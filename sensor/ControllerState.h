@@ -67,6 +67,12 @@ int32_t publishedSensorType();
 // stops nor starts itself and simply goes on with its next pass.
 bool insideSchemePass();
 
+// Whether the last init could neither read nor create scheme 0, the
+// scheme a fresh set enables: the default scheme is then in force, and no
+// set of the host can be saved, until a start finds scheme 0 again.
+void noteSchemeZeroLost(bool p_bLost);
+bool schemeZeroLost();
+
 // Counts the starts of the sensor thread, so a reset that stopped the
 // thread without holding the controller lock can tell whether another
 // reset started it again before it took the lock.

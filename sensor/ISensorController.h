@@ -166,12 +166,13 @@ private:
     VT_LOCAL ModuleConfigure restartConfigure();
     VT_LOCAL void buildKeyCmdMap();
     VT_LOCAL bool allocSchemeTable();
-    VT_LOCAL void loadUserSchemes();
+    VT_LOCAL bool loadUserSchemes();
     VT_LOCAL void releaseSchemeTable();
     VT_LOCAL bool hasWindow(u32 p_nScheme) const;
     VT_LOCAL bool isSchemeIndex(int p_nScheme) const;
     VT_LOCAL int applyRecords(KeyVal* p_pKeyval, u32 p_nKeyValNum, bool p_bCache, bool p_bGoOn);
     VT_LOCAL bool isNewest(int p_nPos, const KeyVal& kv);
+    VT_LOCAL void storeSkipped(int p_nPos, const KeyVal& kv);
     VT_LOCAL void schemePass();
     VT_LOCAL int tellVideo(int p_nKey, int p_nValue, const VideoCheck& p_stCheck);
     bool flagSet(u32 p_nFlag) const { return (m_nFlags.load() & p_nFlag) != 0; }

@@ -91,6 +91,7 @@ int replaceFile(const char* file_name, const char* data, INT64 len, bool& opened
 // their contents.
 int readRecords(char* file_name, KeyVal* p_pKeyVal, u32 p_nKeyValNum)
 {
+    SNS_REPORTS_AS("keyValFromFile");
     KelFile file;
     SNS_ASSERT_TEXT("file.open(file_name)", openRegularFile(file, file_name), "file_name(%s)\n", file_name);
     int nSize = -1;
@@ -202,6 +203,7 @@ int keyValToFile(char* file_name, KeyVal* p_pKeyVal, u32 p_nKeyValSum)
  */
 int schemeFromFile(char* file_name, KeyVal* p_pKeyVal, const KeyVal* p_pFactory, u32 p_nKeyValNum)
 {
+    SNS_REPORTS_AS("keyValFromFile");
     if (!p_pKeyVal || !p_pFactory)
         return -1;
     std::unique_ptr<KeyVal[]> pRead(new (std::nothrow) KeyVal[p_nKeyValNum > 0 ? p_nKeyValNum : 1]);
@@ -240,6 +242,17 @@ int setVersion(u32 version)
 {
     char file_name[] = SNS_VERSION_FILE;
     return saveToFile(file_name, reinterpret_cast<char*>(&version), sizeof(u32)) == sizeof(u32) ? 0 : -1;
+}
+
+// The version file holding version: 0 when it did, or does now that it was
+// written afresh (it was missing, of another version, short, or no regular
+// file); -1, with the reports of the save, when it cannot be made to.
+int keepVersion(u32 version)
+{
+    u32 stored = 0;
+    if (getVersion(&stored) == 0 && stored == version)
+        return 0;
+    return setVersion(version);
 }
 
 // The version file gone for good: unlinked and the folder flushed, so that

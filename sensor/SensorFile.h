@@ -29,6 +29,7 @@ int schemeFromFile(char* file_name, KeyVal* p_pKeyVal, const KeyVal* p_pFactory,
 void removeLeftoverSave(const char* file_name);
 VT_EXPORT int getVersion(u32* version);
 VT_EXPORT int setVersion(u32 version);
+int keepVersion(u32 version);
 int removeVersion();
 void removeSavedSchemes();
 bool openRegularFile(KelFile& file, const char* file_name);

@@ -22,7 +22,17 @@
 // negative) and the caller goes on with the next statement; only when the
 // assertion switch is on does it end the process through the standard
 // assertion failure. The reports name the source file (its base name), the
-// function and the line of the call site.
+// operation and the line of the call site.
+//
+// The operation ("fun:") is the function the report is made in, unless that
+// function is a helper of an operation: a helper names the operation it
+// reports for on its first line,
+//
+//   SNS_REPORTS_AS("keyValFromFile");
+//
+// which holds for the rest of its body. Field engineers filter the error
+// log by these names, so moving a report into a helper must not change
+// them.
 
 #include "SensorDebug.h"
 
@@ -60,17 +70,23 @@ void sensorAssertFailed(const char* cond, const char* file, const char* fun, con
 
 #define SNS_SOURCE_FILE __FILE_NAME__
 
+// No helper's name given: the reporting function's own. A local of the same
+// name, declared by SNS_REPORTS_AS, hides this one.
+constexpr const char* sns_reporting_operation = nullptr;
+#define SNS_REPORTS_AS(operation) constexpr const char* sns_reporting_operation = operation
+#define SNS_OPERATION (sns_reporting_operation != nullptr ? sns_reporting_operation : __func__)
+
 #define SNS_DEBUG(format, ...) SNS_DEBUG_C(SNS_COLOR_PLAIN, format, ##__VA_ARGS__)
 #define SNS_DEBUG_C(colour, format, ...)                                                                     \
-    sensorHeaderPrint(SNS_PRINT_DBG, colour, SNS_SOURCE_FILE, __func__, __LINE__, format, ##__VA_ARGS__)
+    sensorHeaderPrint(SNS_PRINT_DBG, colour, SNS_SOURCE_FILE, SNS_OPERATION, __LINE__, format, ##__VA_ARGS__)
 #define SNS_INFO(format, ...) SNS_INFO_C(SNS_COLOR_PLAIN, format, ##__VA_ARGS__)
 #define SNS_INFO_C(colour, format, ...)                                                                      \
-    sensorHeaderPrint(SNS_PRINT_INFO, colour, SNS_SOURCE_FILE, __func__, __LINE__, format, ##__VA_ARGS__)
+    sensorHeaderPrint(SNS_PRINT_INFO, colour, SNS_SOURCE_FILE, SNS_OPERATION, __LINE__, format, ##__VA_ARGS__)
 #define SNS_WARN(format, ...)                                                                                \
-    sensorHeaderPrint(SNS_PRINT_WARN, SNS_COLOR_PLAIN, SNS_SOURCE_FILE, __func__, __LINE__, format,          \
+    sensorHeaderPrint(SNS_PRINT_WARN, SNS_COLOR_PLAIN, SNS_SOURCE_FILE, SNS_OPERATION, __LINE__, format,     \
                       ##__VA_ARGS__)
 #define SNS_ERROR(format, ...)                                                                               \
-    sensorHeaderPrint(SNS_PRINT_ERR, SNS_COLOR_PLAIN, SNS_SOURCE_FILE, __func__, __LINE__, format,           \
+    sensorHeaderPrint(SNS_PRINT_ERR, SNS_COLOR_PLAIN, SNS_SOURCE_FILE, SNS_OPERATION, __LINE__, format,      \
                       ##__VA_ARGS__)
 #define SNS_PRINT(colour, format, ...) sensorPlainPrint(colour, format, ##__VA_ARGS__)
 
@@ -78,6 +94,6 @@ void sensorAssertFailed(const char* cond, const char* file, const char* fun, con
 #define SNS_ASSERT_TEXT(text, cond, ...)                                                                     \
     do {                                                                                                     \
         if (!(cond))                                                                                         \
-            sensorAssertFailed(text, SNS_SOURCE_FILE, __func__, __PRETTY_FUNCTION__, __LINE__,               \
+            sensorAssertFailed(text, SNS_SOURCE_FILE, SNS_OPERATION, __PRETTY_FUNCTION__, __LINE__,          \
                                ##__VA_ARGS__);                                                               \
     } while (0)

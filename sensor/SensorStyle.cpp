@@ -40,6 +40,7 @@ RuleCount countRules(const TiXmlElement* p_pGroup)
 // detail fields; the number of operations applied.
 int applyGroups(TiXmlDocument& doc_style, TiXmlElement* node_first, const char* detail)
 {
+    SNS_REPORTS_AS("mergeStyle");
     int nApplied = 0;
     for (; node_first != nullptr; node_first = node_first->NextSiblingElement()) {
         for (const TiXmlAttribute* modi_attr = node_first->FirstAttribute(); modi_attr != nullptr;
@@ -99,6 +100,7 @@ XmlCheck savedText(const TiXmlDocument& p_objDoc, std::string& p_strText, size_t
  */
 std::string mergedText(const TiXmlDocument& doc_style, const TiXmlDocument* p_pUnmerged)
 {
+    SNS_REPORTS_AS("mergeStyle");
     std::string strText;
     size_t nBytes = 0;
     XmlCheck stCheck = savedText(doc_style, strText, nBytes);

@@ -11,8 +11,12 @@
 namespace {
 
 // The byte classes TinyXML takes from the C library in the "C" locale, as a
-// table: the scan below asks for them at every byte.
-enum : unsigned char { kBlank = 1, kNameStart = 2, kNameChar = 4 };
+// table: the scan below asks for them at every byte. Beside them the
+// control characters XML does not allow (all below 32 but tab, line feed
+// and carriage return), and the plain bytes of a text, which TinyXML keeps
+// and prints as they are. Vertical tab and form feed are both blanks and
+// control characters.
+enum : unsigned char { kBlank = 1, kNameStart = 2, kNameChar = 4, kControl = 8, kPlain = 16 };
 
 struct ByteClasses {
     unsigned char c[256];
@@ -24,8 +28,11 @@ struct ByteClasses {
             bool bDigit = u >= '0' && u <= '9';
             bool bStart = u >= 127 || bAlpha || u == '_';
             bool bName = bStart || bDigit || u == '-' || u == '.' || u == ':';
+            bool bControl = u > 0 && u < 32 && u != '\t' && u != '\n' && u != '\r';
+            bool bPlain = u >= 32 && u < 128 && u != '&';
             c[u] = static_cast<unsigned char>((bBlank ? kBlank : 0) | (bStart ? kNameStart : 0) |
-                                              (bName ? kNameChar : 0));
+                                              (bName ? kNameChar : 0) | (bControl ? kControl : 0) |
+                                              (bPlain ? kPlain : 0));
         }
     }
 };
@@ -48,6 +55,7 @@ public:
 
     XmlCheck check(const char* p)
     {
+        m_pStart = p;
         while (p != nullptr && m_stCheck.fits()) {
             p = skipBlanks(p);
             // At the top TinyXML takes only markup: text there ends the document.
@@ -55,6 +63,8 @@ public:
                 break;
             p = afterNode(p);
         }
+        if (m_stCheck.fits())
+            blankControls(p != nullptr ? p : m_pStart + strlen(m_pStart));
         return m_stCheck;
     }
 
@@ -71,10 +81,13 @@ private:
         size_t nName;
     };
 
-    static bool is(char c, unsigned char p_nClass)
-    {
-        return kByteClasses.c[static_cast<unsigned char>(c)] & p_nClass;
-    }
+    // What TinyXML makes of the characters it reads: a text condenses its
+    // blanks, an attribute value keeps them, and the values of a
+    // declaration are printed as they are.
+    enum class Reading { text, value, declaration };
+
+    static unsigned char classOf(char c) { return kByteClasses.c[static_cast<unsigned char>(c)]; }
+    static bool is(char c, unsigned char p_nClass) { return classOf(c) & p_nClass; }
     static bool isBlank(char c) { return is(c, kBlank); }
     static bool isNameStart(char c) { return is(c, kNameStart); }
     static bool isNameChar(char c) { return is(c, kNameChar); }
@@ -87,9 +100,15 @@ private:
         }
         return true;
     }
-    static const char* after(const char* p, const char* mark)
+    // Comments, CDATA and unknown tags: TinyXML keeps every byte up to the
+    // mark, or to the end of the text.
+    const char* after(const char* p, const char* mark)
     {
         const char* q = strstr(p, mark);
+        for (const char* pEnd = q != nullptr ? q : p + strlen(p); p < pEnd; ++p) {
+            if (is(*p, kControl))
+                return control(p);
+        }
         return q != nullptr ? q + strlen(mark) : nullptr;
     }
     static const char* afterName(const char* p)
@@ -99,14 +118,46 @@ private:
         return p;
     }
 
+    // The first bound passed is the one reported.
     bool passes(XmlBound p_eBound, long long p_nCount, long long p_nLimit)
     {
         if (p_nCount <= p_nLimit)
             return false;
-        m_stCheck.eBound = p_eBound;
-        m_stCheck.nLimit = static_cast<size_t>(p_nLimit < 0 ? 0 : p_nLimit);
+        if (m_stCheck.fits()) {
+            m_stCheck.eBound = p_eBound;
+            m_stCheck.nLimit = static_cast<size_t>(p_nLimit < 0 ? 0 : p_nLimit);
+        }
         return true;
     }
+
+    // A control character where TinyXML reads one; null, for the step to
+    // return.
+    const char* control(const char* p)
+    {
+        if (m_stCheck.fits()) {
+            m_stCheck.eBound = XmlBound::control;
+            m_stCheck.nOffset = static_cast<size_t>(p - m_pStart);
+            m_stCheck.nByte = static_cast<unsigned char>(*p);
+        }
+        return nullptr;
+    }
+
+    // TinyXML takes vertical tab and form feed for blanks and builds nothing
+    // of them: the steps skip them as it does (blanks run long in an
+    // indented text), and the text read, up to p, is searched for them
+    // once; a text read to an error or its end, whole.
+    void blankControls(const char* p)
+    {
+        size_t nLength = static_cast<size_t>(p - m_pStart);
+        const void* pVt = memchr(m_pStart, '\v', nLength);
+        const void* pFf =
+            memchr(m_pStart, '\f', pVt != nullptr ? static_cast<const char*>(pVt) - m_pStart : nLength);
+        if (pFf != nullptr || pVt != nullptr)
+            control(static_cast<const char*>(pFf != nullptr ? pFf : pVt));
+    }
+
+    // A character below 32 that TinyXML will print as a reference.
+    bool reference() { return !passes(XmlBound::references, ++m_nReferences, m_stLimits.nReferences); }
 
     // A node in the innermost open element, or at the top.
     bool addNode()
@@ -123,7 +174,7 @@ private:
     }
 
     // Blanks, and in UTF-8 the three byte-order marks TinyXML takes for blanks.
-    const char* skipBlanks(const char* p) const
+    const char* skipBlanks(const char* p)
     {
         for (;;) {
             while (isBlank(*p))
@@ -136,10 +187,24 @@ private:
         }
     }
 
+    static int digitOf(char c, bool p_bHex)
+    {
+        if (c >= '0' && c <= '9')
+            return c - '0';
+        if (p_bHex && c >= 'a' && c <= 'f')
+            return c - 'a' + 10;
+        if (p_bHex && c >= 'A' && c <= 'F')
+            return c - 'A' + 10;
+        return -1;
+    }
+
     // "&#...;" and "&#x...;" reach to the next ';' when only digits stand
     // between it and the '#' or the last 'x' before it; TinyXML stops at
     // any other. Named entities hold no markup and step like plain bytes.
-    static const char* afterEntity(const char* p)
+    // A numeric one stands for the character TinyXML computes from its
+    // digits, wrapping as it does; below 32 it is printed as a reference
+    // again.
+    const char* afterEntity(const char* p, Reading p_eReading)
     {
         if (p[1] != '#' || p[2] == '\0')
             return p + 1;
@@ -149,41 +214,70 @@ private:
         const char* semi = strchr(p + (bHex ? 3 : 2), ';');
         if (semi == nullptr)
             return nullptr;
+        unsigned long nUcs = 0;
+        unsigned nMult = 1;
         for (const char* q = semi - 1; *q != (bHex ? 'x' : '#'); --q) {
-            if (!(bHex ? isxdigit(static_cast<unsigned char>(*q)) : isdigit(static_cast<unsigned char>(*q))))
+            int nDigit = digitOf(*q, bHex);
+            if (nDigit < 0)
                 return nullptr;
+            nUcs += nMult * static_cast<unsigned>(nDigit);
+            nMult *= bHex ? 16 : 10;
         }
+        // UTF-8 takes the character whole, the legacy encoding its low byte.
+        bool bBelow32 = m_bUtf8 ? nUcs < 32 : (nUcs & 0xFF) < 32;
+        if (bBelow32 && p_eReading != Reading::declaration && !reference())
+            return nullptr;
         return semi + 1;
     }
 
-    const char* afterChar(const char* p) const
+    // TinyXML steps over the bytes after a lead byte unread, and keeps
+    // them in the value or text whatever they are.
+    const char* afterChar(const char* p, Reading p_eReading)
     {
         if (*p == '&')
-            return afterEntity(p);
+            return afterEntity(p, p_eReading);
         int nLength = m_bUtf8 ? TiXmlBase::utf8ByteTable[static_cast<unsigned char>(*p)] : 1;
         if (nLength <= 0)
             return nullptr;
         for (int i = 1; i < nLength; ++i) {
             if (p[i] == '\0')
                 return nullptr;
+            if (is(p[i], kControl))
+                return control(p + i);
+            if (static_cast<unsigned char>(p[i]) < 32 && p_eReading != Reading::declaration && !reference())
+                return nullptr;
         }
         return p + nLength;
     }
 
     // Text and quoted values: up to the end character (returned), or null.
-    const char* atTextEnd(const char* p, char end) const
+    const char* atTextEnd(const char* p, char end, Reading p_eReading)
     {
         while (p != nullptr && *p != '\0' && *p != end) {
             // Plain ASCII is one step in either encoding; most of a style
             // is that, so it does not go through afterChar.
+            if (is(*p, kPlain)) {
+                ++p;
+                continue;
+            }
             unsigned char u = static_cast<unsigned char>(*p);
-            p = u < 0x80 && u != '&' ? p + 1 : afterChar(p);
+            if (u >= 0x80 || u == '&') {
+                p = afterChar(p, p_eReading);
+                continue;
+            }
+            if (is(*p, kControl))
+                return control(p);
+            // A tab, line feed or carriage return: a blank in a text,
+            // which TinyXML condenses, but kept in a value.
+            if (p_eReading == Reading::value && !reference())
+                return nullptr;
+            ++p;
         }
         return p != nullptr && *p != '\0' ? p : nullptr;
     }
 
     // The attribute at p; p_nName is the length of its name.
-    const char* afterAttribute(const char* p, size_t& p_nName) const
+    const char* afterAttribute(const char* p, size_t& p_nName, Reading p_eReading)
     {
         if (!isNameStart(*p))
             return nullptr;
@@ -195,12 +289,15 @@ private:
             return nullptr;
         p = skipBlanks(p + 1);
         if (*p == '"' || *p == '\'') {
-            p = atTextEnd(p + 1, *p);
+            p = atTextEnd(p + 1, *p, p_eReading);
             return p != nullptr ? p + 1 : nullptr;
         }
+        // Unquoted, the bytes are kept as they stand, references unread.
         for (; *p != '\0' && !isBlank(*p) && *p != '/' && *p != '>'; ++p) {
             if (*p == '"' || *p == '\'')
                 return nullptr;
+            if (is(*p, kControl))
+                return control(p);
         }
         return *p != '\0' ? p : nullptr;
     }
@@ -247,7 +344,7 @@ private:
             // TinyXML drops an attribute the text ends right behind.
             const char* szName = p;
             size_t nName = 0;
-            p = afterAttribute(p, nName);
+            p = afterAttribute(p, nName, Reading::value);
             if (p == nullptr || *p == '\0' || !addAttribute(szName, nName))
                 return nullptr;
         }
@@ -268,7 +365,7 @@ private:
     }
 
     // Only these three names have values TinyXML reads inside "<?xml ...>".
-    const char* afterDeclaration(const char* p) const
+    const char* afterDeclaration(const char* p)
     {
         while (p != nullptr && *p != '\0') {
             if (*p == '>')
@@ -277,11 +374,13 @@ private:
             if (startsWith(p, "version", true) || startsWith(p, "encoding", true) ||
                 startsWith(p, "standalone", true)) {
                 size_t nName = 0;
-                p = afterAttribute(p, nName);
+                p = afterAttribute(p, nName, Reading::declaration);
                 continue;
             }
-            while (*p != '\0' && *p != '>' && !isBlank(*p))
-                ++p;
+            for (; *p != '\0' && *p != '>' && !isBlank(*p); ++p) {
+                if (is(*p, kControl))
+                    return control(p);
+            }
         }
         return nullptr;
     }
@@ -294,7 +393,7 @@ private:
         if (!addNode())
             return nullptr;
         if (*p != '<')
-            return atTextEnd(p, '<');
+            return atTextEnd(p, '<', Reading::text);
         // Most nodes are elements, and no name begins with '?' or '!'.
         if (isNameStart(p[1]))
             return afterStartTag(p + 1);
@@ -311,11 +410,13 @@ private:
 
     const bool m_bUtf8;
     const XmlLimits& m_stLimits;
+    const char* m_pStart = nullptr;
     std::vector<Open> m_vecOpen;
     std::vector<Name> m_vecNames;  // attributes of the start tag being read
     int m_nTopChildren = 0;
     int m_nNodes = 0;
     int m_nAttributes = 0;
+    int m_nReferences = 0;
     XmlCheck m_stCheck;
 };
 
@@ -370,9 +471,16 @@ std::string describeXmlCheck(const XmlCheck& p_stCheck)
         {XmlBound::children, "nodes in one parent"},
         {XmlBound::nodes, "nodes"},
         {XmlBound::allAttributes, "attributes"},
+        {XmlBound::references, "control characters in values"},
     };
     if (p_stCheck.fits())
         return "within the bounds";
+    if (p_stCheck.eBound == XmlBound::control) {
+        char szWhat[64];
+        snprintf(szWhat, sizeof szWhat, "control character 0x%02x at byte %zu", p_stCheck.nByte,
+                 p_stCheck.nOffset);
+        return szWhat;
+    }
     for (const auto& stWord : kWords) {
         if (stWord.eBound == p_stCheck.eBound)
             return "more than " + std::to_string(p_stCheck.nLimit) + " " + stWord.szWhat;

@@ -16,17 +16,22 @@
 // its attributes; every node is an allocation, a visit of each tree walk
 // (two per dynamic command in the adaptation) and, printed, a line indented
 // by its level; every attribute is an allocation and a step of each look-up
-// by name. The shipped style and diversity files have at most 15 KB, 5
-// levels, 7 attributes in an element, 13 nodes in one parent, 216 nodes and
-// 669 attributes; these bounds leave them room to grow, and no text within
-// all of them costs twenty times what the shipped files cost
-// (DnaStyleBench).
+// by name; and every character below 32 in an attribute value or a text
+// TinyXML prints as a character reference, "&#x09;", one sprintf each
+// (tabs, line feeds and carriage returns in values, where TinyXML keeps
+// them, and the references themselves). The other control characters are
+// not XML and are refused wherever TinyXML reads them. The shipped style
+// and diversity files have at most 15 KB, 5 levels, 7 attributes in an
+// element, 13 nodes in one parent, 216 nodes, 669 attributes and no control
+// character; these bounds leave them room to grow, and no text within all
+// of them costs twenty times what the shipped files cost (DnaStyleBench).
 #define SNS_XML_TEXT_MAX (128 * 1024)
 #define SNS_XML_DEPTH_MAX 32
 #define SNS_XML_ATTRIBUTES_MAX 32
 #define SNS_XML_CHILDREN_MAX 256
 #define SNS_XML_NODES_MAX 1024
 #define SNS_XML_ALL_ATTRIBUTES_MAX 4096
+#define SNS_XML_REFERENCES_MAX 4096
 
 // Zero bytes behind the NUL of the copy TinyXML parses: it takes the length
 // of a UTF-8 sequence from the lead byte and steps over the bytes after it
@@ -42,23 +47,40 @@ struct XmlLimits {
     int nChildren = SNS_XML_CHILDREN_MAX;  // nodes directly in one element, or at the top
     int nNodes = SNS_XML_NODES_MAX;  // nodes of the document
     int nAllAttributes = SNS_XML_ALL_ATTRIBUTES_MAX;  // attributes of the document
+    int nReferences = SNS_XML_REFERENCES_MAX;  // characters below 32 printed as references
 };
 
-enum class XmlBound { none, encoding, bytes, depth, attributes, children, nodes, allAttributes };
+enum class XmlBound {
+    none,
+    encoding,
+    bytes,
+    depth,
+    attributes,
+    children,
+    nodes,
+    allAttributes,
+    references,
+    control,  // a control character other than tab, line feed and carriage return
+};
 
-// The first bound a text passes, and that bound's limit.
+// The first bound a text passes, and that bound's limit; for a control
+// character, the byte and where it stands.
 struct XmlCheck {
     XmlBound eBound = XmlBound::none;
     size_t nLimit = 0;
+    size_t nOffset = 0;
+    unsigned char nByte = 0;
     bool fits() const { return eBound == XmlBound::none; }
 };
 
 // Measures the NUL-terminated p_szText as TinyXML reads it in p_eEncoding
 // (UTF-8 or legacy; TinyXML decides an unknown encoding while it reads, so
 // such a text is refused), up to where TinyXML stops: at its end, at an
-// error, or at text after a top-level node.
+// error, or at text after a top-level node. A control character other than
+// tab, line feed and carriage return where TinyXML reads one is refused.
 VT_EXPORT XmlCheck checkXmlText(const char* p_szText, TiXmlEncoding p_eEncoding, const XmlLimits& p_stLimits);
-// The bound passed, for a report: "more than 256 nodes in one parent".
+// The bound passed, for a report: "more than 256 nodes in one parent",
+// "control character 0x01 at byte 1234".
 VT_EXPORT std::string describeXmlCheck(const XmlCheck& p_stCheck);
 
 // True when checkXmlText finds p_szText within the limits (the given size

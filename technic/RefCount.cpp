@@ -4,15 +4,15 @@
 // process ends; the pool sets the index.
 ref_count::ref_count() : m_nRefCount(0), m_nIndex(0), m_pPointer(nullptr) { m_mutex.init(); }
 
-// Taking their addresses makes the library emit and export the inline cell
-// operations, so callers built against out-of-line copies still bind.
-namespace {
-[[gnu::used]] const auto kExportLock = &ref_count::lock;
-[[gnu::used]] const auto kExportUnLock = &ref_count::unLock;
-[[gnu::used]] const auto kExportGetPointer = &ref_count::getPointer;
-[[gnu::used]] const auto kExportIncReference = &ref_count::inc_reference;
-[[gnu::used]] const auto kExportDecReference = &ref_count::dec_reference;
-}  // namespace
+int ref_count::lock() { return lockInline(); }
+
+void ref_count::unLock() { unLockInline(); }
+
+void* ref_count::getPointer() { return getPointerInline(); }
+
+int ref_count::inc_reference() const { return incReferenceInline(); }
+
+int ref_count::dec_reference() { return decReferenceInline(); }
 
 uint32_t ref_count::getIndex() const { return m_nIndex; }
 

@@ -8,6 +8,8 @@
 #include "KeyedMutex.h"
 #include "VtExport.h"
 
+template <typename T> class SafePointer;
+
 class VT_EXPORT ref_count {
 public:
     ref_count();
@@ -15,13 +17,13 @@ public:
     ref_count& operator=(const ref_count&) = delete;
 
     // 0 on success, non-zero when the cell's mutex is unusable.
-    inline int lock();
-    inline void unLock();
-    inline void* getPointer();
+    int lock();
+    void unLock();
+    void* getPointer();
     // 0 and no change when the count is 0 (the cell was released);
     // otherwise the new count.
-    inline int inc_reference() const;
-    inline int dec_reference();
+    int inc_reference() const;
+    int dec_reference();
 
     // For diagnostics and tests.
     uint32_t getIndex() const;
@@ -29,26 +31,19 @@ public:
 
 private:
     friend class RefCountManager;
+    template <typename T> friend class SafePointer;
+
+    // The operations above, inline: every copy and release of this tree's
+    // SafePointer runs them. A sensor library built elsewhere calls the
+    // exported ones by name.
+    int lockInline() { return m_mutex.lock(); }
+    void unLockInline() { m_mutex.unlock(); }
+    void* getPointerInline() const { return m_pPointer; }
+    int incReferenceInline() const { return m_nRefCount == 0 ? 0 : ++m_nRefCount; }
+    int decReferenceInline() { return --m_nRefCount; }
 
     KeyedMutex m_mutex;  // guards m_nRefCount and m_pPointer
     mutable int32_t m_nRefCount;
     uint32_t m_nIndex;
     void* m_pPointer;
 };
-
-// Every copy and release of a SafePointer runs these, so they are inline;
-// RefCount.cpp still exports them for code that calls them out of line.
-inline int ref_count::lock() { return m_mutex.lock(); }
-
-inline void ref_count::unLock() { m_mutex.unlock(); }
-
-inline void* ref_count::getPointer() { return m_pPointer; }
-
-inline int ref_count::inc_reference() const
-{
-    if (m_nRefCount == 0)
-        return 0;
-    return ++m_nRefCount;
-}
-
-inline int ref_count::dec_reference() { return --m_nRefCount; }

@@ -101,23 +101,23 @@ public:
         }
         m_pPointer = nullptr;
         ref_count* pCell = m_pRefCount;
-        pCell->lock();
-        if (pCell->getPointer() != static_cast<void*>(pObject)) {
-            pCell->unLock();
+        pCell->lockInline();
+        if (pCell->getPointerInline() != static_cast<void*>(pObject)) {
+            pCell->unLockInline();
             throw KelRuntimeError("not valid pointer in dec_reference");
         }
-        if (pCell->dec_reference() == 0) {
+        if (pCell->decReferenceInline() == 0) {
             // The cell goes back while its lock is held, so no copy can
             // count it up in between.
             try {
                 delete pObject;
                 RefCountManager::getInstance()->returnbackRefCount(pCell, typeName());
             } catch (...) {
-                pCell->unLock();
+                pCell->unLockInline();
                 throw;
             }
         }
-        pCell->unLock();
+        pCell->unLockInline();
     }
 
     // The cell of this pointer (null when empty from the start); for
@@ -146,18 +146,18 @@ private:
         if (!pCell) {
             ThrowNullPointerException("Already destructed 1");
         }
-        if (pCell->lock() != 0) {
+        if (pCell->lockInline() != 0) {
             ThrowNullPointerException("Already destructed 2");
         }
-        if (pCell->getPointer() != static_cast<void*>(m_pPointer)) {
-            pCell->unLock();
+        if (pCell->getPointerInline() != static_cast<void*>(m_pPointer)) {
+            pCell->unLockInline();
             throw KelRuntimeError("not valid pointer in inc_reference ");
         }
-        if (pCell->inc_reference() == 0) {
-            pCell->unLock();
+        if (pCell->incReferenceInline() == 0) {
+            pCell->unLockInline();
             ThrowNullPointerException("Already destructed 3");
         }
-        pCell->unLock();
+        pCell->unLockInline();
     }
 
     T* m_pPointer;

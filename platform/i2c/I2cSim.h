@@ -21,6 +21,7 @@ struct Config {
     std::string strTime;  // chip time, "2024-02-29 13:05:09 4"
     std::string strRegs;  // raw register values, "1e=02,17=ff"
     std::string strVlf;  // "", "set" (clearable) or "stuck"
+    std::string strFixedRegs;  // registers that take no write, "10,1e"
     long nTickEvery = 0;  // one second after every N transfers
     std::vector<long> tickAt;  // one second just before these transfers (1-based)
     long nFailReadAfter = -1;  // reads fail (EIO) once this many transfers are done
@@ -30,9 +31,9 @@ struct Config {
     std::string strImagePath;  // register image, 256 bytes, on close and at exit
 };
 
-// I2C_SIM_MISSING, I2C_SIM_TIME, I2C_SIM_REGS, I2C_SIM_VLF, I2C_SIM_TICK_EVERY,
-// I2C_SIM_TICK_AT, I2C_SIM_FAIL_READ_AFTER, I2C_SIM_FAIL_WRITE_AFTER,
-// I2C_SIM_SETTIME_ERRNO, I2C_SIM_LOG, I2C_SIM_IMAGE.
+// I2C_SIM_MISSING, I2C_SIM_TIME, I2C_SIM_REGS, I2C_SIM_VLF, I2C_SIM_FIXED_REGS,
+// I2C_SIM_TICK_EVERY, I2C_SIM_TICK_AT, I2C_SIM_FAIL_READ_AFTER,
+// I2C_SIM_FAIL_WRITE_AFTER, I2C_SIM_SETTIME_ERRNO, I2C_SIM_LOG, I2C_SIM_IMAGE.
 VT_EXPORT Config configFromEnvironment();
 
 // A new chip with the configuration applied, an empty log, no transfers.

@@ -85,6 +85,8 @@ void Rx8010Model::read(uint8_t* p_pBytes, size_t p_nCount)
 
 void Rx8010Model::store(uint8_t p_reg, uint8_t p_value)
 {
+    if (m_fixed[p_reg])
+        return;
     if (p_reg == kRegFlag) {
         // VLF is cleared by writing 0; writing 1 keeps what is there.
         uint8_t vlf = m_regs[kRegFlag] & kFlagVlf;

@@ -3,7 +3,9 @@
 // answers it: 256 byte registers behind an auto-incrementing register
 // pointer, BCD time counters that advance one second per tick (unless STOP
 // is set), and the voltage-low flag that can only be cleared, or not at all
-// when the model says it is stuck.
+// when the model says it is stuck. A register can be made to take no write
+// (a seconds register that does not, say): it keeps its value, and its
+// counter still counts.
 
 #include <array>
 #include <cstdint>
@@ -49,6 +51,7 @@ public:
 
     void setRegister(uint8_t p_reg, uint8_t p_value) { m_regs[p_reg] = p_value; }
     void setVlfStuck(bool p_bStuck) { m_bVlfStuck = p_bStuck; }
+    void setTakesNoWrite(uint8_t p_reg, bool p_bFixed) { m_fixed[p_reg] = p_bFixed; }
 
     // One bus transfer each. A write's first byte sets the register pointer.
     void write(const uint8_t* p_pBytes, size_t p_nCount);
@@ -63,6 +66,7 @@ private:
     void store(uint8_t p_reg, uint8_t p_value);
 
     RegisterImage m_regs;
+    std::array<bool, 256> m_fixed{};  // registers that take no write
     uint8_t m_nPointer = 0;
     bool m_bVlfStuck = false;
 };

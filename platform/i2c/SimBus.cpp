@@ -116,6 +116,21 @@ bool parseRegs(const std::string& p_text, Rx8010Model* p_pChip)
     return true;
 }
 
+// "10,1e": registers in hex that take no write.
+bool parseFixedRegs(const std::string& p_text, Rx8010Model* p_pChip)
+{
+    const char* p = p_text.c_str();
+    while (*p) {
+        char* end = nullptr;
+        unsigned long reg = strtoul(p, &end, 16);
+        if (end == p || reg > 0xFF || (*end && *end != ','))
+            return false;
+        p_pChip->setTakesNoWrite(static_cast<uint8_t>(reg), true);
+        p = *end ? end + 1 : end;
+    }
+    return true;
+}
+
 bool parseLongList(const char* p_pText, std::vector<long>* p_pOut)
 {
     const char* p = p_pText;
@@ -162,6 +177,7 @@ bool applyConfig(Bus& p_bus, const Config& p_config)
         ok = false;
     p_bus.chip.setVlfStuck(p_config.strVlf == "stuck");
     ok = parseRegs(p_config.strRegs, &p_bus.chip) && ok;
+    ok = parseFixedRegs(p_config.strFixedRegs, &p_bus.chip) && ok;
     p_bus.bConfigured = true;
     return ok;
 }
@@ -228,6 +244,7 @@ Config configFromEnvironment()
     config.strTime = envText("I2C_SIM_TIME");
     config.strRegs = envText("I2C_SIM_REGS");
     config.strVlf = envText("I2C_SIM_VLF");
+    config.strFixedRegs = envText("I2C_SIM_FIXED_REGS");
     config.nTickEvery = envLong("I2C_SIM_TICK_EVERY", 0);
     if (!parseLongList(envText("I2C_SIM_TICK_AT").c_str(), &config.tickAt))
         fprintf(stderr, "i2c_sim: ignoring a malformed I2C_SIM_TICK_AT\n");

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstring>
 
 #include "SensorFile.h"
@@ -41,12 +42,16 @@ Where placeOf(const std::string& p_strPath, const std::string& p_strText, size_t
 
 bool fits(const std::string& p_strText) { return xmlTextFits(p_strText.c_str(), TIXML_ENCODING_UTF8); }
 
-// Where the bounds stop reading: the tag that opens the shortest prefix
-// they refuse (every bound but the size is met again by any longer text).
+// Where the bounds stop reading: a control character itself, else the tag
+// that opens the shortest prefix they refuse (every bound but the size is
+// met again by any longer text).
 Where refusedAt(const std::string& p_strPath, const std::string& p_strText)
 {
     if (p_strText.size() > SNS_XML_TEXT_MAX)
         return {p_strPath};
+    XmlCheck stCheck = checkXmlText(p_strText.c_str(), TIXML_ENCODING_UTF8, XmlLimits());
+    if (stCheck.eBound == XmlBound::control)
+        return placeOf(p_strPath, p_strText, stCheck.nOffset);
     // The empty prefix fits and the whole text does not.
     size_t nFits = 0, nRefused = p_strText.size();
     while (nRefused - nFits > 1) {
@@ -93,6 +98,11 @@ std::string boundsFault(const std::string& p_strText)
     if (stCheck.eBound == XmlBound::depth)
         return "its elements nest deeper than the " + std::to_string(SNS_XML_DEPTH_MAX) +
                " levels the library reads";
+    if (stCheck.eBound == XmlBound::control) {
+        char szByte[8];
+        snprintf(szByte, sizeof szByte, "0x%02x", stCheck.nByte);
+        return std::string("it holds the control character ") + szByte + ", which XML does not allow";
+    }
     return "it has " + describeXmlCheck(stCheck) + ", the library's limit";
 }
 

@@ -42,6 +42,10 @@ std::vector<std::string> busSettings(RtcChip p_eChip, const std::string& p_strCh
         vecSettings.push_back("I2C_SIM_VLF=set");
     if (p_eChip == RtcChip::VlfStuck)
         vecSettings.push_back("I2C_SIM_VLF=stuck");
+    if (p_eChip == RtcChip::SecondsFixed) {
+        vecSettings.push_back("I2C_SIM_VLF=set");
+        vecSettings.push_back("I2C_SIM_FIXED_REGS=10");
+    }
     if (p_eChip == RtcChip::Missing)
         vecSettings.push_back("I2C_SIM_MISSING=1");
     return vecSettings;

@@ -16,7 +16,9 @@ struct RtcsyncSetup {
     std::string strEmulator;  // qemu-arm for a cross build, else empty
 };
 
-enum class RtcChip { Valid, VlfSet, VlfStuck, Missing };
+// SecondsFixed: the flag is set and the seconds register takes no write, so
+// that the time cannot be reset.
+enum class RtcChip { Valid, VlfSet, VlfStuck, SecondsFixed, Missing };
 
 struct RtcsyncRun {
     int nExitStatus = -1;  // as the shell sees it: 255 for -1

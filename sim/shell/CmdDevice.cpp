@@ -80,6 +80,8 @@ const ChipState kChipStates[] = {
     {"valid", RtcChip::Valid, "a running RTC chip"},
     {"vlf", RtcChip::VlfSet, "an RTC chip whose voltage-low flag is set"},
     {"stuck", RtcChip::VlfStuck, "an RTC chip whose voltage-low flag never clears"},
+    {"frozen", RtcChip::SecondsFixed,
+     "an RTC chip whose voltage-low flag is set and whose seconds take no write"},
     {"missing", RtcChip::Missing, "a bus without its device"},
 };
 
@@ -250,7 +252,7 @@ void rtcsync(Session& p_objSession, Args& p_objArgs)
         if (!parseCalendarDate(vecWords[0], stTime))
             p_objArgs.fail(quoted(vecWords[0]) +
                            (bKnown ? " is not a date YYYY-MM-DD"
-                                   : " is neither a chip state (valid, vlf, stuck, missing) "
+                                   : " is neither a chip state (valid, vlf, stuck, frozen, missing) "
                                      "nor a date YYYY-MM-DD"));
         // The chip counts years in two digits from 2000.
         if (stTime.year < kChipFirstYear || stTime.year > kChipLastYear)

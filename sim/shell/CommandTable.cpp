@@ -169,13 +169,14 @@ const std::vector<Command> kCommands = {
      "which expect-result checks. set-array is the KeyVal array form, which takes\n"
      "no lock: on a test device only.",
      Complete::Words, "set set-array set-text get all restore scheme mode flush revert reset", cmd::host},
-    {"rtcsync", "device", "rtcsync [valid|vlf|stuck|missing] [DATE TIME [WEEKDAY]]",
+    {"rtcsync", "device", "rtcsync [valid|vlf|stuck|frozen|missing] [DATE TIME [WEEKDAY]]",
      "run the real rtcsync against the simulated RTC",
      "The chip holds DATE TIME (default: the device time). valid: a running chip; vlf: its\n"
      "voltage-low flag is set (it is reset to 2000-01-01); stuck: the flag never clears;\n"
+     "frozen: the flag is set and the seconds take no write, so the reset fails;\n"
      "missing: no bus device. Shows what rtcsync printed, its exit status and the clock\n"
      "it asked for; the machine's clock is never set.",
-     Complete::Words, "valid vlf stuck missing", cmd::rtcsync},
+     Complete::Words, "valid vlf stuck frozen missing", cmd::rtcsync},
     {"console", "shell", "console [on|off|reports|last]", "what of the library's own prints is shown",
      "The library prints diagnostics on standard output. reports (default): shown when\n"
      "they hold an assertion failure, warning or error; on: always; off: never;\n"

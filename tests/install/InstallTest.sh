@@ -153,7 +153,7 @@ fi
 
 mkdir -p /mnt/mtd/sign
 printf '4\n0\n' > /mnt/mtd/sign/Debug.sign
-expected=$'debug level 4\n(49,3)(34,42)\nmodule 6\nscheme -1 version INSTALL-TEST 1.0'
+expected=$'debug level 4\n(49,3)(34,42)\nmodule 6\ncell 2 1 holds it\nscheme -1 version INSTALL-TEST 1.0'
 for exe in "${hosts[@]}"; do
   if [[ -n $VT_EMULATOR ]]; then
     run=("$VT_EMULATOR" -E "LD_LIBRARY_PATH=$run_path" -E "ISP_SIM_PROFILE=$host/isp.profile" "$exe")

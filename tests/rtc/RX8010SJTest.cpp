@@ -465,33 +465,64 @@ TEST_F(RX8010SJTest, StuckVlfIsTriedFourTimes)
 }
 
 // Every step of the restart after a voltage loss is checked, and the flag
-// is cleared only once the time is reset: a restart cut short fails and
-// leaves the flag set, so that the next start restarts the chip again.
+// is cleared only once the time is reset: a restart cut short leaves the
+// flag set, for the next try and the next start. A failed restart is one
+// of the four tries, each followed by the 10 ms wait.
 struct RestartFailureCase {
     const char* pszName;
-    long nFailWriteAfter;  // the flag's read takes 2 transfers, the time's reset 71 more
+    i2csim::Config config;  // a chip with VLF set
     std::string strOutput;
     const char* pszTimeAfter;
+    int nResets;  // rounds of setTime begun: writes that set STOP
+    int nWaits;  // tries that found the flag set
 };
 
+i2csim::Config vlfSet(long p_nFailWriteAfter, const char* p_pFixedRegs = "", const char* p_pRegs = "")
+{
+    i2csim::Config config;
+    config.strTime = "2024-02-29 13:05:09 4";
+    config.strVlf = "set";
+    config.nFailWriteAfter = p_nFailWriteAfter;
+    config.strFixedRegs = p_pFixedRegs;
+    config.strRegs = p_pRegs;
+    return config;
+}
+
+std::string timesFour(const std::string& p_text) { return p_text + p_text + p_text + p_text; }
+
+// The flag's read takes 2 transfers, the time's reset 71 more; once writes
+// fail, so do reads, whose register number is a write.
 const RestartFailureCase kRestartFailures[] = {
-    {"TimeResetFails", 2, "write i2c error 5! \n" + kGreen + "checkVLF:: reset the time failed! \n",
-     "2024-02-29 13:05:09 4"},
-    {"FlagClearFails", 73, "write i2c error 5! \n" + kGreen + "checkVLF:: clear VLF failed! \n",
-     "2000-01-01 00:00:00 0"},
+    {"SecondsTakeNoWrite", vlfSet(-1, "10"),
+     timesFour(kGreen + "set seconds to 0,but get seconds is 9.\n" + kGreen +
+               "checkVLF:: reset the time failed! \n") +
+         kGreen + "checkVLF:: VLF is 1 !\n",
+     "2024-02-29 13:05:09 4", 4, 4},
+    {"TimeResetFails", vlfSet(2),
+     "write i2c error 5! \n" + kGreen + "checkVLF:: reset the time failed! \n" + "write i2c error 5! \n" +
+         kGreen + "checkVLF:: get VLF failed! \n " + kGreen + "checkVLF:: VLF is 1 !\n",
+     "2024-02-29 13:05:09 4", 0, 1},
+    {"FlagClearFails", vlfSet(73),
+     "write i2c error 5! \n" + kGreen + "checkVLF:: clear VLF failed! \n" + "write i2c error 5! \n" + kGreen +
+         "checkVLF:: get VLF failed! \n " + kGreen + "checkVLF:: VLF is 1 !\n",
+     "2000-01-01 00:00:00 0", 1, 1},
 };
+
+void PrintTo(const RestartFailureCase& c, std::ostream* os) { *os << c.pszName; }
 
 class RX8010SJRestartTest : public RX8010SJTest, public testing::WithParamInterface<RestartFailureCase> {};
 
-TEST_P(RX8010SJRestartTest, FailsAndLeavesTheFlagSet)
+TEST_P(RX8010SJRestartTest, IsTriedAgainAndLeavesTheFlagSet)
 {
-    i2csim::Config config = at("2024-02-29 13:05:09 4");
-    config.strVlf = "set";
-    config.nFailWriteAfter = GetParam().nFailWriteAfter;
-    start(config);
-    EXPECT_EQ(captureStdout([&] { EXPECT_FALSE(m_chip.checkVLF()); }), GetParam().strOutput);
+    const RestartFailureCase& c = GetParam();
+    start(c.config);
+    auto begin = std::chrono::steady_clock::now();
+    EXPECT_EQ(captureStdout([&] { EXPECT_FALSE(m_chip.checkVLF()); }), c.strOutput);
+    auto elapsed = std::chrono::steady_clock::now() - begin;
     EXPECT_EQ(i2csim::registers()[0x1E] & 0x02, 0x02);
-    EXPECT_EQ(chipTime(), GetParam().pszTimeAfter);
+    EXPECT_EQ(chipTime(), c.pszTimeAfter);
+    EXPECT_EQ(stopWrites(), c.nResets);
+    EXPECT_GE(elapsed, std::chrono::milliseconds(10 * c.nWaits));
 }
 
 INSTANTIATE_TEST_SUITE_P(Chip, RX8010SJRestartTest, testing::ValuesIn(kRestartFailures),
@@ -499,11 +530,15 @@ INSTANTIATE_TEST_SUITE_P(Chip, RX8010SJRestartTest, testing::ValuesIn(kRestartFa
                              return info.param.pszName;
                          });
 
+// Each chip init cannot prepare: one system log record, the flag as it
+// was left, and the clock counting wherever the bus lets it be started.
 struct InitFailureCase {
     const char* pszName;
     i2csim::Config config;
     const char* pszRecord;
     int nRecords;  // the controller logs a failed open too
+    int nFlagAfter;  // VLF
+    int nStopAfter;  // STOP
 };
 
 i2csim::Config missingBus()
@@ -523,28 +558,42 @@ i2csim::Config stuckVlf()
 i2csim::Config controlWriteFails()
 {
     i2csim::Config config;
+    config.strRegs = "1f=40";  // stopped, and it cannot be started
     config.nFailWriteAfter = 2;  // after the flag's read
     return config;
 }
 
+const char* const kVlfRecord = ",[Lowlevel] RTC(RX8010) checkVLF failed..,in RX8010SJ,line 33\n";
+
 const InitFailureCase kInitFailures[] = {
-    {"BusMissing", missingBus(), ",[Lowlevel] RTC(RX8010) checkVLF failed..,in RX8010SJ,line 33\n", 2},
-    {"VlfStuck", stuckVlf(), ",[Lowlevel] RTC(RX8010) checkVLF failed..,in RX8010SJ,line 33\n", 1},
+    {"BusMissing", missingBus(), kVlfRecord, 2, 0, 0},
+    {"VlfStuck", stuckVlf(), kVlfRecord, 1, 1, 0},
+    // A reset that stops the clock and fails at the seconds' read-back.
+    {"SecondsTakeNoWrite", vlfSet(-1, "10"), kVlfRecord, 1, 1, 0},
+    // ... on a chip that an earlier start left stopped.
+    {"SecondsTakeNoWriteOnAStoppedChip", vlfSet(-1, "10", "1f=40"), kVlfRecord, 1, 1, 0},
+    {"FlagClearFails", vlfSet(73), kVlfRecord, 1, 1, 0},
     {"ControlWriteFails", controlWriteFails(),
-     ",[Lowlevel] RTC(RX8010) initRTCControl failed..,in RX8010SJ,line 39\n", 1},
+     ",[Lowlevel] RTC(RX8010) initRTCControl failed..,in RX8010SJ,line 39\n", 1, 0, 1},
 };
+
+void PrintTo(const InitFailureCase& c, std::ostream* os) { *os << c.pszName; }
 
 class RX8010SJInitTest : public RX8010SJTest, public testing::WithParamInterface<InitFailureCase> {};
 
-TEST_P(RX8010SJInitTest, FailsWithOneSystemLogRecord)
+TEST_P(RX8010SJInitTest, FailsWithOneSystemLogRecordAndTheClockCounting)
 {
+    const InitFailureCase& c = GetParam();
     captureStdout([&] {
-        start(GetParam().config);
+        start(c.config);
         EXPECT_FALSE(m_chip.init());
     });
     std::string log = vt::readFile("/tmp/system.log");
-    EXPECT_NE(log.find(GetParam().pszRecord), std::string::npos) << log;
-    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), GetParam().nRecords) << log;
+    EXPECT_NE(log.find(c.pszRecord), std::string::npos) << log;
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), c.nRecords) << log;
+    auto regs = i2csim::registers();
+    EXPECT_EQ((regs[0x1E] >> 1) & 1, c.nFlagAfter);
+    EXPECT_EQ((regs[0x1F] >> 6) & 1, c.nStopAfter);
 }
 
 INSTANTIATE_TEST_SUITE_P(Chip, RX8010SJInitTest, testing::ValuesIn(kInitFailures),

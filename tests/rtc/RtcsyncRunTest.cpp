@@ -135,10 +135,17 @@ const RunCase kRunCases[] = {
      255,
      {"init the RTCDriver error !", kClosed},
      {}},
+    // The reset after the voltage loss fails at the seconds' read-back.
+    {"SecondsTakeNoWrite",
+     {"I2C_SIM_TIME=2024-02-29 13:05:09 4", "I2C_SIM_VLF=set", "I2C_SIM_FIXED_REGS=10"},
+     255,
+     {"init the RTCDriver error !", kClosed},
+     {}},
+    // The control values, and the look at STOP after them, fail.
     {"ControlWriteFails",
      {"I2C_SIM_TIME=2024-02-29 13:05:09 4", "I2C_SIM_FAIL_WRITE_AFTER=2"},
      255,
-     {"write i2c error 5! ", "init the RTCDriver error !", kClosed},
+     {"write i2c error 5! ", "write i2c error 5! ", "init the RTCDriver error !", kClosed},
      {}},
     // The flag (2 transfers) and the control registers (12) pass; the
     // first read of the time fails.
@@ -177,6 +184,8 @@ const RunCase kRunCases[] = {
       kClosed},
      {"clock_settime 0 1709211909 0 errno=1"}},
 };
+
+void PrintTo(const RunCase& c, std::ostream* os) { *os << c.pszName; }
 
 class RtcsyncRunTest : public RtcsyncTest, public testing::WithParamInterface<RunCase> {};
 
@@ -317,6 +326,25 @@ TEST_F(RtcsyncRunDetailTest, ChipAfterAVoltageLossRunsFrom2000WithItsControlValu
     EXPECT_EQ(reg(0x31), 0x08);
     EXPECT_EQ(reg(0x1E) & 0x02, 0);  // VLF cleared
     EXPECT_EQ(reg(0x1F) & 0x40, 0);  // running
+}
+
+// A chip whose reset after a voltage loss cannot be completed is left
+// counting, with the flag set, so that the next start tries again; also
+// when an earlier start left it stopped.
+TEST_F(RtcsyncRunDetailTest, ChipWhoseTimeCannotBeResetIsLeftCounting)
+{
+    for (const char* regs : {"", "1f=40"}) {
+        RunResult run = runRtcsync({"I2C_SIM_TIME=2024-02-29 13:05:09 4", "I2C_SIM_VLF=set",
+                                    "I2C_SIM_FIXED_REGS=10", std::string("I2C_SIM_REGS=") + regs});
+        EXPECT_EQ(run.nStatus, 255) << regs;
+        ASSERT_EQ(run.strImage.size(), 256u);
+        EXPECT_EQ(run.strImage[0x1E] & 0x02, 0x02) << regs;  // VLF still set
+        EXPECT_EQ(run.strImage[0x1F] & 0x40, 0) << regs;  // running
+        int resets = 0;
+        for (const std::string& line : run.log)
+            resets += line.find(" 1f 4") != std::string::npos && line.rfind("write", 0) == 0;
+        EXPECT_EQ(resets, 4) << regs;
+    }
 }
 
 TEST_F(RtcsyncRunDetailTest, BeforeAdjustShowsTheTimeAtProgramStart)

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -73,6 +74,68 @@ TEST_F(ApplyTest, CacheModeKeepsAppliedValuesInTheCurrentScheme)
     EXPECT_EQ(0, apply({{KEY_BRIGHTNESS, 80}}, false));
     EXPECT_EQ((Sets{{34, 80}}), vt::sentSets());
     EXPECT_EQ(70u, cached(0, KEY_BRIGHTNESS)) << "without cache mode nothing is stored";
+}
+
+// The ISP holds a value the current scheme does not: a set in cache mode
+// of that value sends nothing, tells the video module nothing, and stores
+// it, so that flush saves it. Each row gets the ISP and the store apart in
+// its own way, then sets the ISP's value on one of the host's paths.
+TEST_F(ApplyTest, AValueTheIspHoldsAlreadyIsStoredWithoutBeingSent)
+{
+    vt::RecordingVideo objVideo;
+    m_objController.setVideoStreamModule(&objVideo);
+    ISensorController& c = m_objController;
+    struct Case {
+        const char* name;
+        u32 key;
+        u32 value;
+        std::function<void()> apart;  // the ISP holds value, scheme 0 another
+        std::function<int()> set;  // value in cache mode
+    } cases[] = {
+        {"setParameter after one without the cache", KEY_BRIGHTNESS, 71,
+         [&] { ASSERT_EQ(0, c.setParameter(KEY_BRIGHTNESS, 71, false)); },
+         [&] { return c.setParameter(KEY_BRIGHTNESS, 71, true); }},
+        {"a record after one without the cache", KEY_BRIGHTNESS, 72,
+         [&] { ASSERT_EQ(0, c.setParameter(KEY_BRIGHTNESS, 72, false)); },
+         [&] {
+             return apply({{KEY_BRIGHTNESS, 72}}, true);
+         }},
+        {"a text after one without the cache", KEY_WDR_MODE, 1,
+         [&] { ASSERT_EQ(0, c.setParameters("(2368,1)", false)); },
+         [&] { return c.setParameters("(2368,1)", true); }},
+        {"after the store was changed directly", KEY_BRIGHTNESS, 50,
+         [&] {
+             ASSERT_EQ(0, c.setParameter(KEY_BRIGHTNESS, 50, true));
+             ASSERT_EQ(5, c.setKeyValToCache(0, KEY_BRIGHTNESS, 73, false));
+         },
+         [&] { return c.setParameter(KEY_BRIGHTNESS, 50, true); }},
+        // A revert applies the file's values in cache mode as well.
+        {"a revert to the saved value", KEY_CONTRAST, 50,
+         [&] {
+             ASSERT_EQ(0, c.setParameter(KEY_CONTRAST, 74, true));
+             ASSERT_EQ(0, c.setParameter(KEY_CONTRAST, 50, false));
+         },
+         [&] { return c.resetToLastParameters() ? 0 : -1; }},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        row.apart();
+        ASSERT_EQ(static_cast<int32_t>(row.value), isp_sim::value(static_cast<int32_t>(row.key)));
+        ASSERT_NE(row.value, cached(0, row.key));
+        isp_sim::clearCallLog();
+        objVideo.clear();
+
+        EXPECT_EQ(0, row.set());
+        EXPECT_EQ(Sets{}, vt::sentSets());
+        EXPECT_EQ((std::vector<std::pair<int, int>>{}), objVideo.calls());
+        EXPECT_EQ(row.value, cached(0, row.key));
+        int nGot = -1;
+        EXPECT_TRUE(c.getParameter(static_cast<int>(row.key), nGot));
+        EXPECT_EQ(static_cast<int>(row.value), nGot);
+        ASSERT_EQ(0, c.flush());
+        EXPECT_EQ(row.value, vt::valueOf(vt::readScheme(vt::schemeFile(0)), row.key));
+    }
+    m_objController.setVideoStreamModule(nullptr);
 }
 
 TEST_F(ApplyTest, SchemeKeysAreStoredButNeverSent)

@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -324,6 +326,69 @@ TEST_F(FailedResetTest, FullFlashLeavesASetTheNextStartRebuilds)
     EXPECT_EQ(std::string("\x08\x00\x00\x00", 4), vt::readFile(vt::kVersionFile));
     manual();
     EXPECT_EQ(50u, cached(1, KEY_BRIGHTNESS));
+}
+
+// Every run of the shell's rm is written down, with the names the shell
+// made of its patterns, before it runs; warnings go to the error log.
+class RemovalTest : public vt::ControllerTest {
+protected:
+    void SetUp() override
+    {
+        ControllerTest::SetUp();
+        ASSERT_TRUE(vt::makeDirs("/tmp/logged-rm"));
+        ASSERT_TRUE(vt::writeFile("/tmp/logged-rm/rm", "#!/bin/sh\necho \"rm $*\" >> /tmp/logged-rm/log\n"
+                                                       "exec /bin/rm \"$@\"\n"));
+        ASSERT_EQ(0, chmod("/tmp/logged-rm/rm", 0755));
+        const char* szPath = getenv("PATH");
+        m_strPath = szPath ? szPath : "/usr/bin:/bin";
+        setenv("PATH", ("/tmp/logged-rm:" + m_strPath).c_str(), 1);
+        ASSERT_TRUE(vt::writeFile(vt::kDebugSign, "4\n0\n"));
+    }
+    void TearDown() override
+    {
+        ControllerTest::TearDown();
+        setenv("PATH", m_strPath.c_str(), 1);
+    }
+
+    // The removals and the version warnings since the last look.
+    std::pair<int, int> removalsAndWarnings()
+    {
+        std::string strRuns = vt::readFile("/tmp/logged-rm/log");
+        std::string strLog = vt::readFile(kErrorLog);
+        unlink("/tmp/logged-rm/log");
+        unlink(kErrorLog);
+        return {count(strRuns, "rm -rf "), count(strLog, "check the sensor version,   local(")};
+    }
+
+    static int count(const std::string& p_strText, const std::string& p_strPart)
+    {
+        int n = 0;
+        for (size_t at = p_strText.find(p_strPart); at != std::string::npos;
+             at = p_strText.find(p_strPart, at + 1))
+            ++n;
+        return n;
+    }
+
+    static constexpr const char* kErrorLog = "/mnt/mtd/log/SensorError.log";
+    std::string m_strPath;
+};
+
+// A start that finds no version file warns and removes the saved schemes;
+// a factory reset removes them itself, once, and its restart has nothing
+// to warn of.
+TEST_F(RemovalTest, AResetRemovesTheSavedSchemesOnceAndWarnsOfNoVersion)
+{
+    start();
+    EXPECT_EQ((std::pair<int, int>(1, 1)), removalsAndWarnings()) << "a first start";
+    vt::captureStdout([&] { EXPECT_TRUE(m_objController.resetParameters()); });
+    EXPECT_EQ((std::pair<int, int>(1, 0)), removalsAndWarnings()) << "a reset";
+    stop();
+    ASSERT_EQ(0, unlink(vt::kVersionFile));
+    start();
+    EXPECT_EQ((std::pair<int, int>(1, 1)), removalsAndWarnings()) << "a start without the version file";
+    stop();
+    start();
+    EXPECT_EQ((std::pair<int, int>(0, 0)), removalsAndWarnings()) << "a start with it";
 }
 
 TEST_F(ResetTest, AtAHighDebugLevelTheResetRereadsTheModuleConfigurationFile)

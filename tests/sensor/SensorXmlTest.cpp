@@ -1,5 +1,7 @@
 // What TinyXML is handed: texts beyond the bounds (size, depth, attributes,
-// nodes) are refused before it runs, measured only as far as TinyXML reads,
+// nodes, characters printed as references) and texts with control
+// characters XML does not allow are refused before it runs, measured only
+// as far as TinyXML reads,
 // and a text cut inside a UTF-8 sequence is read from a copy it cannot
 // leave. Saving a document into a text. The inputs that used to read past the buffer are
 // run through both parsers of the style code from buffers that end at an
@@ -135,6 +137,10 @@ const std::string kAllNodes = "<r>" +
                               "<t>" + repeat(6, "<e/>") + "</t></r>";
 const std::string kAllAttributes =
     "<r>" + repeat(SNS_XML_ALL_ATTRIBUTES_MAX / SNS_XML_ATTRIBUTES_MAX, elementWith(SNS_XML_ATTRIBUTES_MAX));
+// An attribute value of tabs, line feeds and carriage returns, each of them
+// printed as a reference: one short of the limit.
+const std::string kAllReferences = "<r a='" + repeat((SNS_XML_REFERENCES_MAX - 1) / 3, "\t\n\r") + "'";
+static_assert(SNS_XML_REFERENCES_MAX % 3 == 1, "kAllReferences is one short");
 
 struct BoundCase {
     const char* szName;
@@ -164,6 +170,26 @@ const BoundCase kBoundCases[] = {
     {"Levels", nested(SNS_XML_DEPTH_MAX), nullptr},
     {"OneLevelTooMany", nested(SNS_XML_DEPTH_MAX + 1), "more than 32 levels"},
     {"OneByteTooMany", "<a>" + std::string(SNS_XML_TEXT_MAX - 6, ' ') + "</a>", "more than 131072 bytes"},
+    // Characters below 32 in values and texts, which TinyXML prints as
+    // references: raw in a value, after a lead byte, or as references,
+    // whose digits wrap as TinyXML computes them.
+    {"ReferencesInAValue", kAllReferences + " b='\t'/>", nullptr},
+    {"OneReferenceTooMany", kAllReferences + " b='\t\n'/>", "more than 4096 control characters in values"},
+    {"DecimalReferenceInAText", kAllReferences + ">&#31;</r>", nullptr},
+    {"OneDecimalReferenceTooMany", kAllReferences + ">&#31;&#0;</r>",
+     "more than 4096 control characters in values"},
+    {"HexReferencesInAText", kAllReferences + ">&#x9;&#x20;&#x100000020;</r>", nullptr},
+    {"OneWrappingReferenceTooMany", kAllReferences + ">&#x9;&#x100000001;</r>",
+     "more than 4096 control characters in values"},
+    {"TabAfterALeadByteInAText", kAllReferences + ">\xc3\t</r>", nullptr},
+    {"OneTabAfterALeadByteTooMany", kAllReferences + ">\xc3\t\xc3\t</r>",
+     "more than 4096 control characters in values"},
+    // TinyXML condenses the blanks of a text, prints a CDATA section and an
+    // unquoted value as they stand, and the values of a declaration too.
+    {"BlanksOfATextAreNone", kAllReferences + ">" + repeat(100, "\t\n\r x") + "</r>", nullptr},
+    {"CdataIsNone", kAllReferences + "><![CDATA[" + repeat(100, "\t\n\r") + "]]></r>", nullptr},
+    {"UnquotedReferencesAreNone", kAllReferences + " b=&#9;&#9;/>", nullptr},
+    {"DeclarationValuesAreNone", "<?xml version='&#9;\t&#9;'?>" + kAllReferences + "/>", nullptr},
 };
 
 void PrintTo(const BoundCase& c, std::ostream* os) { *os << c.szName; }
@@ -187,12 +213,65 @@ TEST_P(XmlBounds, AreMeasuredAsTinyXmlBuildsTheDocument)
     bool bWithin = c.strText.size() <= SNS_XML_TEXT_MAX && stShape.nDepth <= SNS_XML_DEPTH_MAX &&
                    stShape.nAttributes <= SNS_XML_ATTRIBUTES_MAX &&
                    stShape.nChildren <= SNS_XML_CHILDREN_MAX && stShape.nNodes <= SNS_XML_NODES_MAX &&
-                   stShape.nAllAttributes <= SNS_XML_ALL_ATTRIBUTES_MAX;
+                   stShape.nAllAttributes <= SNS_XML_ALL_ATTRIBUTES_MAX &&
+                   stShape.nReferences <= SNS_XML_REFERENCES_MAX;
     EXPECT_EQ(c.szRefused == nullptr, bWithin);
 }
 
 INSTANTIATE_TEST_SUITE_P(Texts, XmlBounds, testing::ValuesIn(kBoundCases),
                          [](const testing::TestParamInfo<BoundCase>& info) { return info.param.szName; });
+
+struct ControlCase {
+    const char* szName;
+    std::string strText;
+    TiXmlEncoding eEncoding;
+    const char* szRefused;  // null: accepted
+};
+
+// XML allows no control character but tab, line feed and carriage return,
+// wherever TinyXML reads it; what TinyXML does not read is not looked at.
+const ControlCase kControlCases[] = {
+    {"InAValue", "<a b='x\x01'/>", TIXML_ENCODING_UTF8, "control character 0x01 at byte 7"},
+    {"InAText", "<a><b/>x\x1f</a>", TIXML_ENCODING_UTF8, "control character 0x1f at byte 8"},
+    {"InALegacyText", "<a>\xf0\x08</a>", TIXML_ENCODING_LEGACY, "control character 0x08 at byte 4"},
+    {"AfterALeadByte", "<a b='\xc3\x01'/>", TIXML_ENCODING_UTF8, "control character 0x01 at byte 7"},
+    {"InAnUnquotedValue", "<a b=x\x02/>", TIXML_ENCODING_UTF8, "control character 0x02 at byte 6"},
+    {"InAComment", "<a/><!--\x1b[0m-->", TIXML_ENCODING_UTF8, "control character 0x1b at byte 8"},
+    {"InAnOpenComment", "<a/><!--\x1b", TIXML_ENCODING_UTF8, "control character 0x1b at byte 8"},
+    {"InCdata", "<a><![CDATA[\x07]]></a>", TIXML_ENCODING_UTF8, "control character 0x07 at byte 12"},
+    {"InAnUnknownTag", "<!DOCTYPE a\x03><a/>", TIXML_ENCODING_UTF8, "control character 0x03 at byte 11"},
+    {"InADeclaration", "<?xml version='1.0' \x04?><a/>", TIXML_ENCODING_UTF8,
+     "control character 0x04 at byte 20"},
+    {"VerticalTabInAValue", "<a b='\v'/>", TIXML_ENCODING_UTF8, "control character 0x0b at byte 6"},
+    // Blanks to TinyXML, found wherever it reads them.
+    {"VerticalTabBetweenAttributes", "<a\vb='1'/>", TIXML_ENCODING_UTF8, "control character 0x0b at byte 2"},
+    {"FormFeedAfterTheRoot", "<a/>\n\f", TIXML_ENCODING_UTF8, "control character 0x0c at byte 5"},
+    {"FormFeedBeforeAnError", "<a>\f<b></a>", TIXML_ENCODING_UTF8, "control character 0x0c at byte 3"},
+    {"TheFirstOneCounts", "<a\f b='\x01'/>", TIXML_ENCODING_UTF8, "control character 0x01 at byte 7"},
+    {"TabLineFeedAndReturn", "<a b='\t\n\r'>\t\n\r<![CDATA[\t]]></a>\r\n", TIXML_ENCODING_UTF8, nullptr},
+    {"Delete", "<a b='\x7f'>\x7f</a>", TIXML_ENCODING_UTF8, nullptr},
+    {"ReferenceToOne", "<a b='&#1;'>&#x1f;</a>", TIXML_ENCODING_UTF8, nullptr},
+    {"AfterTheDocument", "<a/>text\x01<b/>", TIXML_ENCODING_UTF8, nullptr},
+};
+
+void PrintTo(const ControlCase& c, std::ostream* os) { *os << c.szName; }
+
+class XmlControl : public testing::TestWithParam<ControlCase> {};
+
+TEST_P(XmlControl, IsRefusedWhereTinyXmlReadsIt)
+{
+    const ControlCase& c = GetParam();
+    XmlCheck stCheck = checkXmlText(c.strText.c_str(), c.eEncoding, XmlLimits());
+    EXPECT_EQ(c.szRefused != nullptr ? c.szRefused : "within the bounds", describeXmlCheck(stCheck));
+    TiXmlDocument objDoc;
+    EXPECT_EQ(c.szRefused == nullptr, loadXmlText(objDoc, c.strText.c_str(), c.eEncoding));
+    if (c.szRefused != nullptr) {
+        EXPECT_EQ(nullptr, objDoc.FirstChild());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, XmlControl, testing::ValuesIn(kControlCases),
+                         [](const testing::TestParamInfo<ControlCase>& info) { return info.param.szName; });
 
 TEST(XmlTextFits, ShippedFactoryFilesFitWithRoomToSpare)
 {

@@ -160,6 +160,20 @@ const BrokenCase kBroken[] = {
      bigComment(130000) + "<Tab key=\"video\"",
      {"{f}: error: the library's input bounds refuse the text: it has 144375 bytes, more than the 131072 the "
       "library reads"}},
+    {"ControlCharacter",
+     "Style.xml",
+     "<Param id=\"34\" value=\"50\"",
+     "<Param id=\"34\" value=\"5\x01\"",
+     {"{f}:19:32: error: the library's input bounds refuse the text: it holds the control character 0x01, "
+      "which "
+      "XML does not allow"}},
+    {"TabsInValues",
+     "Style.xml",
+     "<Param id=\"34\" value=\"50\"",
+     "<Param id=\"34\" value=\"50\" hint=\"" + std::string(4097, '\t') + "\"",
+     {"{f}:19:9: error: the library's input bounds refuse the text: it has more than 4096 control characters "
+      "in "
+      "values, the library's limit"}},
     {"EmptyFile", "Style.xml", "", "", {"{f}: error: the file is empty"}},
     {"NulByte",
      "Style.xml",

@@ -22,8 +22,7 @@ struct ProfileCase {
 void PrintTo(const ProfileCase& p_stCase, std::ostream* p_pOut) { *p_pOut << p_stCase.pszName; }
 
 const ProfileCase kProfiles[] = {
-    {"S2m", "data/device/S2M.profile",
-     "vtsim: ISP IA-SIM 3.4.0 S2M-1080P build 2026-11-12 ({*}/S2M.profile)",
+    {"S2m", "data/device/S2M.profile", "vtsim: ISP IA-SIM 3.4.0 S2M-1080P build 2026-11-12 ({*}/S2M.profile)",
      "vtsim: -c command 1: set: value 3 is not a choice of KEY_WDR_MODE (0 IDS_OFF, 1 IDS_WDR_DIGITAL, 2 "
      "IDS_WDR_2_FRAME)"},
     {"S4m", "data/device/S4M.profile", "vtsim: ISP IA-SIM 3.4.0 S4M-1440P build 2026-11-20 ({*}/S4M.profile)",

@@ -46,6 +46,12 @@ const ChipCase kCases[] = {
       "4:",
       "  | init the RTCDriver error !", kClosed, "exit status  255 (-1)", "clock asked  none",
       "bus          {*} transfers on the simulated RX8010SJ"}},
+    {"SecondsTakeNoWrite",
+     "rtcsync frozen 2024-02-29 13:05:09",
+     {"rtcsync against an RTC chip whose voltage-low flag is set and whose seconds take no write, holding "
+      "2024-02-29 13:05:09 weekday 4:",
+      "  | init the RTCDriver error !", kClosed, "exit status  255 (-1)", "clock asked  none",
+      "bus          {*} transfers on the simulated RX8010SJ"}},
     {"BusMissing",
      "rtcsync missing",
      {"rtcsync against a bus without its device:", "  | error open i2c Device failed!",

@@ -87,9 +87,10 @@ TEST(VtsimTrace, TwoRunsGiveTheSameTraceOfWhatTheCameraDid)
 
 TEST(VtsimTrace, LogRecordsCountWithoutTheirTimes)
 {
-    // The reset's warning about the version file is written to the log with
-    // the machine's time; a second later the log differs, the trace not.
-    const char* const kLogScript = "debug 4\nreset\n";
+    // The report of a switch the ISP refused a key of is written to the log
+    // with the machine's time; a second later the log differs, the trace not.
+    const char* const kLogScript =
+        "mode manual\nscheme 1\nset KEY_BRIGHTNESS 20\nscheme 0\nisp fail 34 set -4\nscheme 1\n";
     std::string strFirst = traceOf(kLogScript, false);
     std::string strFirstLog = vt::readFile("/mnt/mtd/log/SensorError.log");
     std::this_thread::sleep_for(std::chrono::milliseconds(1100));

@@ -2,6 +2,7 @@
 // What a document TinyXML built measures against the bounds of SensorXml.h,
 // for checks of the scan against TinyXML's own reading of a text.
 
+#include <string>
 #include <vector>
 
 #include <tinyxml.h>
@@ -14,7 +15,17 @@ struct XmlShape {
     int nChildren = 0;  // most nodes directly in one parent, the document included
     int nNodes = 0;
     int nAllAttributes = 0;
+    int nReferences = 0;  // characters below 32 in attribute values and texts, printed as references
 };
+
+// A reference "&#0;" puts a NUL into the string.
+inline int below32(const std::string& p_strText)
+{
+    int nCount = 0;
+    for (char c : p_strText)
+        nCount += static_cast<unsigned char>(c) < 32;
+    return nCount;
+}
 
 // Walked without recursion, so that any depth can be measured.
 inline XmlShape shapeOf(const TiXmlDocument& p_objDoc)
@@ -33,12 +44,17 @@ inline XmlShape shapeOf(const TiXmlDocument& p_objDoc)
                 stShape.nDepth = nDepth + 1;
             int nAttributes = 0;
             for (const TiXmlAttribute* pAttribute = pElement->FirstAttribute(); pAttribute != nullptr;
-                 pAttribute = pAttribute->Next())
+                 pAttribute = pAttribute->Next()) {
                 ++nAttributes;
+                stShape.nReferences += below32(pAttribute->ValueStr());
+            }
             stShape.nAllAttributes += nAttributes;
             if (nAttributes > stShape.nAttributes)
                 stShape.nAttributes = nAttributes;
         }
+        // A CDATA section is printed as it stands.
+        if (const TiXmlText* pText = pNode->ToText(); pText != nullptr && !pText->CDATA())
+            stShape.nReferences += below32(pText->ValueStr());
         if (pNode->FirstChild() != nullptr) {
             vecSiblings.push_back(nSiblings);
             ++nDepth;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cinttypes>
 #include <cstdio>
@@ -289,9 +290,39 @@ TEST(KelMutexTest, LockerUnlocksAtLine71OfTheHeader)
     EXPECT_NE(std::string::npos, line.find("Unlock(__FILE__, __LINE__)")) << line;
 }
 
+// Counts the locks and unlocks of any mutex that come from a locker at
+// Caller.cpp.
+class LockerChecker : public IKelMutexChecker {
+public:
+    void onLock(KelMutex*, const char* file, int, int) override
+    {
+        count(file && std::string(file) == "Caller.cpp");
+    }
+    void onUnlock(KelMutex*, const char* file, int line, int) override
+    {
+        count(file && endsWith(file, "KelMutex.h") && line == kKelMutexLockerUnlockLine);
+    }
+    int calls() const { return m_nCalls.load(); }
+
+private:
+    void count(bool p_bFromTheLocker) { m_nCalls += p_bFromTheLocker ? 1 : 0; }
+    std::atomic<int> m_nCalls{0};
+};
+
+// A locker on a null mutex locks and unlocks nothing, and throws nothing.
 TEST(KelMutexTest, LockerWithNullMutexDoesNothing)
 {
-    KelMutexLocker lock(static_cast<KelMutex*>(nullptr), "Caller.cpp", 1);
+    LockerChecker checker;
+    CheckerScope scope(&checker);
+    EXPECT_NO_THROW({ KelMutexLocker lock(static_cast<KelMutex*>(nullptr), "Caller.cpp", 1); });
+    EXPECT_EQ(0, checker.calls());
+
+    // The checker does see a locker on a real mutex.
+    KelMutex m;
+    {
+        KelMutexLocker lock(m, "Caller.cpp", 2);
+    }
+    EXPECT_EQ(2, checker.calls());
 }
 
 // A locker whose mutex goes bad while it is held: the unlock throws, as

@@ -1,8 +1,10 @@
 // A host application built against the installed package only: it reads
 // the debug sign file through the sensor library, lets the ISP correct a
 // parameter, takes a framework mutex, fills a runtime module configuration,
-// and asks a sensor controller that was never started for its scheme and
-// the camera version. It prints what each step gave.
+// counts a reference-count cell through the framework's exported cell
+// operations (as a sensor library built elsewhere binds to them), and asks
+// a sensor controller that was never started for its scheme and the camera
+// version. It prints what each step gave.
 
 #include <cstdio>
 #include <string>
@@ -10,6 +12,7 @@
 #include "ISensorController.h"
 #include "KelMutex.h"
 #include "ModuleConfigure.h"
+#include "RefCountManager.h"
 #include "SensorDebug.h"
 #include "SensorKeyVal.h"
 
@@ -31,6 +34,17 @@ int main()
         config.setModuleId(6);
         printf("module %d\n", config.getModuleId());
     }
+
+    int object = 0;
+    ref_count* cell = RefCountManager::getInstance()->retrieveRefCount(&object, "int");
+    if (cell->lock() == 0) {
+        int up = cell->inc_reference();
+        int down = cell->dec_reference();
+        printf("cell %d %d %s\n", up, down, cell->getPointer() == &object ? "holds it" : "lost it");
+        cell->unLock();
+    }
+    cell->dec_reference();
+    RefCountManager::getInstance()->returnbackRefCount(cell, "int");
 
     ISensorController controller;
     int scheme = 0;

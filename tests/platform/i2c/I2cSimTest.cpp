@@ -115,6 +115,21 @@ TEST(Rx8010ModelTest, VoltageLowFlagCanOnlyBeCleared)
     EXPECT_EQ(fresh.registers()[i2csim::kRegFlag], 0x00);
 }
 
+// A seconds register that takes no write: the byte stays, and the counter
+// still counts; the other registers take theirs.
+TEST(Rx8010ModelTest, RegisterThatTakesNoWriteKeepsItsValueAndCounts)
+{
+    Rx8010Model chip;
+    chip.setTime(parsed("2024-02-29 13:05:09 4"));
+    chip.setTakesNoWrite(i2csim::kRegSec, true);
+    const uint8_t bytes[] = {i2csim::kRegSec, 0x00, 0x30};
+    chip.write(bytes, sizeof bytes);
+    EXPECT_EQ(chip.registers()[i2csim::kRegSec], 0x09);
+    EXPECT_EQ(chip.registers()[i2csim::kRegMin], 0x30);
+    EXPECT_TRUE(chip.tick());
+    EXPECT_EQ(i2csim::formatChipTime(chip.time()), "2024-02-29 13:30:10 4");
+}
+
 class I2cSimBusTest : public testing::Test {
 protected:
     void SetUp() override { vt::clearDevice(); }
@@ -244,6 +259,13 @@ TEST(I2cSimRejectsTest, MalformedSettingsKeepTheDefaults)
     config.strTime = "";
     config.strVlf = "maybe";
     EXPECT_FALSE(i2csim::reset(config));
+    config.strVlf = "";
+    for (const char* regs : {"zz", "100", "10;11", ",10"}) {
+        config.strFixedRegs = regs;
+        EXPECT_FALSE(i2csim::reset(config)) << regs;
+    }
+    config.strFixedRegs = "10,1e";
+    EXPECT_TRUE(i2csim::reset(config));
 }
 
 // The clock tests below call the C library's clock setters themselves: they
