@@ -24,6 +24,7 @@ constexpr int kCallsPerThread = 40;
 // A slow module: each notification takes this long.
 constexpr double kModuleDelay = 0.0002;
 constexpr std::chrono::seconds kRoundLimit(60);
+constexpr u32 kMirrorCommand = 2384;
 
 // The keys the host threads set, with the values they take; every value of
 // a dynamic key is one the ISP allows, so a read of all parameters changes
@@ -123,6 +124,9 @@ std::string quietCheck(vtsim::SimDevice& p_objDevice, const World& p_stWorld, co
                          "\n";
     }
     for (u32 nCmd : p_stRules.bModuleSeesIsp ? notifiedCommands() : std::vector<u32>()) {
+        // The corridor mode tells the module a mirror the ISP is not sent.
+        if (nCmd == kMirrorCommand)
+            continue;
         int nTold = 0;
         int32_t nIsp = isp_sim::value(static_cast<int32_t>(nCmd));
         if (p_objDevice.videoGate().lastTold(static_cast<int>(nCmd), nTold) && nTold != nIsp)

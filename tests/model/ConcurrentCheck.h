@@ -8,7 +8,8 @@
 //   actions and the mirror, which the ISP gets combined with the corridor
 //   mode of the time, aside);
 // - the video module's last view of every command it hears of is what the
-//   ISP holds;
+//   ISP holds (but the mirror's, which the corridor mode's handler tells the
+//   module recombined without sending it to the ISP);
 // - a flush that succeeds leaves the current scheme's file holding its
 //   stored values, and the version file 8.
 // A round that does not end within a minute is a deadlock.

@@ -231,10 +231,15 @@ void ControllerModel::noteSent(u32 p_nKey, u32 p_nValue)
         m_vecSent[static_cast<size_t>(nPos)] = p_nValue;
 }
 
-void ControllerModel::tell(u32 p_nCmd, int32_t p_nValue)
+void ControllerModel::tell(u32 p_nCmd, int32_t p_nValue) { m_mapTold[p_nCmd] = p_nValue; }
+
+// The module hears only what the ISP took: a handler's notices go when its
+// ISP call fails.
+int ControllerModel::withdrawnIfRefused(int p_nIsp, size_t p_nMark, Outcome& p_stOut) const
 {
-    m_mapTold[p_nCmd] = p_nValue;
-    m_setHeard.insert(p_nCmd);
+    if (p_nIsp != 0 && m_stRules.bModuleSeesIsp && p_stOut.notices.size() > p_nMark)
+        p_stOut.notices.resize(p_nMark);
+    return p_nIsp;
 }
 
 // One key through its handler: its result; p_bIspFailed when an ISP call
@@ -269,16 +274,23 @@ int ControllerModel::handle(const KeyRow& p_stRow, u32 p_nValue, const Apply& p_
             return 0;
         return notice(nCmd, p_nValue, true);
     }
-    case Handler::Dis: notice(nCmd, p_nValue, false); return ispSet(nCmd, {p_nValue});
+    case Handler::Dis: {
+        size_t nMark = p_stOut.notices.size();
+        notice(nCmd, p_nValue, false);
+        return withdrawnIfRefused(ispSet(nCmd, {p_nValue}), nMark, p_stOut);
+    }
     case Handler::Mirror: {
+        size_t nMark = p_stOut.notices.size();
         u32 nMirror = combinedMirror(p_nValue, stored(kBeaway));
         notice(kMirror, nMirror, false);
-        return ispSet(nCmd, {nMirror});
+        return withdrawnIfRefused(ispSet(nCmd, {nMirror}), nMark, p_stOut);
     }
-    case Handler::Beaway:
+    case Handler::Beaway: {
+        size_t nMark = p_stOut.notices.size();
         notice(kMirror, combinedMirror(stored(kMirror), p_nValue), false);
         notice(kBeaway, p_nValue, false);
-        return ispSet(nCmd, {p_nValue});
+        return withdrawnIfRefused(ispSet(nCmd, {p_nValue}), nMark, p_stOut);
+    }
     case Handler::DnThr: {
         std::vector<u32> vecRecord = p_stRow.nKey == kDayToNight
                                          ? std::vector<u32>{p_nValue, stored(kNightToDay)}
@@ -451,12 +463,13 @@ void ControllerModel::pass(bool p_bClockMoves)
 {
     if (p_bClockMoves)
         m_nTimeOfDay = (m_nTimeOfDay + m_nStepSeconds) % 86400;
-    if (m_nMode != 0) {
-        int nScheme = judge();
-        if (nScheme != m_nCur) {
-            switchTo(nScheme, 0);
-            return;
-        }
+    // In manual mode a pass does nothing.
+    if (m_nMode == 0)
+        return;
+    int nScheme = judge();
+    if (nScheme != m_nCur) {
+        switchTo(nScheme, 0);
+        return;
     }
     if (!m_stRules.bPassesResend || m_nCur < 0)
         return;
@@ -701,7 +714,6 @@ void ControllerModel::powerCut()
     m_mapIspAlways.clear();
     m_mapVideoRefusals.clear();
     m_mapTold.clear();
-    m_setHeard.clear();
     init(false);
 }
 
@@ -738,7 +750,7 @@ void ControllerModel::apply(const Step& p_stStep)
     switch (p_stStep.eKind) {
     case Step::Set:
     case Step::SetArray:
-        stHost.bAtOnce = p_stStep.eKind == Step::SetArray;
+        stHost.bAtOnce = p_stStep.eKind == Step::SetArray && !m_stRules.bModuleSeesIsp;
         m_strResult = std::to_string(hostApply(p_stStep.records, stHost));
         break;
     case Step::SetText: m_strResult = setText(p_stStep.strText, p_stStep.bCache); break;
@@ -823,14 +835,7 @@ Observation ControllerModel::observe() const
         auto it = m_mapIsp.find(nCmd);
         stSeen.isp[nCmd] = it == m_mapIsp.end() ? 0 : it->second;
     }
-    if (m_stRules.bModuleSeesIsp) {
-        for (u32 nCmd : m_setHeard) {
-            auto it = m_mapIsp.find(nCmd);
-            stSeen.told[nCmd] = it == m_mapIsp.end() ? 0 : it->second;
-        }
-    } else {
-        stSeen.told = m_mapTold;
-    }
+    stSeen.told = m_mapTold;
     stSeen.files = m_vecFiles;
     stSeen.nWarnings = m_nWarnings;
     return stSeen;

@@ -59,16 +59,21 @@
 // - the video module hears of values once the operation's locks are
 //   released, in key order; a refusal of the wide dynamic range or the
 //   image offset becomes the host call's negated key (false for a revert),
-//   other refusals are only reported; a KeyVal array applied without the
-//   lock tells the module at once, so there a refusal ends the call as a
-//   handler's failure does.
+//   other refusals are only reported (until 24.1, a KeyVal array applied
+//   without the lock tells the module at once, so there a refusal ends the
+//   call as a handler's failure does).
 //
 // 23.2 skip-stores: in cache mode a skipped value that differs from the
 //   current scheme's stored one is stored (no ISP call, no notification).
 // 23.6 reset-once: the init inside a factory reset neither warns of the
 //   version nor removes the schemes again.
 // 24.1 module-sees-isp: once the operations have returned, the module was
-//   last told, for every command it hears of, what the ISP holds.
+//   last told, for every command it hears of, what the ISP holds: a
+//   handler's notices are withdrawn when its ISP call fails, and a KeyVal
+//   array applied without the lock tells the module at its end, as every
+//   operation does. The one exception is the specified corridor mode: its
+//   handler tells the module the stored mirror recombined with the new
+//   corridor mode, which the ISP is never sent.
 // 24.3 refusals:
 //   a a wide dynamic range or image offset the module refuses in a host
 //     call is undone: the ISP is sent the value it held before the call and
@@ -76,9 +81,10 @@
 //     applied;
 //   b the wide dynamic range and the image offset tell the module only what
 //     the ISP took;
-//   c the sensor thread's passes resend, in array order, the keys of the
-//     current scheme that the ISP refused, until it takes them (a pass that
-//     switches has just sent them).
+//   c the sensor thread's passes in automatic mode resend, in array order,
+//     the keys of the current scheme that the ISP refused, until it takes
+//     them (a pass that switches has just sent them; one-shot actions are
+//     never resent).
 // 24.4 consistency:
 //   a flush makes sure the version file holds 8 (writes it first when it
 //     is missing or wrong) and fails (-1), saving nothing, when it cannot;
@@ -174,6 +180,7 @@ private:
     int handle(const KeyRow& p_stRow, u32 p_nValue, const Apply& p_stApply, Outcome& p_stOut,
                bool& p_bIspFailed);
     void tell(u32 p_nCmd, int32_t p_nValue);
+    int withdrawnIfRefused(int p_nIsp, size_t p_nMark, Outcome& p_stOut) const;
     // Delivers the notices of an operation; the first refused result-bearing
     // command, 0 when none.
     u32 deliver(const std::vector<Notice>& p_vecNotices);
@@ -216,8 +223,7 @@ private:
     std::deque<std::pair<u32, int>> m_queIspOnce;  // refusals of a set, in order
     std::map<u32, int> m_mapIspAlways;
     std::map<u32, int> m_mapVideoRefusals;
-    std::map<u32, int32_t> m_mapTold;  // what the module was last told
-    std::set<u32> m_setHeard;  // the commands it has heard of since it started
+    std::map<u32, int32_t> m_mapTold;  // what the module was last told, by command
     std::vector<std::optional<std::string>> m_vecFiles;  // the scheme files' bytes, then the version file's
     FlashFault m_eFlash = FlashFault::None;
     bool m_bScheme0Unusable = false;
