@@ -182,12 +182,17 @@ int concurrentCheck(const Setup& p_stSetup, uint64_t p_nSeed, double p_dSeconds,
             }
         });
         std::atomic<bool> bHostsDone{false};
+        std::string strClockError;
         std::thread objClockThread([&] {
             bool bLate = false;
-            while (!bHostsDone) {
-                bLate = !bLate;
-                objDevice.clock().freezeAt(at(objDevice, bLate ? 8 : 7, bLate ? 0 : 59));
-                objDevice.stepPass();
+            try {
+                while (!bHostsDone) {
+                    bLate = !bLate;
+                    objDevice.clock().freezeAt(at(objDevice, bLate ? 8 : 7, bLate ? 0 : 59));
+                    objDevice.stepPass();
+                }
+            } catch (const std::exception& e) {
+                strClockError = e.what();
             }
         });
         std::vector<std::thread> vecHosts;
@@ -207,6 +212,11 @@ int concurrentCheck(const Setup& p_stSetup, uint64_t p_nSeed, double p_dSeconds,
         objWatchdog.join();
 
         objDevice.videoGate().setDelay(0);
+        if (!strClockError.empty()) {
+            fprintf(p_pOut, "model-check: round %d (seed %llu): %s\n", nRound,
+                    static_cast<unsigned long long>(p_nSeed), strClockError.c_str());
+            return 1;
+        }
         std::string strBroken = quietCheck(objDevice, stCamera.stWorld, p_stSetup.stRules);
         objDevice.takeLibraryOutput();
         objDevice.takeEvents();
