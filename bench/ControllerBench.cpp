@@ -10,9 +10,9 @@
 // - one idle pass of the sensor thread (no switch) in CPU time, its wait
 //   scaled down; the floor is the same wait, a clock read and a lock;
 // - the same 85 values as a text, against the KeyVal array: the host's
-//   path, under the controller lock, whose notifications to the video
-//   module are collected and delivered once the lock is released, against
-//   the unlocked path that tells the module at once;
+//   path, under the controller lock and the scheme table lock, against the
+//   unlocked path; both stamp the video module's notifications in ISP order
+//   and tell them at their end;
 // - getAllParameters against the ISP's correction and a copy of the array;
 // - flush of one scheme against a bare write, fsync, rename and folder
 //   fsync of the same 680 bytes.
@@ -249,7 +249,7 @@ BENCHMARK(BM_BareSave680)->UseRealTime();
 }  // namespace
 
 VT_BENCH_PAIRS({"setParameters 85 new values (cache)", "BM_SetParameters85", "BM_BareIoctrl85WithSignChecks",
-                1.3},
+                1.15},
                {"sensor thread idle pass (CPU)", "BM_SensorThreadIdlePass/iterations:5000",
                 "BM_WaitClockReadAndLock/iterations:5000"},
                {"setParameters text of 85 items", "BM_SetParametersText85", "BM_SetParameters85", 2.0},

@@ -1,11 +1,13 @@
 // The factory file check of one style with its diversity rules: style
-// text, diversity text, the module's detail text and the ISP profile.
+// text, diversity text, the module's detail text and the ISP profile; and
+// the kind of file the style text is taken for by its content.
 
 #include <string>
 #include <vector>
 
 #include "CheckReport.h"
 #include "FactoryCheck.h"
+#include "FactoryFiles.h"
 #include "FuzzSupport.h"
 #include "IspSim.h"
 #include "StylePairCheck.h"
@@ -26,6 +28,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* p_pData, size_t p_nSize)
     vtsim::CheckReport objReport;
     static const vtsim::KeyCatalog s_objKeys = vtsim::keyTable();
     vtsim::checkStylePair(s_stPair, stUnit, vtsim::ispRanges(), s_objKeys, objReport);
+    // What the check takes a file of no shipped name for, by its content.
+    std::string strWhy;
+    if (vtsim::kindOfContent(s_stPair.strStyle, false, strWhy).empty() && strWhy.empty())
+        vtfuzz::fail("a file of no kind without a reason");
     if (objReport.lines().size() != objReport.errors() + objReport.warnings())
         vtfuzz::fail("the report lists another number of findings than it counts");
     return 0;

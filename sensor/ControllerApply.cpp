@@ -9,6 +9,8 @@
 
 #include <cstring>
 
+#include "ControllerLock.h"
+#include "ControllerNotices.h"
 #include "ControllerState.h"
 #include "ISensorController.h"
 #include "SensorKeys.h"
@@ -62,11 +64,14 @@ private:
  * cache mode a value the ISP was last sent is not sent again, and every
  * value, sent or not, is stored in the current scheme. 0 when every record
  * was handled, else the negated key of the row whose handler failed; the
- * records after it are not applied.
+ * records after it are not applied. Called by the host without a lock, it
+ * tells the video module at its end (inside an operation, that operation
+ * does).
  */
 int ISensorController::setParameters(KeyVal* p_pKeyval, u32 p_nKeyValNum, bool p_bCache)
 {
-    return applyRecords(p_pKeyval, p_nKeyValNum, p_bCache, false);
+    OperationLock lock(*this, OperationLock::Unlocked, __FILE__, __LINE__);
+    return lock.deliver(applyRecords(p_pKeyval, p_nKeyValNum, p_bCache, false));
 }
 
 /*
@@ -75,6 +80,11 @@ int ISensorController::setParameters(KeyVal* p_pKeyval, u32 p_nKeyValNum, bool p
  * reported, and the result is the negated key of the first. A refused key
  * is marked unknown in the ISP record, so the next application sends it
  * again, whatever value the store holds.
+ *
+ * The video module hears only what the ISP took: what a handler told it is
+ * withdrawn when the handler's ISP call failed. For a host's record (not a
+ * switch's), a notice whose refusal is the result carries what the ISP and
+ * the store held before, so that the refusal can be undone.
  */
 int ISensorController::applyRecords(KeyVal* p_pKeyval, u32 p_nKeyValNum, bool p_bCache, bool p_bGoOn)
 {
@@ -83,6 +93,8 @@ int ISensorController::applyRecords(KeyVal* p_pKeyval, u32 p_nKeyValNum, bool p_
         return 0;
 
     IspRecord& objSent = ispRecord();
+    // The collector of the operation under way (every caller opens one).
+    VideoNotices* pNotices = VideoNotices::current();
     int nFirstFailure = 0;
     for (u32 i = 0; i < p_nKeyValNum; ++i) {
         KeyVal& kv = p_pKeyval[i];
@@ -108,9 +120,12 @@ int ISensorController::applyRecords(KeyVal* p_pKeyval, u32 p_nKeyValNum, bool p_
                       "====================== set %s (%d,%d) func:%s ia_cmd:%d =====================\n",
                       stKeyCmdTmp.key_name, stKeyCmdTmp.key, kv.value, stKeyCmdTmp.func_name,
                       stKeyCmdTmp.ia_cmd);
+            u32 nIspBefore = 0;
+            bool bIspKnown = objSent.knownValue(nPos, nIspBefore);
             // Unknown until the handler has returned: an exception on the
             // way leaves the key to be sent again.
             objSent.forget(nPos);
+            size_t nMark = pNotices != nullptr ? pNotices->mark() : 0;
             IspCalls stCalls;
             int nRet = 0;
             {
@@ -119,15 +134,22 @@ int ISensorController::applyRecords(KeyVal* p_pKeyval, u32 p_nKeyValNum, bool p_
             }
             if (nRet == 0 && stCalls.nFailed == 0)
                 objSent.sent(nPos, kv.value);
+            if (pNotices != nullptr && stCalls.nFailed != 0)
+                pNotices->withdrawSince(nMark);
+            else if (pNotices != nullptr && nRet == 0 && !p_bGoOn && pNotices->bearsResultSince(nMark))
+                pNotices->undoableSince(nMark, undoOf(kv.key, p_bCache, bIspKnown, nIspBefore));
             if (nRet != 0) {
-                if (isReportedFailure(nRet))
+                // Refused again at a pass: reported when it was first.
+                bool bQuiet = insideResend();
+                if (isReportedFailure(nRet) && !bQuiet)
                     SNS_ERROR("set %s (%d,%d) func:%s ia_cmd:%d ~~~failed ia_ret=%d\n", stKeyCmdTmp.key_name,
                               stKeyCmdTmp.key, kv.value, stKeyCmdTmp.func_name, stKeyCmdTmp.ia_cmd, nRet);
                 int nFailure = -static_cast<int>(stKeyCmdTmp.key);
                 if (!p_bGoOn)
                     return nFailure;
-                SNS_WARN("switch_to(%d): key(%u) value(%u) refused(%d), sent again at the next apply\n",
-                         m_nCurScheme, kv.key, kv.value, nRet);
+                if (!bQuiet)
+                    SNS_WARN("switch_to(%d): key(%u) value(%u) refused(%d), sent again at the next apply\n",
+                             m_nCurScheme, kv.key, kv.value, nRet);
                 if (nFirstFailure == 0)
                     nFirstFailure = nFailure;
                 continue;
@@ -161,6 +183,29 @@ void ISensorController::storeSkipped(int p_nPos, const KeyVal& kv)
         pScheme[p_nPos].value == kv.value)
         return;
     setKeyValToCache(static_cast<u32>(m_nCurScheme), kv.key, kv.value, false);
+}
+
+/*
+ * What undoes a host's record of p_nKey that the video module refuses, read
+ * before the record is stored: the ISP gets back what it held before (the
+ * value it took last, else the one stored), and in cache mode the current
+ * user scheme gets back its stored value. Nothing, when neither is known.
+ */
+ISensorController::NoticeUndo ISensorController::undoOf(u32 p_nKey, bool p_bCache, bool p_bIspKnown,
+                                                        u32 p_nIspValue)
+{
+    NoticeUndo stUndo;
+    stUndo.nKey = p_nKey;
+    stUndo.nScheme = m_nCurScheme;
+    stUndo.nGeneration = ispRecord().generation();
+    u32 nStored = 0;
+    bool bHeld =
+        m_nCurScheme >= 0 && -1 != getKeyValFromCache(static_cast<u32>(m_nCurScheme), p_nKey, nStored);
+    stUndo.bStored = p_bCache && bHeld && static_cast<u32>(m_nCurScheme) < g_stSysConf.nSchemeSum;
+    stUndo.nStoredValue = nStored;
+    stUndo.bValid = p_bIspKnown || bHeld;
+    stUndo.nIspValue = p_bIspKnown ? p_nIspValue : nStored;
+    return stUndo;
 }
 
 /*

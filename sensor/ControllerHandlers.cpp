@@ -2,13 +2,14 @@
 // keys whose value reaches the ISP combined with a partner key's value. The
 // handlers keep no state; partner values are read from the current scheme.
 //
-// Inside an operation that holds our locks the video module hears of a
-// value once the locks are released (ControllerNotices.h), so then it hears
-// after the operation's ISP calls, also where a handler below tells it
-// first; called without our locks, a handler tells it at once, in the order
-// written here.
+// Inside an operation the video module hears of a value once the locks are
+// released (ControllerNotices.h): after the operation's ISP calls, also
+// where a handler below tells it first, and only when the handler's ISP
+// call took the value (what a handler told is withdrawn otherwise). Called
+// by the host alone, a handler tells it at once, in the order written here.
 
 #include "ControllerNotices.h"
+#include "ControllerState.h"
 #include "ISensorController.h"
 #include "SensorKeys.h"
 #include "SensorReport.h"
@@ -41,10 +42,17 @@ u32 ISensorController::storedValue(u32 p_nKey)
 }
 
 // Wide dynamic range: the ISP first, then the video module, whose result
-// is the handler's.
+// is the handler's. The module hears only a value the ISP took: after a
+// refusal the ISP still has the one the module knows (reported, except at
+// a pass that sends the value again, which was reported the first time).
 int ISensorController::doHwdr(u32 p_nKey, u32 p_nDir, void* p_pVal)
 {
-    SNS_ASSERT(SNS_SUCCESS == doIaCmd(p_nKey, p_nDir, p_pVal));
+    int nIsp = doIaCmd(p_nKey, p_nDir, p_pVal);
+    if (nIsp != SNS_SUCCESS) {
+        if (!insideResend())
+            SNS_ASSERT_TEXT("SNS_SUCCESS == doIaCmd(p_nKey, p_nDir, p_pVal)", false);
+        return SNS_SUCCESS;
+    }
     return tellVideo(static_cast<int>(p_nKey), static_cast<int>(valueAt(p_pVal)),
                      SNS_VIDEO_RESULT("SNS_SUCCESS == notifyToVideo(p_nKey, *(u32*)p_pVal)"));
 }
@@ -52,12 +60,18 @@ int ISensorController::doHwdr(u32 p_nKey, u32 p_nDir, void* p_pVal)
 // Image offset: as wide dynamic range.
 int ISensorController::doImageAdjust(u32 p_nKey, u32 p_nDir, void* p_pVal)
 {
-    SNS_ASSERT(SNS_SUCCESS == doIaCmd(p_nKey, p_nDir, p_pVal));
+    int nIsp = doIaCmd(p_nKey, p_nDir, p_pVal);
+    if (nIsp != SNS_SUCCESS) {
+        if (!insideResend())
+            SNS_ASSERT_TEXT("SNS_SUCCESS == doIaCmd(p_nKey, p_nDir, p_pVal)", false);
+        return SNS_SUCCESS;
+    }
     return tellVideo(static_cast<int>(p_nKey), static_cast<int>(valueAt(p_pVal)),
                      SNS_VIDEO_RESULT("SNS_SUCCESS == notifyToVideo(p_nKey, *(u32*)p_pVal)"));
 }
 
-// Stabilisation: the video module first, then the ISP.
+// Stabilisation: the video module first, then the ISP (as the module hears
+// it when the handler is called alone).
 int ISensorController::doDIS(u32 p_nKey, u32 p_nDir, void* p_pVal)
 {
     tellVideo(static_cast<int>(p_nKey), static_cast<int>(valueAt(p_pVal)),

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <new>
 
 #include "ControllerLayout.h"
@@ -44,9 +45,29 @@ ISensorController::~ISensorController()
 {
     if (m_pSensorThread == nullptr)
         return;
-    m_pSensorThread->stop();
+    raiseFlag(uniniting_flag);
+    endSensorThread("~ISensorController");
     delete m_pSensorThread;
     m_pSensorThread = nullptr;
+}
+
+/*
+ * Ends the sensor thread for uinit or the destructor: passes switch nothing
+ * once uniniting_flag is raised; the pass under way, if any, ends with what
+ * it delivers. That may wait on the video module's callback, so a callback
+ * that waits for a lock the caller holds is reported after a few seconds
+ * (VideoStreamModule.h states the rule), and waited for further. The
+ * result of the stop is given; it stops the thread only after its pass.
+ */
+bool ISensorController::endSensorThread(const char* p_szCaller)
+{
+    // A pass that tested the flag before it was raised holds this lock and
+    // has counted itself as under way.
+    {
+        std::lock_guard<std::mutex> schemeLock(schemeTableMutex());
+    }
+    VideoNotices::awaitPassEnd(p_szCaller);
+    return m_pSensorThread->stop();
 }
 
 /*
@@ -105,31 +126,6 @@ bool ISensorController::loadUserSchemes()
             bSchemeZero = nRecords >= 0;
     }
     return bSchemeZero;
-}
-
-/*
- * The controller lock, taken with the sensor thread stopped. A pass of the
- * thread may be telling the video module, which may call an operation that
- * waits for this lock, so the thread is stopped before the lock is taken;
- * if a reset on another thread started it again meanwhile, once more. On
- * the sensor thread itself (a reset the module asks for from inside a
- * pass) nothing is stopped: no other pass can run.
- */
-ISensorController::ResetLock::ResetLock(ISensorController& p_objController, const char* file, int line)
-    : m_notices(p_objController)
-{
-    if (insideSchemePass()) {
-        m_locker.emplace(p_objController.m_mutex, file, line);
-        return;
-    }
-    for (;;) {
-        u32 nStarts = threadStarts();
-        p_objController.m_pSensorThread->stop();
-        m_locker.emplace(p_objController.m_mutex, file, line);
-        if (threadStarts() == nStarts)
-            return;
-        m_locker.reset();
-    }
 }
 
 // Between a completed init and uinit: the scheme table exists and is whole.
@@ -211,10 +207,9 @@ bool ISensorController::init(const ModuleConfigure& p_objModuleConfigure)
     SNS_ASSERT(NULL != m_pstKeyValTmp, "m_nKeyValSum(%d)\n", m_nKeyValSum);
 
     sensorThread();
-    if (!insideSchemePass()) {
+    // Within a reset the thread runs on; it is never stopped for one.
+    if (!insideSchemePass() && !OperationLock::insideReset())
         SNS_ASSERT(m_pSensorThread->start());
-        countThreadStart();
-    }
 
     lowerFlag(initing_flag);
     raiseFlag(inited_flag);
@@ -224,13 +219,15 @@ bool ISensorController::init(const ModuleConfigure& p_objModuleConfigure)
 
 /*
  * Stops the thread and releases what init built. inited_flag, the version,
- * the video module and the table's row count stay.
+ * the video module and the table's row count stay. Within a factory reset
+ * the thread runs on: the reset holds the scheme table lock, which keeps
+ * its passes away from what is released and rebuilt.
  */
 void ISensorController::uinit()
 {
     raiseFlag(uniniting_flag);
-    if (!insideSchemePass())
-        SNS_ASSERT(m_pSensorThread->stop());
+    if (!insideSchemePass() && !OperationLock::insideReset())
+        SNS_ASSERT_TEXT("m_pSensorThread->stop()", endSensorThread("uinit"));
 
     delete[] m_pstKeyValTmp;
     m_pstKeyValTmp = nullptr;

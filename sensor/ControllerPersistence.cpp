@@ -171,22 +171,21 @@ ModuleConfigure ISensorController::restartConfigure()
  * Back to factory settings: the factory values go to the ISP, every saved
  * scheme is deleted, and the controller is released and brought up again,
  * which writes every scheme file afresh. Scheme 0 is current afterwards and
- * the mode automatic. The whole reset holds the controller lock. False
+ * the mode automatic. The whole reset holds the controller lock and the
+ * scheme table lock; the sensor thread keeps running, its passes held off
+ * by the latter, so the reset waits for no notification under way. False
  * before init, when there is nothing to reset, and when the factory set
  * did not reach the flash; a start after that, or after a reset cut short,
  * still rebuilds every scheme from the factory values.
  */
 bool ISensorController::resetParameters()
 {
-    ResetLock lock(*this, __FILE__, __LINE__);
+    OperationLock lock(*this, OperationLock::Reset, __FILE__, __LINE__);
     SNS_DEBUG("resetting\n");
     if (!isRunning())
         return false;
     BusyFlag resetting(*this, resetting_flag);
-    {
-        std::lock_guard<std::mutex> schemeLock(schemeTableMutex());
-        switch_to(static_cast<int>(g_stSysConf.nSchemeSum));
-    }
+    switch_to(static_cast<int>(g_stSysConf.nSchemeSum));
     // The version file goes first, for good: a start that finds none
     // rebuilds every scheme from the factory values, so a reset cut short
     // after this line, by a crash or a power cut, ends as a whole one at
@@ -194,7 +193,6 @@ bool ISensorController::resetParameters()
     bool bReset = SNS_SUCCESS == removeVersion();
     SNS_ASSERT_TEXT("SNS_SUCCESS == removeVersion()", bReset, "file_name(%s)\n", SNS_VERSION_FILE);
     removeSavedSchemes();
-    // Without the scheme table lock: stopping the thread waits for its pass.
     uinit();
     ModuleConfigure objModuleConfigure = restartConfigure();
     SNS_ASSERT(init(objModuleConfigure));
@@ -204,13 +202,10 @@ bool ISensorController::resetParameters()
     // after one that failed (a flash that kept the saved schemes, or took
     // no new ones) the store holds what the files hold, and what of it
     // differs from the factory values goes out now.
-    {
-        std::lock_guard<std::mutex> schemeLock(schemeTableMutex());
-        if (isSchemeIndex(0))
-            switch_to(0);
-        else
-            m_nCurScheme = 0;
-    }
+    if (isSchemeIndex(0))
+        switch_to(0);
+    else
+        m_nCurScheme = 0;
     resetting.lower();
     lock.deliver();
     return bReset;

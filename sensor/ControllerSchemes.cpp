@@ -2,9 +2,9 @@
 // the host (manual mode) or by the device clock against the time window
 // every user scheme stores in its first five entries (automatic mode).
 
-#include <sched.h>
-
 #include <exception>
+#include <mutex>
+#include <vector>
 
 #include "ControllerLock.h"
 #include "ControllerNotices.h"
@@ -51,9 +51,21 @@ public:
     PassScope& operator=(const PassScope&) = delete;
 };
 
+// Resends of refused keys running on this thread.
+thread_local int t_nResends = 0;
+
+class ResendScope {
+public:
+    ResendScope() { ++t_nResends; }
+    ~ResendScope() { --t_nResends; }
+    ResendScope(const ResendScope&) = delete;
+    ResendScope& operator=(const ResendScope&) = delete;
+};
+
 }  // namespace
 
 bool insideSchemePass() { return t_nPasses > 0; }
+bool insideResend() { return t_nResends > 0; }
 
 // A scheme has a window when the table exists and its arrays are long
 // enough to hold one; a broken style can give arrays of fewer entries.
@@ -70,39 +82,21 @@ bool ISensorController::isSchemeIndex(int p_nScheme) const
 }
 
 /*
- * Takes the scheme table lock at a moment when no busy flag is set, waiting
- * half a second between tries. Holding the lock, no new switch, revert or
- * reset can begin, so the test and what the caller does next are one step.
- */
-ISensorController::IdleSchemeLock::IdleSchemeLock(const ISensorController& p_objController)
-    : m_lock(schemeTableMutex())
-{
-    while (p_objController.flagSet(busy_flags)) {
-        m_lock.unlock();
-        TavrinTime::wait(TavrinTime(0, 500000));
-        m_lock.lock();
-    }
-}
-
-/*
  * Makes p_nScheme (0 to nSchemeSum) current and applies it. True when the
  * switch was made; an index outside the table is reported and refused.
+ * The module hears the switch before the call returns (or, when another
+ * thread is telling it something, from that thread: ControllerNotices.h).
  */
 bool ISensorController::setParamScheme(int p_nScheme)
 {
-    VideoNotices notices(*this);
-    bool bSwitched = false;
-    {
-        KelMutexLocker lock(m_mutex, __FILE__, __LINE__);
-        if (p_nScheme < 0 || (u32)p_nScheme > g_stSysConf.nSchemeSum) {
-            SNS_ASSERT(p_nScheme >= 0 && (u32)p_nScheme <= g_stSysConf.nSchemeSum, "p_nScheme(%d)\n",
-                       p_nScheme);
-            return false;
-        }
-        IdleSchemeLock schemeLock(*this);
-        bSwitched = SNS_SUCCESS == switch_to(p_nScheme);
+    OperationLock lock(*this, OperationLock::Setter, __FILE__, __LINE__);
+    if (p_nScheme < 0 || (u32)p_nScheme > g_stSysConf.nSchemeSum) {
+        SNS_ASSERT(p_nScheme >= 0 && (u32)p_nScheme <= g_stSysConf.nSchemeSum, "p_nScheme(%d)\n", p_nScheme);
+        return false;
     }
-    notices.deliver();
+    lock.idleSchemeTable();
+    bool bSwitched = SNS_SUCCESS == switch_to(p_nScheme);
+    lock.deliver();
     return bSwitched;
 }
 
@@ -120,9 +114,9 @@ bool ISensorController::getParamScheme(int& p_nScheme)
  */
 bool ISensorController::setParamMode(int p_nMode)
 {
-    KelMutexLocker lock(m_mutex, __FILE__, __LINE__);
+    OperationLock lock(*this, OperationLock::Setter, __FILE__, __LINE__);
     SNS_ASSERT(0 == p_nMode || 1 == p_nMode, "p_nMode(%d)\n", p_nMode);
-    IdleSchemeLock schemeLock(*this);
+    lock.idleSchemeTable();
     m_nParamMode = p_nMode;
     return true;
 }
@@ -198,12 +192,17 @@ int ISensorController::paramCheck()
 /*
  * Makes nScheme current and applies it in cache mode: only the keys whose
  * values differ from what the ISP was last sent reach it. Every key the ISP
- * accepts is applied; each refusal is reported and the refused keys go out
- * again at the next application. A failed application does not undo the
- * switch. The caller holds the scheme table lock.
+ * accepts is applied; each refusal is reported, and the refused keys go
+ * out again at the next application and, in automatic mode, at every pass
+ * of the sensor thread until the ISP takes them. A failed application does
+ * not undo the switch, nor does the video module's refusal (reported: the
+ * ISP and the store both hold the scheme's value). The caller holds the
+ * scheme table lock; called by the host without it, the module is told
+ * when the switch is done.
  */
 int ISensorController::switch_to(int nScheme)
 {
+    OperationLock lock(*this, OperationLock::Unlocked, __FILE__, __LINE__);
     SNS_DEBUG("switch_to(): %d -> %d\n", m_nCurScheme, nScheme);
     if (!isSchemeIndex(nScheme)) {
         SNS_ASSERT(NULL != m_ppUserKeyVal && nScheme >= 0 && (u32)nScheme <= g_stSysConf.nSchemeSum,
@@ -216,16 +215,19 @@ int ISensorController::switch_to(int nScheme)
     SNS_ASSERT_TEXT("SNS_SUCCESS == setParameters(m_ppUserKeyVal[m_nCurScheme], m_nKeyValSum, true)",
                     SNS_SUCCESS == applyRecords(m_ppUserKeyVal[m_nCurScheme], m_nKeyValSum, true, true),
                     "m_nCurScheme(%d) m_nKeyValSum(%d)\n", m_nCurScheme, m_nKeyValSum);
+    switching.lower();
+    lock.deliver();
     return SNS_SUCCESS;
 }
 
 /*
  * One pass of the sensor thread: wait a second, then in automatic mode
  * switch to the scheme the clock selects, unless a reset, revert or switch
- * is under way (then the switch is tried again a pass later). The video
- * module hears of the switch before the pass ends, once the scheme table
- * lock is released. An exception is reported here, so the thread goes on
- * with its next pass. Always 0.
+ * is under way (then the switch is tried again a pass later); when the
+ * clock selects the current scheme, send again what the ISP refused of it.
+ * The video module hears of the switch before the pass ends, once the
+ * scheme table lock is released. An exception is reported here, so the
+ * thread goes on with its next pass. Always 0.
  */
 int ISensorController::sensorThread()
 {
@@ -243,28 +245,60 @@ int ISensorController::sensorThread()
 void ISensorController::schemePass()
 {
     SNS_REPORTS_AS("sensorThread");
-    if (flagSet(resetting_flag)) {
-        // A reset must be able to stop the thread at once, so the pass does
-        // not wait; yielding keeps the passes from spinning on a core the
-        // reset needs. Nothing is switched while the flag is set.
-        sched_yield();
+    // init's pass inside a factory reset: the reset holds the scheme table
+    // until it ends, and nothing switches while it runs.
+    if (OperationLock::insideReset())
+        return;
+    // During a reset the pass does not wait: it waits for the reset's
+    // scheme table lock instead, and switches at once after it.
+    if (!flagSet(resetting_flag))
+        TavrinTime::wait(TavrinTime(1, 0));
+
+    OperationLock lock(*this, OperationLock::Pass, __FILE__, __LINE__);
+    // uinit ends the thread: no pass switches any more.
+    if (flagSet(uniniting_flag) || m_nParamMode == 0)
+        return;
+    int nScheme = -1;
+    judgeCurScheme(nScheme);
+    if (nScheme == m_nCurScheme) {
+        if (!flagSet(busy_flags))
+            resendRefused();
+        lock.deliver();
         return;
     }
-    TavrinTime::wait(TavrinTime(1, 0));
+    if (flagSet(busy_flags))
+        return;
+    SNS_DEBUG("SCHEME: auto switch_to(%d)\n", nScheme);
+    switch_to(nScheme);
+    lock.deliver();
+}
 
-    VideoNotices notices(*this);
-    {
-        std::lock_guard<std::mutex> schemeLock(schemeTableMutex());
-        if (m_nParamMode == 0)
-            return;
-        int nScheme = -1;
-        judgeCurScheme(nScheme);
-        if (nScheme == m_nCurScheme)
-            return;
-        if (flagSet(busy_flags))
-            return;
-        SNS_DEBUG("SCHEME: auto switch_to(%d)\n", nScheme);
-        switch_to(nScheme);
+/*
+ * The keys of the current scheme whose last send the ISP refused (a switch
+ * goes on past a refused key), or whose state is not known since a refusal:
+ * sent again at every pass until the ISP takes them. Each refusal was
+ * reported when it happened, so a pass that is refused again says nothing.
+ * Keys the ISP holds, also a value the host set without storing it, stay.
+ */
+void ISensorController::resendRefused()
+{
+    if (!isSchemeIndex(m_nCurScheme))
+        return;
+    IspRecord& objSent = ispRecord();
+    const KeyVal* pScheme = m_ppUserKeyVal[m_nCurScheme];
+    std::vector<KeyVal> vecRefused;
+    for (u32 i = 0; i < m_nKeyValSum; ++i) {
+        const KeyVal& kv = pScheme[i];
+        if (kv.key >= KEY_SCHEME_FIRST && kv.key <= KEY_SCHEME_LAST)
+            continue;
+        u32 nSent = 0;
+        int nPos = objSent.find(kv.key);
+        if (nPos < 0 || objSent.knownValue(nPos, nSent))
+            continue;
+        vecRefused.push_back(kv);
     }
-    notices.deliver();
+    if (vecRefused.empty())
+        return;
+    ResendScope resend;
+    applyRecords(vecRefused.data(), static_cast<u32>(vecRefused.size()), true, true);
 }

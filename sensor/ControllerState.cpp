@@ -22,6 +22,7 @@ void IspRecord::reset(const KeyVal* p_pKeys, u32 p_nCount, bool p_bKeep)
         m_vecEntries.push_back(Entry{p_pKeys[i].key, bKeep ? vecOld[i].value : 0, bKeep});
     }
     m_nNext = 0;
+    ++m_nGeneration;
 }
 
 int IspRecord::find(u32 p_nKey)
@@ -70,16 +71,12 @@ IspRecord& ispRecord()
 namespace {
 
 std::atomic<int32_t> s_nSensorType{0};
-std::atomic<u32> s_nThreadStarts{0};
 std::atomic<bool> s_bSchemeZeroLost{false};
 
 }  // namespace
 
 void publishSensorType(int32_t p_nModuleId) { s_nSensorType.store(p_nModuleId); }
 int32_t publishedSensorType() { return s_nSensorType.load(); }
-
-void countThreadStart() { s_nThreadStarts.fetch_add(1); }
-u32 threadStarts() { return s_nThreadStarts.load(); }
 
 void noteSchemeZeroLost(bool p_bLost) { s_bSchemeZeroLost.store(p_bLost); }
 bool schemeZeroLost() { return s_bSchemeZeroLost.load(); }

@@ -16,11 +16,13 @@
  * between init and uinit.
  *
  * Lock order: the controller lock m_mutex first, then this one, never the
- * other way round. The sensor thread takes only this one, from its test of
- * the busy flags to the end of its switch, so that the test and raising
- * switching_flag are one step; every public operation that applies values
- * or touches the arrays takes it under m_mutex. Neither lock is held while
- * the host's video module is called.
+ * other way round; the lock of the video module's notices
+ * (ControllerNotices.cpp) last, innermost. The sensor thread takes only
+ * this one, from its test of the busy flags to the end of its switch, so
+ * that the test and raising switching_flag are one step; every public
+ * operation that applies values or touches the arrays takes it under
+ * m_mutex, a factory reset for its whole length, across uinit and init.
+ * No lock of the library is held while the host's video module is called.
  */
 std::mutex& schemeTableMutex();
 
@@ -41,8 +43,20 @@ public:
     // tried first.
     int find(u32 p_nKey);
     bool holds(int p_nPos, u32 p_nValue) const;
+    // The value the ISP took last at p_nPos into p_nValue; false when
+    // unknown. Asked for every record applied, so kept inline.
+    bool knownValue(int p_nPos, u32& p_nValue) const
+    {
+        if (p_nPos < 0 || static_cast<size_t>(p_nPos) >= m_vecEntries.size() || !m_vecEntries[p_nPos].known)
+            return false;
+        p_nValue = m_vecEntries[p_nPos].value;
+        return true;
+    }
     void sent(int p_nPos, u32 p_nValue);
     void forget(int p_nPos);
+    // Counts the calls of reset (every init): what was learnt of the scheme
+    // table before one (where a value came from, to undo it) is stale after.
+    u32 generation() const { return m_nGeneration; }
 
 private:
     struct Entry {
@@ -52,6 +66,7 @@ private:
     };
     std::vector<Entry> m_vecEntries;
     size_t m_nNext = 0;
+    u32 m_nGeneration = 0;
 };
 
 IspRecord& ispRecord();
@@ -62,19 +77,18 @@ void publishSensorType(int32_t p_nModuleId);
 int32_t publishedSensorType();
 
 // True on a thread inside a pass of the scheme logic: the sensor thread's,
-// or init's on its caller's thread. A reset that the video module asks for
-// from inside a pass runs on the sensor thread itself, which then neither
-// stops nor starts itself and simply goes on with its next pass.
+// or init's on its caller's thread. uinit called on the sensor thread (a
+// reset that the video module asks for from the callback of a pass) does
+// not stop the thread it runs on.
 bool insideSchemePass();
+
+// True on the sensor thread while its pass sends again the keys of the
+// current scheme that the ISP refused: each refusal was reported when it
+// happened, so a pass that is refused again reports nothing.
+bool insideResend();
 
 // Whether the last init could neither read nor create scheme 0, the
 // scheme a fresh set enables: the default scheme is then in force, and no
 // set of the host can be saved, until a start finds scheme 0 again.
 void noteSchemeZeroLost(bool p_bLost);
 bool schemeZeroLost();
-
-// Counts the starts of the sensor thread, so a reset that stopped the
-// thread without holding the controller lock can tell whether another
-// reset started it again before it took the lock.
-void countThreadStart();
-u32 threadStarts();

@@ -15,7 +15,8 @@
 // lens, PTZ and status pass-throughs, getDNMode and getCameraVerInf take no
 // lock, so the ISP library (ia_ioctrl) is called from several threads at
 // once: from those, from the locked operations and from the sensor thread.
-// No lock of the library is held while the host's video module is called
+// No lock of the library is held while the host's video module is called;
+// it is told what the ISP took, in the order the ISP took it
 // (VideoStreamModule.h says what the module may do).
 //
 // The key-command table the host sees through g_pKeyCmdMap is freed by
@@ -32,7 +33,8 @@
 //   ControllerPersistence.cpp flush, restore, revert and factory reset
 //   ControllerLens.cpp       lens, PTZ and status pass-throughs
 //   ControllerUiTexts.cpp    the UI style, language texts and camera version
-//   ControllerNotices.cpp    notifications collected under the locks
+//   ControllerNotices.cpp    notifications to the video module
+//   ControllerLock.cpp       the one scope of locks and notifications
 //   ControllerState.cpp      the state kept outside the object
 
 #include <atomic>
@@ -154,10 +156,9 @@ public:
 private:
     friend struct ISensorControllerLayout;
     class OperationLock;
-    class IdleSchemeLock;
-    class ResetLock;
     class BusyFlag;
     struct VideoCheck;
+    struct NoticeUndo;
     class VideoNotices;
 
     VT_LOCAL bool isRunning() const;
@@ -174,7 +175,11 @@ private:
     VT_LOCAL bool isNewest(int p_nPos, const KeyVal& kv);
     VT_LOCAL void storeSkipped(int p_nPos, const KeyVal& kv);
     VT_LOCAL void schemePass();
+    VT_LOCAL void resendRefused();
+    VT_LOCAL bool endSensorThread(const char* p_szCaller);
     VT_LOCAL int tellVideo(int p_nKey, int p_nValue, const VideoCheck& p_stCheck);
+    VT_LOCAL void undoRefusal(const NoticeUndo& p_stUndo);
+    VT_LOCAL NoticeUndo undoOf(u32 p_nKey, bool p_bCache, bool p_bIspKnown, u32 p_nIspValue);
     bool flagSet(u32 p_nFlag) const { return (m_nFlags.load() & p_nFlag) != 0; }
     void raiseFlag(u32 p_nFlag) { m_nFlags.fetch_or(p_nFlag); }
     void lowerFlag(u32 p_nFlag) { m_nFlags.fetch_and(~p_nFlag); }

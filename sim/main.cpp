@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -27,15 +28,17 @@ namespace {
 const char* const kUsage =
     "usage: vtsim [OPTIONS] [COMMAND [ARGS...]]\n"
     "\n"
-    "The camera's sensor service on a workstation: the real libvistune, driven as the\n"
-    "camera application drives it, on the simulated ISP, with the real rtcsync on a\n"
-    "simulated RTC bus. It runs only inside the device sandbox (tools/sandbox; start it\n"
-    "with tools/vtsim): /mnt and /hd1 are the state folder's, /tmp is private, and the\n"
-    "right to set the clock is gone. It never touches this machine's /mnt, /hd1, /tmp,\n"
-    "/dev/i2c-* or its clock; the device clock it shows and sets is the simulated one.\n"
+    "The camera's sensor service on a workstation: the real libvistune, driven as\n"
+    "the camera application drives it, on the simulated ISP, with the real rtcsync\n"
+    "on a simulated RTC bus. It runs only inside the device sandbox (tools/sandbox;\n"
+    "start it with tools/vtsim): /mnt and /hd1 are the state folder's, /tmp is\n"
+    "private, and the right to set the clock is gone. It never touches this\n"
+    "machine's /mnt, /hd1, /tmp, /dev/i2c-* or its clock; the device clock it shows\n"
+    "and sets is the simulated one.\n"
     "\n"
     "  -c \"CMD; CMD\"         run these commands and end\n"
-    "  -f FILE               run the commands of FILE, one line each (- for standard input)\n"
+    "  -f FILE               run the commands of FILE, one line each (- for\n"
+    "                        standard input)\n"
     "  --script-name NAME    the name errors give for the script\n"
     "  --module-config FILE  module configuration instead of the device's\n"
     "                        /hd1/moduleConfig/moduleConfig.xml\n"
@@ -47,14 +50,15 @@ const char* const kUsage =
     "  --serve               serve the settings page for the whole run, beside the\n"
     "                        commands (see help serve); its address is printed\n"
     "  --port N              the port of --serve on 127.0.0.1 (default 0: a free one)\n"
-    "  -q, --quiet           no start lines (the device, the module, init's notifications,\n"
-    "                        which go to standard error)\n"
-    "  --stepped             a test device: the device clock is stepped, and the sensor\n"
-    "                        thread makes a pass only when the script waits (sleep,\n"
-    "                        wait, watch), so a run does the same on every machine\n"
+    "  -q, --quiet           no start lines (the device, the module, init's\n"
+    "                        notifications, which go to standard error)\n"
+    "  --stepped             a test device: the device clock is stepped, and the\n"
+    "                        sensor thread makes a pass only when the script waits\n"
+    "                        (sleep, wait, watch), so a run does the same on every\n"
+    "                        machine\n"
     "  --trace FILE          write what the camera did into FILE (implies --stepped)\n"
-    "  --expect-trace FILE   compare that with FILE; a difference fails the run and is\n"
-    "                        shown as a unified diff (implies --stepped)\n"
+    "  --expect-trace FILE   compare that with FILE; a difference fails the run and\n"
+    "                        is shown as a unified diff (implies --stepped)\n"
     "  --update-trace        with --expect-trace: rewrite FILE instead\n"
     "  -h, --help            this text\n"
     "\n"
@@ -62,9 +66,13 @@ const char* const kUsage =
     "instead, without starting the device (vtsim check --help).\n"
     "\n"
     "With a COMMAND it runs that one command. Without -c, -f or COMMAND it reads\n"
-    "commands from standard input: on a terminal with a prompt, line editing, history\n"
-    "and tab completion; otherwise as a script. A script stops at the first line that\n"
-    "fails, with its line number and exit status 1. 'help' lists the commands.\n";
+    "commands from standard input: on a terminal with a prompt, line editing,\n"
+    "history and tab completion; otherwise as a script. A script stops at the first\n"
+    "line that fails, with its line number. 'help' lists the commands.\n"
+    "\n"
+    "Exit status: 0 when every command succeeded, 1 when one failed (a script line,\n"
+    "an expectation, the trace), 2 for a command line it cannot follow or a device\n"
+    "that cannot start, 130 when interrupted.\n";
 
 struct Options {
     vtsim::SimOptions stSim;
@@ -176,6 +184,20 @@ Options parseOptions(int argc, char** argv)
     return stOptions;
 }
 
+// Why a file or folder cannot be read, empty when it can (or when none is
+// named).
+std::string unreadable(const std::string& p_strPath, bool p_bFolder)
+{
+    struct stat stInfo {};
+    if (p_strPath.empty())
+        return std::string();
+    if (stat(p_strPath.c_str(), &stInfo) != 0 || access(p_strPath.c_str(), R_OK) != 0)
+        return std::string("cannot read it: ") + strerror(errno);
+    if (p_bFolder != S_ISDIR(stInfo.st_mode))
+        return p_bFolder ? "it is no folder" : "it is a folder, not a file";
+    return std::string();
+}
+
 void banner(vtsim::Session& p_objSession, const vtsim::SimOptions& p_stOptions)
 {
     vtsim::SimDevice& objDevice = p_objSession.device();
@@ -203,8 +225,9 @@ void banner(vtsim::Session& p_objSession, const vtsim::SimOptions& p_stOptions)
                           ", assertions " + (stSign.bAssert ? "on" : "off"));
     p_objSession.showPending();
     char szInit[160];
-    snprintf(szInit, sizeof(szInit), "vtsim: init took %.2f s; scheme %s of %u user schemes, mode %s",
-             stStart.dInitSeconds, p_objSession.schemeName(objDevice.scheme()).c_str(), objDevice.schemeSum(),
+    snprintf(szInit, sizeof(szInit), "%s%.2f s; scheme %s of %u user schemes, mode %s",
+             vtsim::runline::kInitTook, stStart.dInitSeconds,
+             p_objSession.schemeName(objDevice.scheme()).c_str(), objDevice.schemeSum(),
              objDevice.mode() == 1 ? "automatic" : "manual");
     p_objSession.line(szInit);
 }
@@ -290,6 +313,24 @@ int main(int argc, char** argv)
     if (pszWorkDir != nullptr && chdir(pszWorkDir) != 0) {
         fprintf(stderr, "vtsim: cannot enter %s: %s\n", pszWorkDir, strerror(errno));
         return vtsim::kExitUsage;
+    }
+    // The files named on the command line are read where they lie; one
+    // that cannot be read is refused with the reason, not taken for a
+    // file that holds nothing.
+    const struct {
+        const char* pszOption;
+        const std::string& strPath;
+        bool bFolder;
+    } kNamed[] = {{"--profile", stOptions.stSim.strProfile, false},
+                  {"--module-config", stOptions.stSim.strModuleConfig, false},
+                  {"--factory", stOptions.stSim.strFactoryDir, true}};
+    for (const auto& stNamed : kNamed) {
+        std::string strProblem = unreadable(stNamed.strPath, stNamed.bFolder);
+        if (!strProblem.empty()) {
+            fprintf(stderr, "vtsim: %s %s: %s\n", stNamed.pszOption, stNamed.strPath.c_str(),
+                    strProblem.c_str());
+            return vtsim::kExitUsage;
+        }
     }
     if (!stOptions.vecWords.empty() && stOptions.vecWords[0] == "check")
         return vtsim::checkCommand({stOptions.vecWords.begin() + 1, stOptions.vecWords.end()},

@@ -24,13 +24,21 @@ bool toInt(const std::string& word, int32_t& out)
     return true;
 }
 
-bool readInts(std::istringstream& in, std::vector<int32_t>& out)
+// The numbers of the rest of a line; false, with what is wrong with the
+// first word that is none, when there is one.
+bool readInts(std::istringstream& in, std::vector<int32_t>& out, std::string& why)
 {
     std::string word;
     while (in >> word) {
         int32_t v;
-        if (!toInt(word, v))
+        if (!toInt(word, v)) {
+            // A decimal number too large is no other kind of number.
+            bool decimal = word.find_first_not_of("0123456789", word[0] == '-' || word[0] == '+' ? 1 : 0) ==
+                               std::string::npos &&
+                           word.size() > (word[0] == '-' || word[0] == '+' ? 1u : 0u);
+            why = decimal ? "number " + word + " does not fit 32 bits" : "not a decimal number";
             return false;
+        }
         out.push_back(v);
     }
     return true;
@@ -70,8 +78,9 @@ std::string parseLine(const std::string& line, int number, Profile& p)
         p.version = rest;
         return "";
     }
-    if (!readInts(in, n))
-        return "not a decimal number";
+    std::string why;
+    if (!readInts(in, n, why))
+        return why;
     if (word == "value") {
         if (n.size() != 2)
             return "value needs <cmd> <value>";

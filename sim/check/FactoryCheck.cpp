@@ -12,6 +12,7 @@
 #include "SimError.h"
 #include "StylePairCheck.h"
 #include "UnitCheck.h"
+#include "VtsimRun.h"
 
 namespace vtsim {
 
@@ -41,11 +42,13 @@ void checkSavedSchemes(const FactoryFiles& p_stFiles, const Unit& p_stUnit, Chec
         if (!vt::fileExists(strFile))
             continue;
         p_objReport.noteFile(strFile);
-        try {
-            checkSavedWindow(strFile, static_cast<int>(i), readSchemeFile(strFile), p_objReport);
-        } catch (const SimError& e) {
-            p_objReport.error({strFile}, e.what());
-        }
+        // An empty or cut file is damaged, as the shell's schemes marks it.
+        SchemeFileState stState = inspectSchemeFile(strFile);
+        if (!stState.strProblem.empty())
+            p_objReport.error({strFile},
+                              "the saved scheme " + std::to_string(i) + " is damaged: " + stState.strProblem);
+        else
+            checkSavedWindow(strFile, static_cast<int>(i), stState.records, p_objReport);
     }
 }
 
@@ -104,7 +107,7 @@ int runFactoryCheck(const FactoryFiles& p_stFiles, FILE* p_pOut,
     fprintf(p_pOut, "vtsim check: %s, %s\n", countText(objReport.errors(), "error").c_str(),
             countText(objReport.warnings(), "warning").c_str());
     fflush(p_pOut);
-    return objReport.errors() > 0 ? 1 : 0;
+    return objReport.errors() > 0 ? kExitFailed : kExitOk;
 }
 
 }  // namespace vtsim

@@ -25,7 +25,9 @@ void tag(TiXmlElement* p_pElement, const std::string* p_pPath)
     }
 }
 
-// Line and column of byte p_nOffset.
+// Line and column of byte p_nOffset, a column per character as TinyXML
+// and editors count them (the bytes that continue a UTF-8 character add
+// none).
 Where placeOf(const std::string& p_strPath, const std::string& p_strText, size_t p_nOffset)
 {
     Where stWhere{p_strPath, 1, 1};
@@ -33,11 +35,32 @@ Where placeOf(const std::string& p_strPath, const std::string& p_strText, size_t
         if (p_strText[i] == '\n') {
             ++stWhere.nLine;
             stWhere.nColumn = 1;
-        } else {
+        } else if ((static_cast<unsigned char>(p_strText[i]) & 0xC0u) != 0x80u) {
             ++stWhere.nColumn;
         }
     }
     return stWhere;
+}
+
+// Where a parse error is to be shown. TinyXML reports a tag left open at
+// the end of a line (a missing '>' or end tag) where it reads on, at the
+// first token of a later line; the fault lies after the last character
+// before that, and is shown there.
+Where parseErrorPlace(const std::string& p_strPath, const std::string& p_strText, int p_nRow, int p_nColumn)
+{
+    size_t nLineStart = 0;
+    for (int nLine = 1; nLine < p_nRow && nLineStart != std::string::npos; ++nLine) {
+        nLineStart = p_strText.find('\n', nLineStart);
+        nLineStart = nLineStart == std::string::npos ? nLineStart : nLineStart + 1;
+    }
+    Where stReported{p_strPath, p_nRow, p_nColumn};
+    if (nLineStart == std::string::npos || nLineStart == 0)
+        return stReported;
+    size_t nFirst = p_strText.find_first_not_of(" \t\r", nLineStart);
+    if (nFirst == std::string::npos || static_cast<int>(nFirst - nLineStart) + 1 != p_nColumn)
+        return stReported;
+    size_t nBefore = p_strText.find_last_not_of(" \t\r\n", nLineStart - 1);
+    return nBefore == std::string::npos ? stReported : placeOf(p_strPath, p_strText, nBefore + 1);
 }
 
 bool fits(const std::string& p_strText) { return xmlTextFits(p_strText.c_str(), TIXML_ENCODING_UTF8); }
@@ -121,7 +144,7 @@ bool parseLocated(const std::string* p_pPath, const std::string& p_strText, TiXm
                           "the library's input bounds refuse the text: " + strFault);
         return false;
     }
-    Where stWhere{*p_pPath, p_objDoc.ErrorRow(), p_objDoc.ErrorCol()};
+    Where stWhere = parseErrorPlace(*p_pPath, p_strText, p_objDoc.ErrorRow(), p_objDoc.ErrorCol());
     p_objReport.error(stWhere, std::string("the XML does not parse: ") + p_objDoc.ErrorDesc());
     return false;
 }

@@ -119,16 +119,48 @@ void checkParameters(TiXmlElement* p_pRoot, const KeyCatalog& p_objKeys, CheckRe
 
 void checkDuplicateKeys(TiXmlElement* p_pRoot, const KeyCatalog& p_objKeys, CheckReport& p_objReport)
 {
-    std::map<u32, const TiXmlElement*> mapFirst;
+    // Each key's parameters in the order of the style, which is the order
+    // of the factory list and of every scheme.
+    std::vector<std::pair<u32, std::vector<const TiXmlElement*>>> vecKeys;
     for (const TiXmlElement* pParam : styleParameters(p_pRoot)) {
         u32 nKey = static_cast<u32>(libraryNumber(pParam, "id"));
-        auto itFirst = mapFirst.emplace(nKey, pParam).first;
-        if (itFirst->second == pParam)
+        auto itKey =
+            std::find_if(vecKeys.begin(), vecKeys.end(), [nKey](const auto& k) { return k.first == nKey; });
+        if (itKey == vecKeys.end())
+            vecKeys.push_back({nKey, {pParam}});
+        else
+            itKey->second.push_back(pParam);
+    }
+    for (const auto& stKey : vecKeys) {
+        const std::vector<const TiXmlElement*>& vecParams = stKey.second;
+        if (vecParams.size() < 2)
             continue;
-        Where stFirst = whereOf(itFirst->second);
-        p_objReport.warning(whereOf(pParam, "id"), p_objKeys.label(nKey) +
-                                                       " is a parameter twice (first at " +
-                                                       formatPlace(stFirst) + "): every scheme stores both");
+        std::string strLabel = p_objKeys.label(stKey.first);
+        long nFirst = libraryNumber(vecParams[0], "value");
+        bool bSame = std::all_of(vecParams.begin(), vecParams.end(), [nFirst](const TiXmlElement* p) {
+            return libraryNumber(p, "value") == nFirst;
+        });
+        if (bSame) {
+            for (size_t i = 1; i < vecParams.size(); ++i)
+                p_objReport.warning(whereOf(vecParams[i], "id"),
+                                    strLabel + " is a parameter twice (first at " +
+                                        formatPlace(whereOf(vecParams[0])) + "): every scheme stores both");
+            continue;
+        }
+        // The library sends a scheme's records to the ISP one after the
+        // other: the last default is the one the camera runs with.
+        std::string strDefaults;
+        for (size_t i = 0; i + 1 < vecParams.size(); ++i)
+            strDefaults += (i == 0 ? "" : ", ") + std::to_string(libraryNumber(vecParams[i], "value")) +
+                           " (at " + formatPlace(whereOf(vecParams[i], "value")) + ")";
+        long nLast = libraryNumber(vecParams.back(), "value");
+        p_objReport.error(
+            whereOf(vecParams.back(), "value"),
+            strLabel + " is a parameter " +
+                (vecParams.size() == 2 ? std::string("twice") : std::to_string(vecParams.size()) + " times") +
+                " with different defaults, " + strDefaults + " and " + std::to_string(nLast) +
+                ": the ISP is sent them in turn and the camera runs with the last, " + std::to_string(nLast) +
+                "; every scheme stores all of them");
     }
 }
 

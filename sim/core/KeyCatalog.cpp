@@ -135,17 +135,17 @@ const KeyInfo& KeyCatalog::resolve(const std::string& p_strKey) const
         const KeyInfo* pKey =
             parseInteger(p_strKey, 0, UINT32_MAX, nKey) ? byKey(static_cast<u32>(nKey)) : nullptr;
         if (pKey == nullptr)
-            throw SimError("unknown key " + shown(p_strKey) + ": the key-command table has no such key");
+            throw UnknownKey("unknown key " + shown(p_strKey) + ": the key-command table has no such key");
         return *pKey;
     }
     if (looksNumeric(p_strKey))
-        throw SimError("key " + quoted(p_strKey) +
-                       " is not a decimal number (the camera's texts are decimal)");
+        throw ScriptMistake("key " + quoted(p_strKey) +
+                            " is not a decimal number (the camera's texts are decimal)");
     if (const KeyInfo* pKey = byName(p_strKey))
         return *pKey;
     std::string strNearest = nearestName(p_strKey);
-    throw SimError("unknown key name " + quoted(p_strKey) +
-                   (strNearest.empty() ? std::string() : " (did you mean " + strNearest + "?)"));
+    throw ScriptMistake("unknown key name " + quoted(p_strKey) +
+                        (strNearest.empty() ? std::string() : " (did you mean " + strNearest + "?)"));
 }
 
 std::string KeyCatalog::nearestName(const std::string& p_strName) const
@@ -183,14 +183,15 @@ int32_t KeyCatalog::parseValue(const KeyInfo& p_stKey, const std::string& p_strV
         return static_cast<int32_t>(nValue);
     // Values beyond 32 bits are out of range, not "not a number".
     if (isDecimalInteger(p_strValue))
-        throw SimError("value " + shown(p_strValue) + " does not fit 32 bits");
+        throw ScriptMistake("value " + shown(p_strValue) + " does not fit 32 bits");
     if (looksNumeric(p_strValue))
-        throw SimError("value " + quoted(p_strValue) +
-                       " is not a decimal number (the camera's texts are decimal)");
+        throw ScriptMistake("value " + quoted(p_strValue) +
+                            " is not a decimal number (the camera's texts are decimal)");
     for (const StyleItem& stItem : p_stKey.items)
         if (upper(stItem.strName) == upper(p_strValue))
             return stItem.nIndex;
-    throw SimError("value " + quoted(p_strValue) + " is neither a number nor a choice of " + p_stKey.strName);
+    throw ScriptMistake("value " + quoted(p_strValue) + " is neither a number nor a choice of " +
+                        p_stKey.strName);
 }
 
 std::string KeyCatalog::label(u32 p_nKey) const

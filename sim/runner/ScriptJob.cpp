@@ -1,22 +1,16 @@
 #include "ScriptJob.h"
 
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <sstream>
-#include <thread>
 
-#include "ChildProgram.h"
 #include "Folders.h"
-
-extern char** environ;
+#include "VtsimRun.h"
 
 namespace fs = std::filesystem;
 
@@ -24,203 +18,274 @@ namespace vtsim_test {
 
 namespace {
 
-// How long a sandbox may take to end after it was asked to.
-constexpr std::chrono::seconds kGrace(5);
-
-// The folder of the run: the device's state, the sandbox's own scratch
-// folder (its TMPDIR) and vtsim's output.
-fs::path makeWorkFolder()
+fs::path makeRunFolder()
 {
-    const char* pszTemp = getenv("TMPDIR");
-    std::string strPattern =
-        std::string(pszTemp != nullptr && *pszTemp != '\0' ? pszTemp : "/tmp") + "/vtsim-test.XXXXXX";
+    std::string strPattern = fs::temp_directory_path().string() + "/vtsim-test.XXXXXX";
     std::vector<char> vecPattern(strPattern.begin(), strPattern.end());
     vecPattern.push_back('\0');
     if (mkdtemp(vecPattern.data()) == nullptr)
-        throw std::runtime_error("cannot make a folder for the test in " + strPattern + ": " +
+        throw std::runtime_error("cannot make a folder for the tests in " + strPattern + ": " +
                                  strerror(errno));
-    fs::path objWork(vecPattern.data());
-    fs::create_directories(objWork / "state");
-    fs::create_directories(objWork / "tmp");
-    return objWork;
+    return fs::path(vecPattern.data());
 }
 
-void copyTemplate(const fs::path& p_objTemplate, const fs::path& p_objState)
+// A device's folders as another's: its mnt/ and hd1/ copied, nothing
+// synced (the copy is thrown away with the run).
+void copyDevice(const fs::path& p_objFrom, const fs::path& p_objTo)
 {
     for (const char* pszPart : {"mnt", "hd1"}) {
-        fs::path objFrom = p_objTemplate / pszPart;
+        fs::path objFrom = p_objFrom / pszPart;
         if (!fs::is_directory(objFrom))
-            throw std::runtime_error(p_objTemplate.string() + " is no state folder: it has no " + pszPart +
-                                     "/");
-        fs::copy(objFrom, p_objState / pszPart,
-                 fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+            throw std::runtime_error(p_objFrom.string() + " is no state folder: it has no " + pszPart + "/");
+        fs::copy(objFrom, p_objTo / pszPart, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
     }
 }
 
-// What the sandbox must show of this machine: the folders below /tmp that
-// its private /tmp hides, read-only, and the trace's folder writable when
-// the trace is rewritten.
-std::vector<std::string> bindings(const TestScript& p_stScript, const RunSetup& p_stSetup)
+std::string firstLineWith(const std::string& p_strText, const std::string& p_strMark)
 {
-    std::vector<std::string> vecArgs;
-    std::string strWritable;
-    if (p_stSetup.bUpdateTraces && !p_stScript.strTrace.empty()) {
-        strWritable = fs::path(p_stScript.strTrace).parent_path().string();
-        vecArgs.insert(vecArgs.end(), {"--rw", strWritable});
-    }
-    std::vector<std::string> vecRead = {fs::path(p_stScript.strPath).parent_path().string()};
-    if (!p_stScript.strTrace.empty())
-        vecRead.push_back(fs::path(p_stScript.strTrace).parent_path().string());
-    if (!p_stSetup.strFactory.empty())
-        vecRead.push_back(fs::absolute(p_stSetup.strFactory).string());
-    if (!p_stSetup.strProfile.empty())
-        vecRead.push_back(fs::absolute(p_stSetup.strProfile).parent_path().string());
-    for (const std::string& strPath : vecRead) {
-        bool bHidden = strPath.rfind("/tmp/", 0) == 0;
-        bool bWritable =
-            !strWritable.empty() && (strPath == strWritable || strPath.rfind(strWritable + "/", 0) == 0);
-        if (bHidden && !bWritable)
-            vecArgs.insert(vecArgs.end(), {"--ro", strPath});
-    }
-    return vecArgs;
-}
-
-std::vector<std::string> commandLine(const TestScript& p_stScript, const RunSetup& p_stSetup,
-                                     const fs::path& p_objWork)
-{
-    std::vector<std::string> vecArgs = {p_stSetup.strSandbox, "--state", (p_objWork / "state").string()};
-    std::vector<std::string> vecBindings = bindings(p_stScript, p_stSetup);
-    vecArgs.insert(vecArgs.end(), vecBindings.begin(), vecBindings.end());
-    // Inside, /tmp is the sandbox's own.
-    vecArgs.insert(vecArgs.end(), {"--", "/usr/bin/env", "TMPDIR=/tmp"});
-    if (!p_stSetup.strEmulator.empty())
-        vecArgs.push_back(p_stSetup.strEmulator);
-    vecArgs.insert(vecArgs.end(),
-                   {p_stSetup.strVtsim, "--stepped", "--script-name", p_stScript.strName, "-f", "-"});
-    if (!p_stScript.strTrace.empty()) {
-        vecArgs.insert(vecArgs.end(), {"--expect-trace", p_stScript.strTrace});
-        if (p_stSetup.bUpdateTraces)
-            vecArgs.push_back("--update-trace");
-    }
-    if (!p_stSetup.strFactory.empty())
-        vecArgs.insert(vecArgs.end(), {"--factory", fs::absolute(p_stSetup.strFactory).string()});
-    if (!p_stSetup.strProfile.empty())
-        vecArgs.insert(vecArgs.end(), {"--profile", fs::absolute(p_stSetup.strProfile).string()});
-    return vecArgs;
-}
-
-// Waits for the child; after p_dTimeout its whole process group is ended.
-// Returns its exit status (128 + the signal that ended it, as a shell
-// says), or -1 when it had to be ended.
-int waitFor(pid_t p_nChild, double p_dTimeout)
-{
-    auto objEnd =
-        std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                                               std::chrono::duration<double>(p_dTimeout));
-    auto objPause = std::chrono::microseconds(200);
-    bool bEnding = false;
-    for (;;) {
-        int nStatus = 0;
-        pid_t nDone = waitpid(p_nChild, &nStatus, WNOHANG);
-        if (nDone == p_nChild && bEnding)
-            return -1;
-        if (nDone == p_nChild)
-            return WIFEXITED(nStatus) ? WEXITSTATUS(nStatus) : 128 + WTERMSIG(nStatus);
-        if (nDone < 0 && errno != EINTR)
-            return -1;
-        auto objNow = std::chrono::steady_clock::now();
-        if (!bEnding && objNow >= objEnd) {
-            kill(-p_nChild, SIGTERM);
-            bEnding = true;
-            objEnd = objNow + kGrace;
-        } else if (bEnding && objNow >= objEnd) {
-            kill(-p_nChild, SIGKILL);
-            objEnd = objNow + kGrace;
-        }
-        std::this_thread::sleep_for(objPause);
-        objPause = std::min(objPause * 2, std::chrono::microseconds(5000));
-    }
-}
-
-}  // namespace
-
-std::string failureLine(const std::string& p_strName, const std::string& p_strErr)
-{
-    std::istringstream objIn(p_strErr);
-    std::string strLine, strLast;
-    const std::string strAt = p_strName + ":";
-    while (std::getline(objIn, strLine)) {
-        if (strLine.rfind(strAt, 0) == 0 || strLine.rfind("vtsim: " + strAt, 0) == 0 ||
-            strLine.rfind("vtsim: the trace differs", 0) == 0 || strLine.rfind("vtsim: no trace", 0) == 0)
+    std::istringstream objIn(p_strText);
+    for (std::string strLine; std::getline(objIn, strLine);)
+        if (strLine.find(p_strMark) != std::string::npos)
             return strLine;
+    return std::string();
+}
+
+std::string lastLine(const std::string& p_strText)
+{
+    std::istringstream objIn(p_strText);
+    std::string strLast;
+    for (std::string strLine; std::getline(objIn, strLine);)
         if (!strLine.empty())
             strLast = strLine;
-    }
     return strLast;
 }
 
-ScriptResult runTestScript(const TestScript& p_stScript, const RunSetup& p_stSetup)
+const std::string kProgram = vtsim::runline::kProgram;
+
+std::string withoutProgram(const std::string& p_strLine)
+{
+    return p_strLine.rfind(kProgram, 0) == 0 ? p_strLine.substr(kProgram.size()) : p_strLine;
+}
+
+// The line of vtsim's errors that says why a run failed, without the
+// program's name before it.
+std::string failureLine(const std::string& p_strName, const std::string& p_strErr)
+{
+    const std::string strAt = p_strName + ":";
+    std::istringstream objIn(p_strErr);
+    std::string strLine;
+    while (std::getline(objIn, strLine)) {
+        if (strLine.rfind(strAt, 0) == 0)
+            return strLine;
+        if (strLine.rfind(kProgram + strAt, 0) == 0 || strLine.rfind(vtsim::runline::kTraceDiffers, 0) == 0 ||
+            strLine.rfind(vtsim::runline::kNoTrace, 0) == 0)
+            return strLine.substr(kProgram.size());
+    }
+    return withoutProgram(lastLine(p_strErr));
+}
+
+std::string folderOf(const std::string& p_strPath) { return fs::path(p_strPath).parent_path().string(); }
+
+}  // namespace
+
+bool failsTheRun(ScriptResult::Outcome p_eOutcome)
+{
+    return p_eOutcome == ScriptResult::Failed || p_eOutcome == ScriptResult::Broken ||
+           p_eOutcome == ScriptResult::UnexpectedPass;
+}
+
+std::string factoryOf(const TestScript& p_stScript, const RunSetup& p_stSetup)
+{
+    return p_stScript.strFactory.empty() ? p_stSetup.strFactory : p_stScript.strFactory;
+}
+
+std::string profileOf(const TestScript& p_stScript, const RunSetup& p_stSetup)
+{
+    return p_stScript.strProfile.empty() ? p_stSetup.strProfile : p_stScript.strProfile;
+}
+
+TestRun::TestRun(const RunSetup& p_stSetup, Watchdog& p_objWatchdog)
+    : m_stSetup(p_stSetup), m_objWatchdog(p_objWatchdog), m_objSandbox(p_stSetup.strSandbox),
+      m_strFolder(makeRunFolder().string())
+{
+}
+
+TestRun::~TestRun()
+{
+    std::error_code objError;
+    fs::remove_all(m_strFolder, objError);
+}
+
+int TestRun::runVtsim(const std::vector<std::string>& p_vecArgs, const std::vector<Bind>& p_vecBinds,
+                      const std::string& p_strFolder, const std::string& p_strOutput)
+{
+    std::string strState = p_strFolder + "/state", strScratch = p_strFolder + "/scratch";
+    SandboxStarter::makeFolders(strState, strScratch);
+    std::vector<std::string> vecCommand =
+        m_objSandbox.command(p_vecBinds, strState, strScratch, m_objWatchdog);
+    if (!m_stSetup.strEmulator.empty())
+        vecCommand.push_back(m_stSetup.strEmulator);
+    vecCommand.push_back(m_stSetup.strVtsim);
+    vecCommand.insert(vecCommand.end(), p_vecArgs.begin(), p_vecArgs.end());
+    // Inside, /tmp is the sandbox's own.
+    return runToEnd(vecCommand, environmentWith("/tmp"), p_strOutput, m_objWatchdog);
+}
+
+TestRun::Device& TestRun::deviceOf(const std::string& p_strFactory, const std::string& p_strProfile)
+{
+    return m_mapDevices[{p_strFactory, p_strProfile}];
+}
+
+void TestRun::prepare(const std::vector<TestScript>& p_vecScripts)
+{
+    std::map<std::string, Device> mapSeeded;
+    for (const TestScript& stScript : p_vecScripts) {
+        if (!stScript.strProblem.empty() || !stScript.strSkip.empty())
+            continue;
+        std::string strFactory = factoryOf(stScript, m_stSetup), strProfile = profileOf(stScript, m_stSetup);
+        if (m_mapDevices.count({strFactory, strProfile}) != 0)
+            continue;
+        Device& stDevice = deviceOf(strFactory, strProfile);
+        std::string strFolder = m_strFolder + "/device-" + std::to_string(m_mapDevices.size());
+        std::vector<std::string> vecFactory;
+        if (!strFactory.empty())
+            vecFactory = {"--factory", strFactory};
+        std::vector<std::string> vecProfile;
+        if (!strProfile.empty())
+            vecProfile = {"--profile", strProfile};
+        try {
+            std::vector<std::string> vecReads;
+            if (!strFactory.empty())
+                vecReads.push_back(strFactory);
+            if (!strProfile.empty())
+                vecReads.push_back(folderOf(strProfile));
+            std::vector<Bind> vecBinds = bindsFor(vecReads, {});
+            // Files the camera would refuse make every script on them
+            // broken, with what the check found.
+            if (!strFactory.empty() || !strProfile.empty()) {
+                std::vector<std::string> vecArgs = vecFactory;
+                vecArgs.insert(vecArgs.end(), vecProfile.begin(), vecProfile.end());
+                vecArgs.push_back("check");
+                int nStatus = runVtsim(vecArgs, vecBinds, strFolder + "-check", strFolder + "-check.out");
+                std::string strOutput = vt::readFile(strFolder + "-check.out");
+                if (nStatus == vtsim::kExitFailed) {
+                    stDevice.strBroken =
+                        "vtsim check refuses the factory files: " + firstLineWith(strOutput, ": error: ");
+                    stDevice.strDetail = strOutput;
+                    continue;
+                }
+                if (nStatus != vtsim::kExitOk) {
+                    stDevice.strBroken =
+                        "vtsim check cannot check the factory files: " + withoutProgram(lastLine(strOutput));
+                    stDevice.strDetail = strOutput;
+                    continue;
+                }
+            }
+            if (!m_stSetup.strStateTemplate.empty()) {
+                stDevice.strTemplate = m_stSetup.strStateTemplate;
+                continue;
+            }
+            // Each set of factory files is seeded once; every device of
+            // it starts as a copy.
+            auto itSeeded = mapSeeded.find(strFactory);
+            if (itSeeded == mapSeeded.end()) {
+                Device stSeeded;
+                std::vector<std::string> vecArgs = {"--seed"};
+                vecArgs.insert(vecArgs.end(), vecFactory.begin(), vecFactory.end());
+                int nStatus = runVtsim(vecArgs, vecBinds, strFolder, strFolder + "-seed.out");
+                std::string strOutput = vt::readFile(strFolder + "-seed.out");
+                stSeeded.strTemplate = strFolder + "/state";
+                if (nStatus != vtsim::kExitOk) {
+                    stSeeded.strBroken =
+                        "the device cannot be seeded: " + withoutProgram(lastLine(strOutput));
+                    stSeeded.strDetail = strOutput;
+                }
+                itSeeded = mapSeeded.emplace(strFactory, stSeeded).first;
+            }
+            stDevice = itSeeded->second;
+        } catch (const std::exception& e) {
+            stDevice.strBroken = e.what();
+        }
+    }
+}
+
+ScriptResult TestRun::run(const TestScript& p_stScript, unsigned p_nJob)
 {
     ScriptResult stResult;
     auto objBegin = std::chrono::steady_clock::now();
-    fs::path objWork;
-    try {
-        objWork = makeWorkFolder();
-        if (!p_stSetup.strStateTemplate.empty())
-            copyTemplate(p_stSetup.strStateTemplate, objWork / "state");
-    } catch (const std::exception& e) {
-        stResult.strMessage = e.what();
-        if (!objWork.empty())
-            fs::remove_all(objWork);
+    std::string strFactory = factoryOf(p_stScript, m_stSetup), strProfile = profileOf(p_stScript, m_stSetup);
+    const Device& stDevice = m_mapDevices.at({strFactory, strProfile});
+    if (!stDevice.strBroken.empty()) {
+        stResult.strMessage = stDevice.strBroken;
+        stResult.strErr = stDevice.strDetail;
         return stResult;
     }
-    std::vector<std::string> vecEnv;
-    for (char** ppEntry = environ; *ppEntry != nullptr; ++ppEntry)
-        if (strncmp(*ppEntry, "TMPDIR=", 7) != 0)
-            vecEnv.push_back(*ppEntry);
-    // The sandbox's scratch folder goes into the run's folder, which is
-    // removed whatever becomes of the sandbox.
-    vecEnv.push_back("TMPDIR=" + (objWork / "tmp").string());
-    vt::CStrings objArgv(commandLine(p_stScript, p_stSetup, objWork));
-    vt::CStrings objEnv(vecEnv);
-    std::string strOut = (objWork / "out").string(), strErr = (objWork / "err").string();
-    posix_spawn_file_actions_t stActions;
-    posix_spawn_file_actions_init(&stActions);
-    posix_spawn_file_actions_addopen(&stActions, 0, p_stScript.strPath.c_str(), O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&stActions, 1, strOut.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&stActions, 2, strErr.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawnattr_t stAttributes;
-    posix_spawnattr_init(&stAttributes);
-    // A process group of its own, so that a run that hangs ends whole.
-    posix_spawnattr_setflags(&stAttributes, POSIX_SPAWN_SETPGROUP);
-    posix_spawnattr_setpgroup(&stAttributes, 0);
-    pid_t nChild = -1;
-    int nSpawn =
-        posix_spawn(&nChild, objArgv.get()[0], &stActions, &stAttributes, objArgv.get(), objEnv.get());
-    posix_spawn_file_actions_destroy(&stActions);
-    posix_spawnattr_destroy(&stAttributes);
-    if (nSpawn != 0) {
-        stResult.strMessage = "cannot start " + p_stSetup.strSandbox + ": " + strerror(nSpawn);
-    } else {
-        stResult.nStatus = waitFor(nChild, p_stSetup.dTimeout);
-        stResult.strOut = vt::readFile(strOut);
-        stResult.strErr = vt::readFile(strErr);
-        if (stResult.nStatus == 0) {
-            stResult.eOutcome = ScriptResult::Passed;
-        } else if (stResult.nStatus < 0) {
-            char szWhy[64];
-            snprintf(szWhy, sizeof(szWhy), "no end within %g s: ended", p_stSetup.dTimeout);
-            stResult.strMessage = szWhy;
-        } else {
-            stResult.eOutcome = stResult.nStatus == 1 ? ScriptResult::Failed : ScriptResult::Broken;
-            stResult.strMessage = failureLine(p_stScript.strName, stResult.strErr);
-            if (stResult.strMessage.empty())
-                stResult.strMessage = "exit status " + std::to_string(stResult.nStatus);
+    std::string strFolder = m_strFolder + "/job-" + std::to_string(p_nJob);
+    std::string strOut = strFolder + "/out", strErr = strFolder + "/err";
+    std::vector<std::string> vecArgs = {"--stepped", "--script-name", p_stScript.strName, "-f", "-"};
+    std::vector<std::string> vecReads, vecWrites;
+    if (!p_stScript.strTrace.empty()) {
+        vecArgs.insert(vecArgs.end(), {"--expect-trace", p_stScript.strTrace});
+        std::string strTraceFolder = folderOf(p_stScript.strTrace);
+        if (m_stSetup.bUpdateTraces) {
+            vecArgs.push_back("--update-trace");
+            // The name is a path below the script's folder: its subfolders
+            // may be made there.
+            std::error_code objError;
+            fs::create_directories(strTraceFolder, objError);
+            vecWrites.push_back(strTraceFolder);
+        } else if (fs::is_directory(strTraceFolder)) {
+            vecReads.push_back(strTraceFolder);
         }
     }
+    if (!strFactory.empty()) {
+        vecArgs.insert(vecArgs.end(), {"--factory", strFactory});
+        vecReads.push_back(strFactory);
+    }
+    if (!strProfile.empty()) {
+        vecArgs.insert(vecArgs.end(), {"--profile", strProfile});
+        vecReads.push_back(folderOf(strProfile));
+    }
+    double dTimeout = p_stScript.dTimeout > 0 ? p_stScript.dTimeout : m_stSetup.dTimeout;
+    try {
+        std::string strState = strFolder + "/state", strScratch = strFolder + "/scratch";
+        SandboxStarter::makeFolders(strState, strScratch);
+        copyDevice(stDevice.strTemplate, strState);
+        std::vector<std::string> vecCommand =
+            m_objSandbox.command(bindsFor(vecReads, vecWrites), strState, strScratch, m_objWatchdog);
+        if (!m_stSetup.strEmulator.empty())
+            vecCommand.push_back(m_stSetup.strEmulator);
+        vecCommand.push_back(m_stSetup.strVtsim);
+        vecCommand.insert(vecCommand.end(), vecArgs.begin(), vecArgs.end());
+        pid_t nChild = startChild(vecCommand, environmentWith("/tmp"), {p_stScript.strPath, strOut, strErr});
+        stResult.nStatus = m_objWatchdog.wait(nChild, dTimeout);
+    } catch (const std::exception& e) {
+        stResult.strMessage = e.what();
+    }
+    stResult.strOut = vt::readFile(strOut);
+    stResult.strErr = vt::readFile(strErr);
     std::error_code objError;
-    fs::remove_all(objWork, objError);
+    fs::remove_all(strFolder, objError);
     stResult.dSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - objBegin).count();
+    if (!stResult.strMessage.empty())
+        return stResult;
+    bool bXfail = !p_stScript.strXfail.empty();
+    if (stResult.nStatus == vtsim::kExitOk) {
+        stResult.eOutcome = bXfail ? ScriptResult::UnexpectedPass : ScriptResult::Passed;
+        if (bXfail)
+            stResult.strMessage = "passed, but is expected to fail: " + p_stScript.strXfail;
+    } else if (stResult.nStatus < 0) {
+        char szWhy[64];
+        snprintf(szWhy, sizeof(szWhy), "no end within %g s: ended", dTimeout);
+        stResult.strMessage = szWhy;
+    } else {
+        stResult.eOutcome = stResult.nStatus != vtsim::kExitFailed ? ScriptResult::Broken
+                            : bXfail                               ? ScriptResult::ExpectedFailure
+                                                                   : ScriptResult::Failed;
+        stResult.strMessage = failureLine(p_stScript.strName, stResult.strErr);
+        if (stResult.strMessage.empty())
+            stResult.strMessage = "exit status " + std::to_string(stResult.nStatus);
+    }
     return stResult;
 }
 

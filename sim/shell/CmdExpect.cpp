@@ -31,6 +31,53 @@ std::string shown(Session& p_objSession, const KeyInfo& p_stKey, int32_t p_nValu
     return p_objSession.keys().formatValue(p_stKey.nKey, p_nValue);
 }
 
+// What expect-error may expect by name; any other word is a text that the
+// error's message must hold.
+struct ErrorKind {
+    const char* pszName;
+    const char* pszExpected;  // "be refused": what the command must do
+    bool (*fnHolds)(const SimError&);
+};
+
+const char* const kErrorKinds = "refused, unknown-key, failed";
+
+const ErrorKind kKinds[] = {
+    // A value the adapted style does not allow: outside a range, no choice,
+    // an image offset outside its limits (the settings page refuses it too).
+    {"refused", "be refused",
+     [](const SimError& e) { return dynamic_cast<const ValueRefused*>(&e) != nullptr; }},
+    {"unknown-key", "fail for a key the key-command table lacks",
+     [](const SimError& e) { return dynamic_cast<const UnknownKey*>(&e) != nullptr; }},
+    // Whatever the camera or the command fails with.
+    {"failed", "fail", [](const SimError&) { return true; }},
+};
+
+const ErrorKind* errorKind(const std::string& p_strWord)
+{
+    for (const ErrorKind& stKind : kKinds)
+        if (p_strWord == stKind.pszName)
+            return &stKind;
+    return nullptr;
+}
+
+// The message holds the pattern, in which "*" stands for any text.
+bool holdsPattern(const std::string& p_strMessage, const std::string& p_strPattern)
+{
+    size_t nAt = 0, nStart = 0;
+    for (;;) {
+        size_t nStar = p_strPattern.find('*', nStart);
+        std::string strPiece =
+            p_strPattern.substr(nStart, nStar == std::string::npos ? nStar : nStar - nStart);
+        size_t nFound = p_strMessage.find(strPiece, nAt);
+        if (nFound == std::string::npos)
+            return false;
+        nAt = nFound + strPiece.size();
+        if (nStar == std::string::npos)
+            return true;
+        nStart = nStar + 1;
+    }
+}
+
 std::string modeWord(int p_nMode)
 {
     return p_nMode == 1 ? "auto" : p_nMode == 0 ? "manual" : std::to_string(p_nMode);
@@ -161,22 +208,41 @@ void expectRtcsync(Session& p_objSession, Args& p_objArgs)
 
 void expectError(Session& p_objSession, Args& p_objArgs)
 {
-    std::vector<std::string> vecCommand = p_objArgs.from(0);
+    const std::string& strWanted = p_objArgs.at(0, "KIND or \"TEXT\"");
+    const ErrorKind* pKind = errorKind(strWanted);
+    // The error comes first: "expect-error set ..." of old says nothing of it.
+    if (pKind == nullptr && findCommand(strWanted) != nullptr)
+        throw ScriptMistake("say which error comes first (" + std::string(kErrorKinds) +
+                            ", or a \"TEXT\" the message holds), as in expect-error failed " +
+                            wordList(p_objArgs.from(0)));
+    // A slip in a kind's name would be taken for a text of the message.
+    std::string strNearKind = nearestWord(strWanted, {"refused", "unknown-key", "failed"});
+    if (pKind == nullptr && !strNearKind.empty() && strWanted.find_first_of(" *") == std::string::npos)
+        throw ScriptMistake(quoted(strWanted) + " is no kind of error (did you mean " + strNearKind + "?)");
+    std::vector<std::string> vecCommand = p_objArgs.from(1);
     if (vecCommand.empty())
-        p_objArgs.at(0, "CMD");
+        p_objArgs.at(1, "CMD");
     // A misspelt command would fail as well, and prove nothing.
     if (findCommand(vecCommand[0]) == nullptr)
-        p_objArgs.fail("unknown command '" + vecCommand[0] + "' (help lists them)");
-    std::string strCommand;
-    for (const std::string& strWord : vecCommand)
-        strCommand += (strCommand.empty() ? "" : " ") + strWord;
+        throw ScriptMistake(
+            "unknown command " + quoted(vecCommand[0]) +
+            " (help lists them; the error comes before it: expect-error KIND|\"TEXT\" CMD...)");
+    std::string strCommand = wordList(vecCommand);
+    std::string strWhat =
+        pKind != nullptr ? std::string(pKind->pszExpected) : "fail with " + quoted(strWanted);
     try {
         p_objSession.run(vecCommand);
+    } catch (const ScriptMistake&) {
+        // The script's own mistake is never the error it expects.
+        throw;
     } catch (const SimError& e) {
+        bool bHolds = pKind != nullptr ? pKind->fnHolds(e) : holdsPattern(e.what(), strWanted);
+        if (!bHolds)
+            expected(strCommand + " to " + strWhat, e.what());
         p_objSession.line(std::string("failed as expected: ") + e.what());
         return;
     }
-    expected(strCommand + " to fail", "success");
+    expected(strCommand + " to " + strWhat, "success");
 }
 
 }  // namespace cmd

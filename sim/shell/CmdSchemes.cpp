@@ -69,6 +69,17 @@ void scheme(Session& p_objSession, Args& p_objArgs)
     int nScheme = objDevice.scheme();
     p_objSession.line("scheme " + p_objSession.schemeName(nScheme) + " is current, mode " +
                       modeName(objDevice.mode()));
+    if (!p_objArgs.has(0) || objDevice.mode() != 1)
+        return;
+    // In automatic mode the switch lasts until the sensor thread's next
+    // pass, unless the clock selects the same scheme.
+    LocalTimeRecord stNow = objDevice.clock().now();
+    int nClock = schemeAt(objDevice.dayPlan(objDevice.schemeSummaries()), stNow.hour, stNow.minute);
+    if (nClock != nScheme)
+        p_objSession.line("the clock selects scheme " + p_objSession.schemeName(nClock) +
+                          " now and switches to it " +
+                          (objDevice.stepped() ? "at the sensor thread's next pass" : "within a second") +
+                          " (mode manual keeps scheme " + std::to_string(nScheme) + ")");
 }
 
 void mode(Session& p_objSession, Args& p_objArgs)

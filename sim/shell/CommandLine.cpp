@@ -43,7 +43,7 @@ std::vector<std::vector<std::string>> splitLine(const std::string& p_strLine)
         }
     }
     if (bQuoted)
-        throw SimError("a quote is not closed");
+        throw ScriptMistake("a quote is not closed");
     endWord();
     std::vector<std::vector<std::string>> vecResult;
     for (auto& vecWords : vecCommands)

@@ -1,6 +1,8 @@
 // The command table: one row per command, in the order help lists them.
 // Usage words in capitals are arguments; KEY is a number or a KEY_ name.
 
+#include <strings.h>
+
 #include "Commands.h"
 
 namespace vtsim {
@@ -232,9 +234,15 @@ const std::vector<Command> kCommands = {
      Complete::Nothing, "", cmd::expectVersion},
     {"expect-errlog", "checks", "expect-errlog COUNT TEXT", "COUNT lines of the error log hold TEXT",
      "The error log with its backups (errlog clear empties them).", Complete::Nothing, "", cmd::expectErrlog},
-    {"expect-error", "checks", "expect-error CMD...", "the command must fail",
-     "Runs CMD and shows its error; fails the script when CMD succeeds.", Complete::Commands, "",
-     cmd::expectError},
+    {"expect-error", "checks", "expect-error KIND|\"TEXT\" CMD...", "the command must fail so",
+     "Runs CMD and shows its error; fails the script unless CMD fails as said:\n"
+     "  refused      with a value the adapted style does not allow (set, set-text)\n"
+     "  unknown-key  with a key number the key-command table lacks\n"
+     "  failed       with any error of the camera or the command\n"
+     "  \"TEXT\"       with a message that holds TEXT (* stands for any text)\n"
+     "A mistake of the script (an unknown command or key name, a missing or extra\n"
+     "word, a value that is no number and no choice) is never the error expected.",
+     Complete::Words, "refused unknown-key failed", cmd::expectError},
     {"help", "shell", "help [COMMAND]", "the commands, or one of them", "", Complete::Commands, "",
      cmd::help},
     {"quit", "shell", "quit", "end the simulator (also exit, Ctrl-D)",
@@ -250,8 +258,10 @@ const std::vector<Command>& commandTable() { return kCommands; }
 
 const Command* findCommand(const std::string& p_strName)
 {
+    // Names are taken whatever their case, as key and choice names are:
+    // GET KEY_BRIGHTNESS is get key_brightness.
     for (const Command& stCommand : kCommands)
-        if (p_strName == stCommand.pszName)
+        if (strcasecmp(p_strName.c_str(), stCommand.pszName) == 0)
             return &stCommand;
     return nullptr;
 }

@@ -27,14 +27,15 @@ bool Args::flag(const char* p_pszFlag)
 const std::string& Args::at(size_t p_nIndex, const char* p_pszWhat) const
 {
     if (p_nIndex >= m_vecWords.size())
-        fail(std::string("missing ") + p_pszWhat + " (usage: " + m_stCommand.pszUsage + ")");
+        throw ScriptMistake(std::string("missing ") + p_pszWhat + " (usage: " + m_stCommand.pszUsage + ")");
     return m_vecWords[p_nIndex];
 }
 
 void Args::atMost(size_t p_nCount) const
 {
     if (m_vecWords.size() > p_nCount)
-        fail("unexpected " + quoted(m_vecWords[p_nCount]) + " (usage: " + m_stCommand.pszUsage + ")");
+        throw ScriptMistake("unexpected " + quoted(m_vecWords[p_nCount]) +
+                            " (usage: " + m_stCommand.pszUsage + ")");
 }
 
 std::vector<std::string> Args::from(size_t p_nIndex) const
@@ -45,6 +46,25 @@ std::vector<std::string> Args::from(size_t p_nIndex) const
 }
 
 void Args::fail(const std::string& p_strMessage) const { throw SimError(p_strMessage); }
+
+namespace {
+
+// The error again with a message that says where it came from; its kind
+// stays, so that an expect-error one level up can tell it.
+[[noreturn]] void rethrowAs(const SimError& p_objError, const std::string& p_strMessage)
+{
+    if (dynamic_cast<const ExpectationFailed*>(&p_objError) != nullptr)
+        throw ExpectationFailed(p_strMessage);
+    if (dynamic_cast<const ScriptMistake*>(&p_objError) != nullptr)
+        throw ScriptMistake(p_strMessage);
+    if (dynamic_cast<const ValueRefused*>(&p_objError) != nullptr)
+        throw ValueRefused(p_strMessage);
+    if (dynamic_cast<const UnknownKey*>(&p_objError) != nullptr)
+        throw UnknownKey(p_strMessage);
+    throw SimError(p_strMessage);
+}
+
+}  // namespace
 
 Session::Session(SimDevice& p_objDevice, FILE* p_pOut, bool p_bTty)
     : m_objDevice(p_objDevice), m_pOut(p_pOut), m_bTty(p_bTty)
@@ -58,8 +78,9 @@ void Session::run(const std::vector<std::string>& p_vecWords)
     const Command* pCommand = findCommand(p_vecWords[0]);
     if (pCommand == nullptr) {
         std::string strNearest = nearestWord(p_vecWords[0], commandNames());
-        throw SimError("unknown command " + quoted(p_vecWords[0]) +
-                       (strNearest.empty() ? " (help lists them)" : " (did you mean " + strNearest + "?)"));
+        throw ScriptMistake(
+            "unknown command " + quoted(p_vecWords[0]) +
+            (strNearest.empty() ? " (help lists them)" : " (did you mean " + strNearest + "?)"));
     }
     Args objArgs(*pCommand, std::vector<std::string>(p_vecWords.begin() + 1, p_vecWords.end()));
     showPending();
@@ -83,9 +104,7 @@ void Session::run(const std::vector<std::string>& p_vecWords)
         std::string strMessage = bExpectation ? e.what() : std::string(pCommand->pszName) + ": " + e.what();
         if (m_pObserver != nullptr)
             m_pObserver->after(strMessage);
-        if (bExpectation)
-            throw ExpectationFailed(strMessage);
-        throw SimError(strMessage);
+        rethrowAs(e, strMessage);
     }
     showPending();
     m_bInCommand = false;

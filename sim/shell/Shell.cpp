@@ -35,8 +35,8 @@ void report(Session& p_objSession, const std::string& p_strWhere, const std::str
     // Whatever of the input a message holds, it stays one line on the
     // terminal: a control byte that slipped in unquoted is shown escaped. An
     // expectation reads as a compiler's error: "file:line: expected ..., got ...".
-    fprintf(stderr, "%s%s\n",
-            p_bExpectation ? "" : "vtsim: ", escapeControls(p_strWhere + p_strMessage).c_str());
+    fprintf(stderr, "%s%s\n", p_bExpectation ? "" : runline::kProgram,
+            escapeControls(p_strWhere + p_strMessage).c_str());
     fflush(stderr);
 }
 
@@ -273,6 +273,10 @@ int runScript(Session& p_objSession, std::istream& p_objIn, const std::string& p
 {
     std::string strLine;
     for (int nLine = 1; std::getline(p_objIn, strLine); ++nLine) {
+        // Some editors begin a UTF-8 file with a byte-order mark; it is no
+        // part of the first command.
+        if (nLine == 1 && strLine.compare(0, 3, "\xEF\xBB\xBF") == 0)
+            strLine.erase(0, 3);
         std::string strWhere = p_strName + ":" + std::to_string(nLine) + ": ";
         // A NUL would cut the line short wherever it is passed on as a C text.
         size_t nNul = strLine.find('\0');

@@ -8,16 +8,9 @@
 #include <string>
 
 #include "Commands.h"
+#include "VtsimRun.h"
 
 namespace vtsim {
-
-// Exit statuses of a run.
-enum : int {
-    kExitOk = 0,
-    kExitFailed = 1,  // a command or script line failed
-    kExitUsage = 2,  // bad options, or the device could not be started
-    kExitInterrupted = 130,
-};
 
 // Ctrl-C: ends a wait and the current script, clears the prompt's line.
 void catchInterrupts();

@@ -275,15 +275,20 @@ TEST_F(CallbackTest, NotificationsKeepTheKeyOrderAndArriveBeforeTheCallReturns)
 TEST_F(CallbackTest, TheModulesRefusalOfTheWideDynamicRangeIsTheHostsResult)
 {
     manual();
-    m_objVideo.setCallback([](int p_nKey, int) { return p_nKey == KEY_WDR_MODE ? -7 : 0; });
+    // A module that cannot run the wide dynamic range on.
+    m_objVideo.setCallback(
+        [](int p_nKey, int p_nValue) { return p_nKey == KEY_WDR_MODE && p_nValue == 1 ? -7 : 0; });
     std::string strOut;
     int nResult = 0;
     strOut = vt::captureStdout([&] { nResult = m_objController.setParameters("(2368,1)(34,44)", true); });
     EXPECT_EQ(-2368, nResult);
     EXPECT_TRUE(vt::assertConds(strOut).empty()) << strOut;
-    EXPECT_EQ(1, isp_sim::value(KEY_WDR_MODE)) << "the ISP took it";
+    EXPECT_EQ(0, isp_sim::value(KEY_WDR_MODE)) << "the ISP is sent the value in force before";
+    EXPECT_EQ(0u, cached(0, KEY_WDR_MODE)) << "and the store keeps it";
+    EXPECT_EQ(0, lastWdrHeard()) << "the module hears it back";
     EXPECT_EQ(44, isp_sim::value(KEY_BRIGHTNESS))
-        << "the keys after it were applied before the module was told";
+        << "the keys after it were applied before the module was told, and stay";
+    EXPECT_EQ(44u, cached(0, KEY_BRIGHTNESS));
 
     m_objVideo.setCallback([](int p_nKey, int) { return p_nKey == KEY_MIRROR ? -7 : 0; });
     strOut = vt::captureStdout([&] { nResult = m_objController.setParameter(KEY_MIRROR, 2, true); });

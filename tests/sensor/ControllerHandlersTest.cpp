@@ -1,6 +1,8 @@
 // The special key handlers: what the video module and the ISP receive, in
 // which order, for the mirror and corridor mode pair, the day/night records,
-// and the handlers that tell the video module before or after the ISP.
+// and the handlers that tell the video module before or after the ISP
+// (called alone; in an application the module hears what the ISP took,
+// once it took it).
 
 #include <gtest/gtest.h>
 
@@ -149,24 +151,64 @@ TEST_F(HandlersTest, WideDynamicRangeAndImageOffsetTellTheVideoModuleAfterTheIsp
     int nResult = 0;
     strOut = vt::captureStdout([&] { nResult = apply(KEY_WDR_MODE, 0); });
     EXPECT_EQ(-2368, nResult) << "the video module's refusal is the handler's result";
-    EXPECT_TRUE(vt::assertConds(strOut).empty()) << strOut;
+    EXPECT_EQ((Calls{{2368, 0}, {2368, 1}}), m_objVideo.m_vecCalls) << "then it hears the value back";
+    EXPECT_EQ(1, isp_sim::value(KEY_WDR_MODE)) << "the refused value is undone";
+    EXPECT_EQ(1u, cached(0, KEY_WDR_MODE));
+    EXPECT_EQ(std::vector<std::string>{"SNS_SUCCESS == notifyToVideo(p_nKey, *(u32*)p_pVal)"},
+              vt::assertConds(strOut))
+        << "only the refusal of the value back is reported: the first one is the result";
+
+    restart();
+    m_objVideo.m_nResult = 0;
+    isp_sim::failOnce(KEY_WDR_MODE, IA_CMD_OPT_SET, -1);
+    strOut = vt::captureStdout([&] { nResult = apply(KEY_WDR_MODE, 2); });
+    EXPECT_EQ(0, nResult) << "the module's result, and the module was not asked";
+    EXPECT_EQ(Calls{}, m_objVideo.m_vecCalls) << "the module hears only what the ISP took";
+    EXPECT_EQ(std::vector<std::string>{"SNS_SUCCESS == doIaCmd(p_nKey, p_nDir, p_pVal)"},
+              vt::assertConds(strOut));
+
+    for (u32 nKey : {u32(KEY_WDR_MODE), u32(KEY_CAP_OFF_ADJ_H_CUR)}) {
+        restart();
+        isp_sim::failOnce(static_cast<int32_t>(nKey), IA_CMD_OPT_SET, -1);
+        int nValue = 4;
+        if (nKey == KEY_WDR_MODE)
+            vt::captureStdout([&] { nResult = m_objController.doHwdr(nKey, IA_CMD_OPT_SET, &nValue); });
+        else
+            vt::captureStdout(
+                [&] { nResult = m_objController.doImageAdjust(nKey, IA_CMD_OPT_SET, &nValue); });
+        EXPECT_EQ(0, nResult) << "no notification, nothing refused: key " << nKey;
+        EXPECT_EQ(Calls{}, m_objVideo.m_vecCalls) << "the handler called alone, key " << nKey;
+    }
 }
 
 TEST_F(HandlersTest, StabilisationTellsTheVideoModuleBeforeTheIsp)
 {
     EXPECT_EQ(0, apply(KEY_ANTI_SHAKE_SWITCH, 1));
     EXPECT_EQ((Calls{{2416, 1}}), m_objVideo.m_vecCalls);
-    EXPECT_EQ((std::vector<size_t>{0}), m_objVideo.m_vecIspCallsBefore);
+    EXPECT_EQ((std::vector<size_t>{1}), m_objVideo.m_vecIspCallsBefore)
+        << "in an application: once the ISP took it";
     EXPECT_EQ((Sets{{2416, 1}}), vt::sentSets());
+
+    restart();
+    isp_sim::failOnce(KEY_ANTI_SHAKE_SWITCH, IA_CMD_OPT_SET, -1);
+    EXPECT_EQ(-2416, apply(KEY_ANTI_SHAKE_SWITCH, 0));
+    EXPECT_EQ(Calls{}, m_objVideo.m_vecCalls) << "a value the ISP refused is not told";
+
+    restart();
+    int nValue = 0;
+    EXPECT_EQ(0, m_objController.doDIS(KEY_ANTI_SHAKE_SWITCH, IA_CMD_OPT_SET, &nValue));
+    EXPECT_EQ((Calls{{2416, 0}}), m_objVideo.m_vecCalls);
+    EXPECT_EQ((std::vector<size_t>{0}), m_objVideo.m_vecIspCallsBefore)
+        << "the handler alone: the module first";
 
     restart();
     m_objVideo.m_nResult = -7;
     int nResult = -1;
-    std::string strOut = vt::captureStdout([&] { nResult = apply(KEY_ANTI_SHAKE_SWITCH, 0); });
+    std::string strOut = vt::captureStdout([&] { nResult = apply(KEY_ANTI_SHAKE_SWITCH, 1); });
     EXPECT_EQ(0, nResult) << "the ISP's result counts";
     EXPECT_EQ(std::vector<std::string>{"SNS_SUCCESS == notifyToVideo(p_nKey, *(u32*)p_pVal)"},
               vt::assertConds(strOut));
-    EXPECT_EQ((Sets{{2416, 0}}), vt::sentSets());
+    EXPECT_EQ((Sets{{2416, 1}}), vt::sentSets());
 }
 
 TEST_F(HandlersTest, DayNightModeIsAskedOfTheIsp)

@@ -63,6 +63,7 @@ public:
 
     int notifySensorParam(int p_nKey, int p_nValue) override
     {
+        ++m_nArrivals;
         Callback fnCallback;
         {
             std::lock_guard<std::mutex> guard(m_mutex);
@@ -104,12 +105,15 @@ public:
     }
     // The module's own lock, as a video thread of the host takes it.
     std::mutex& mutex() { return m_mutex; }
+    // Notifications that came in, also those still waiting for the lock.
+    int arrivals() const { return m_nArrivals.load(); }
 
 private:
     std::mutex m_mutex;
     std::vector<std::pair<int, int>> m_vecCalls;
     Callback m_fnCallback;
     std::atomic<int> m_nRunning{0};
+    std::atomic<int> m_nArrivals{0};
 };
 
 // Moves the device clock between two times of day every p_nMicros, so the

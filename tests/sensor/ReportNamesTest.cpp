@@ -7,14 +7,18 @@
 
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
-#include "ControllerTestSupport.h"
+#include "ControllerThreadSupport.h"
 #include "SensorStyle.h"
 
 namespace {
@@ -132,6 +136,7 @@ TEST_F(ReportNamesTest, EveryReportNamesItsOperation)
     using C = ISensorController;
     vt::RecordingVideo objRefusing;
     objRefusing.failWith(-1);
+    vt::LockedVideo objLocked;
     const std::string strWide(70000, 'x');
     struct Case {
         const char* name;
@@ -470,6 +475,49 @@ TEST_F(ReportNamesTest, EveryReportNamesItsOperation)
                  c.setVideoStreamModule(&objRefusing);
                  c.setParameter(KEY_BEAWAY, 1, true);
              });
+         }},
+        // A throw on a notification another thread's call handed over (the
+        // call had returned): reported for the handler that told it.
+        {"module throws on a handed-over notification", "[sensor assert]", "doDIS",
+         "no exception from the video module",
+         [&](R& t) {
+             return t.after([&](C& c) {
+                 c.setVideoStreamModule(&objLocked);
+                 std::atomic<bool> bHandedOver{false};
+                 objLocked.setCallback([&](int p_nKey, int) -> int {
+                     if (p_nKey == KEY_WDR_MODE)
+                         vt::eventually([&] { return bHandedOver.load(); });
+                     if (p_nKey == KEY_ANTI_SHAKE_SWITCH)
+                         throw std::runtime_error("video module fault");
+                     return 0;
+                 });
+                 std::thread objDelivering([&] { c.setParameter(KEY_WDR_MODE, 1, true); });
+                 vt::eventually([&] { return objLocked.count() > 0; });
+                 c.setParameter(KEY_ANTI_SHAKE_SWITCH, 1, true);
+                 bHandedOver = true;
+                 objDelivering.join();
+                 objLocked.setCallback(nullptr);
+             });
+         }},
+        // uinit while a pass of the sensor thread (sending again a value the
+        // ISP refused) is inside a callback that does not return for 4 s.
+        {"uinit waiting on a callback", "[sensor assert]", "uinit", "the sensor thread's pass ends",
+         [&](R& t) {
+             t.started();
+             C& c = t.controller();
+             c.setVideoStreamModule(&objLocked);
+             std::atomic<bool> bInside{false};
+             objLocked.setCallback([&](int p_nKey, int) {
+                 if (p_nKey == KEY_WDR_MODE && !bInside.exchange(true))
+                     std::this_thread::sleep_for(std::chrono::seconds(4));
+                 return 0;
+             });
+             isp_sim::failOnce(KEY_WDR_MODE, IA_CMD_OPT_SET, -1);
+             c.setParameter(KEY_WDR_MODE, 1, true);
+             vt::eventually([&] { return bInside.load(); });
+             std::string strOut = vt::captureStdout([&] { t.end(); });
+             objLocked.setCallback(nullptr);
+             return strOut;
          }},
     };
     for (const Case& row : cases) {

@@ -218,6 +218,29 @@ TEST(VtsimScript, NulBytesAndLongWords)
     }
 }
 
+// What an editor may put into a script is no part of its commands: a
+// byte-order mark before the first line, and command names in capitals,
+// which are read as key and choice names are, whatever their case.
+TEST(VtsimScript, AByteOrderMarkAndNamesInAnyCase)
+{
+    vt::clearDevice();
+    ASSERT_TRUE(vt::writeFile(
+        kScript, "\xEF\xBB\xBFGET key_brightness\nSet BRIGHTNESS 51; EXPECT Key_Brightness 51\n"));
+    simtest::Run stRun = simtest::runVtsim({"-q", "-f", kScript});
+    EXPECT_EQ(0, stRun.nStatus) << stRun.strErr;
+    EXPECT_EQ((std::vector<std::string>{"KEY_BRIGHTNESS (34) = 50  (scheme 0)",
+                                        "KEY_BRIGHTNESS (34) = 51, stored in scheme 0",
+                                        "ok: KEY_BRIGHTNESS (34) = 51 in scheme 0"}),
+              stRun.outLines());
+    // A mark anywhere else is a byte of the line.
+    ASSERT_TRUE(vt::writeFile(kScript, "status\n\xEF\xBB\xBFget KEY_BRIGHTNESS\n"));
+    simtest::Run stLater = simtest::runVtsim({"-q", "-f", kScript});
+    EXPECT_EQ(1, stLater.nStatus);
+    EXPECT_EQ(
+        std::vector<std::string>{"vtsim: /tmp/bad.vt:2: unknown command '\xEF\xBB\xBFget' (help lists them)"},
+        stLater.errLines());
+}
+
 // What the lines before the failing one did stays done, complete; the
 // lines after it do not run.
 TEST(VtsimScript, StopsAtTheFirstFailingLine)

@@ -39,6 +39,14 @@ std::vector<std::string> linesWith(const simtest::Run& p_stRun, const char* p_ps
     return vecLines;
 }
 
+bool hasLine(const std::vector<std::string>& p_vecLines, const std::string& p_strPattern)
+{
+    for (const std::string& strLine : p_vecLines)
+        if (simtest::lineMatches(p_strPattern, strLine))
+            return true;
+    return false;
+}
+
 std::vector<std::string> errors(const simtest::Run& p_stRun) { return linesWith(p_stRun, ": error: "); }
 std::vector<std::string> warnings(const simtest::Run& p_stRun) { return linesWith(p_stRun, ": warning: "); }
 
@@ -369,6 +377,25 @@ const BrokenCase kBroken[] = {
      "dynamic 65 36",
      "dynamic 65 x36",
      {"{f}:28: error: not a decimal number"}},
+    {"ProfileNumberTooLarge",
+     "S2M.profile",
+     "dynamic 65 36",
+     "dynamic 65 99999999999",
+     {"{f}:28: error: number 99999999999 does not fit 32 bits"}},
+    // A tag left open at a line's end is shown there, not at the next line.
+    {"TagOpenAtTheLineEnd",
+     "Style.xml",
+     "<Param id=\"34\" value=\"50\" type=\"slider\" min=\"0\" max=\"100\" name=\"IDS_BRIGHTNESS\" />",
+     "<Param id=\"34\" value=\"50\" type=\"slider\" min=\"0\" max=\"100\" name=\"IDS_BRIGHTNESS\"",
+     {"{f}:19:88: error: the XML does not parse: Error reading Attributes."}},
+    // The ISP is sent both defaults in turn, and keeps the last.
+    {"KeyTwiceWithOtherDefaults",
+     "Style.xml",
+     "<Param id=\"2337\" value=\"50\"",
+     "<Param id=\"34\" value=\"70\" /><Param id=\"2337\" value=\"50\"",
+     {"{f}:20:24: error: KEY_BRIGHTNESS (34) is a parameter twice with different defaults, 50 (at "
+      "{f}:19:24) and 70: the ISP is sent them in turn and the camera runs with the last, 70; every scheme "
+      "stores all of them"}},
 };
 
 class VtsimCheckBroken : public testing::TestWithParam<BrokenCase> {
@@ -505,6 +532,85 @@ TEST(VtsimCheck, ReadsADeviceStateAndItsSavedWindowsWithoutWritingThere)
     EXPECT_TRUE(vecBefore == device()) << "the check changed the device";
 }
 
+// An empty scheme file is damaged, as schemes marks it; so is a cut one.
+TEST(VtsimCheck, ADamagedSavedSchemeIsAnError)
+{
+    vt::clearDevice();
+    ASSERT_EQ(0, simtest::runVtsim({"-c", "status"}).nStatus);
+    ASSERT_TRUE(vt::writeFile("/mnt/mtd/code/config_file/sensor2.cfg", ""));
+    ASSERT_TRUE(vt::writeFile("/mnt/mtd/code/config_file/sensor3.cfg", std::string(13, 'x')));
+    simtest::Run stRun = simtest::runVtsim({"check", "--state", "/"});
+    EXPECT_EQ(1, stRun.nStatus) << stRun.strOut << stRun.strErr;
+    EXPECT_EQ(
+        (std::vector<std::string>{
+            "/mnt/mtd/code/config_file/sensor2.cfg: error: the saved scheme 2 is damaged: empty",
+            "/mnt/mtd/code/config_file/sensor3.cfg: error: the saved scheme 3 is damaged: 13 bytes, not "
+            "whole records"}),
+        errors(stRun));
+}
+
+// A factory file is known by what it holds when it bears no shipped name,
+// or by what --as says; the check says which it took it for, and checks it
+// in that file's place.
+TEST(VtsimCheck, KnowsAFileByWhatItHolds)
+{
+    vt::clearDevice();
+    const std::string strFolder = "/tmp/check/kinds/";
+    ASSERT_TRUE(vt::makeDirs(strFolder));
+    const struct {
+        const char* pszShipped;
+        const char* pszCopy;
+        const char* pszTaken;  // what the note says it is taken for
+    } kCopies[] = {
+        {"Style.xml", "new-page.xml", "Style.xml"},
+        {"Style_dome.xml", "dome-page.xml", "Style_dome.xml"},
+        {"StyleDiversity.xml", "rules.xml", "StyleDiversity.xml"},
+        {"StyleDiversity_dome.xml", "rules-dome.xml", "StyleDiversity_dome.xml"},
+        {"machineinfo.ini", "unit.txt", "machineinfo.ini"},
+        {"moduleConfig.xml", "modules.txt", "moduleConfig.xml"},
+        {"S4M.profile", "sensor.txt", "the ISP's profile"},
+    };
+    std::vector<std::string> vecArgs = {"check"}, vecNotes;
+    for (const auto& c : kCopies) {
+        std::string strText = shipped(c.pszShipped);
+        if (std::string(c.pszShipped) == "Style.xml")
+            strText.replace(strText.find("<Param id=\"34\""), 14, "<Param id=\"9999\"");
+        ASSERT_TRUE(vt::writeFile(strFolder + c.pszCopy, strText));
+        vecArgs.push_back(strFolder + c.pszCopy);
+        vecNotes.push_back("vtsim check: " + strFolder + c.pszCopy + " is taken for " + c.pszTaken +
+                           " by what it holds (--as KIND says otherwise)");
+    }
+    simtest::Run stRun = simtest::runVtsim(vecArgs);
+    EXPECT_EQ(1, stRun.nStatus) << stRun.strOut << stRun.strErr;
+    std::vector<std::string> vecOut = stRun.outLines();
+    ASSERT_GT(vecOut.size(), vecNotes.size());
+    EXPECT_EQ(vecNotes, std::vector<std::string>(vecOut.begin(), vecOut.begin() + vecNotes.size()));
+    EXPECT_EQ(std::vector<std::string>{strFolder +
+                                       "new-page.xml:19:16: error: key 9999 is not in the key-command table"},
+              errors(stRun));
+    EXPECT_TRUE(hasLine(vecOut, "vtsim check: ISP IA-SIM 3.4.0 S4M-1440P build 2026-11-20 (" + strFolder +
+                                    "sensor.txt)"));
+    EXPECT_TRUE(hasLine(vecOut, "vtsim check: the dome page (" + strFolder + "dome-page.xml with " +
+                                    strFolder + "rules-dome.xml): 12 tabs, 85 parameters"));
+
+    // A style diversity goes with the dome's style beside it; --as says
+    // what a file is whatever it holds.
+    ASSERT_TRUE(vt::writeFile(strFolder + "rules-b.xml", shipped("StyleDiversity_dome.xml")));
+    simtest::Run stPaired =
+        simtest::runVtsim({"check", strFolder + "dome-page.xml", strFolder + "rules-b.xml"});
+    EXPECT_TRUE(hasLine(stPaired.outLines(), "vtsim check: the dome page (" + strFolder +
+                                                 "dome-page.xml with " + strFolder +
+                                                 "rules-b.xml): 12 tabs, 85 parameters"))
+        << stPaired.strOut;
+    simtest::Run stAs = simtest::runVtsim({"check", "--as", "style-dome", strFolder + "new-page.xml"});
+    EXPECT_EQ(std::vector<std::string>{strFolder +
+                                       "new-page.xml:19:16: error: key 9999 is not in the key-command table"},
+              errors(stAs));
+    EXPECT_TRUE(
+        hasLine(stAs.outLines(), "vtsim check: the dome page (" + strFolder + "new-page.xml with {*}"))
+        << stAs.strOut;
+}
+
 struct UsageCase {
     const char* pszName;
     std::vector<std::string> args;
@@ -516,14 +622,28 @@ const UsageCase kUsage[] = {
     {"StateAndFiles",
      {"--state", "/", "/tmp/Style.xml"},
      "vtsim: check: give --state DIR or FILES, not both"},
-    {"FileOfNoKnownName",
+    {"FileOfNoKnownKind",
+     {"/tmp/check-notes.txt"},
+     "vtsim: check: cannot tell which factory file /tmp/check-notes.txt is: neither XML nor the lines of "
+     "machine information or a profile (--as KIND says it)"},
+    {"MissingFileOfNoKnownName",
      {"/tmp/Style.txt"},
-     "vtsim: check: cannot tell which factory file /tmp/Style.txt is: the names are machineinfo.ini, "
-     "moduleConfig.xml, Style.xml, StyleDiversity.xml, Style_dome.xml, StyleDiversity_dome.xml and "
-     "*.profile"},
+     "vtsim: check: cannot tell which factory file /tmp/Style.txt is: cannot read it: No such file or "
+     "directory "
+     "(--as KIND says it)"},
     {"TwoFilesOfOneName",
      {"/tmp/a/Style.xml", "/tmp/b/Style.xml"},
-     "vtsim: check: two files for one factory file: /tmp/b/Style.xml"},
+     "vtsim: check: two files for one factory file (Style.xml): /tmp/b/Style.xml"},
+    {"TwoFilesOfOneKind",
+     {"/tmp/a/Style.xml", "--as", "style", "/tmp/check-notes.txt"},
+     "vtsim: check: two files for one factory file (Style.xml): /tmp/check-notes.txt"},
+    {"UnknownKind",
+     {"--as", "styles", "/tmp/a.xml"},
+     "vtsim: check: --as styles: the kinds are style, style-dome, diversity, diversity-dome, machine-info, "
+     "module-config and profile"},
+    {"KindOfNoFile",
+     {"/tmp/a/Style.xml", "--as", "style"},
+     "vtsim: check: --as style names the kind of the FILE after it, and none follows"},
     {"UnknownOption", {"--all"}, "vtsim: check: unknown option --all"},
     {"MissingValue", {"--profile"}, "vtsim: check: missing the value of --profile"},
 };
@@ -534,6 +654,7 @@ class VtsimCheckUsage : public testing::TestWithParam<UsageCase> {};
 
 TEST_P(VtsimCheckUsage, RefusesWhatItCannotFollow)
 {
+    ASSERT_TRUE(vt::writeFile("/tmp/check-notes.txt", "the styles of the new housing\n"));
     std::vector<std::string> vecArgs = {"check"};
     vecArgs.insert(vecArgs.end(), GetParam().args.begin(), GetParam().args.end());
     simtest::Run stRun = simtest::runVtsim(vecArgs);

@@ -48,4 +48,27 @@ INSTANTIATE_TEST_SUITE_P(Vtsim, VtsimClock, testing::Values("watch", "sleep"),
                              return std::string(info.param);
                          });
 
+// A scheme chosen in automatic mode lasts until the sensor thread's next
+// pass when the clock selects another: the shell says so, and the switch
+// back comes at that pass.
+TEST(VtsimClockSelects, ASchemeChosenInAutomaticModeIsSaidToBeLeft)
+{
+    vt::clearDevice();
+    simtest::Run stRun = simtest::runVtsim(
+        {"--stepped", "-q", "-c", "scheme 2; mode manual; scheme 1; mode auto; scheme 0; scheme 3; wait 1"});
+    ASSERT_EQ(0, stRun.nStatus) << stRun.strErr;
+    EXPECT_EQ((std::vector<std::string>{
+                  "scheme 2 is current, mode 1 (automatic: the clock selects the scheme)",
+                  "the clock selects scheme 0 now and switches to it at the sensor thread's next pass (mode "
+                  "manual keeps scheme 2)",
+                  "mode 0 (manual)", "scheme 1 is current, mode 0 (manual)",
+                  "mode 1 (automatic: the clock selects the scheme)",
+                  "scheme 0 is current, mode 1 (automatic: the clock selects the scheme)",
+                  "scheme 3 is current, mode 1 (automatic: the clock selects the scheme)",
+                  "the clock selects scheme 0 now and switches to it at the sensor thread's next pass (mode "
+                  "manual keeps scheme 3)",
+                  "[scheme] 3 -> 0 at device time 00:00:01"}),
+              stRun.outLines());
+}
+
 }  // namespace

@@ -1,5 +1,5 @@
-// help, help COMMAND of every command and the schemes table fit a terminal
-// of 80 columns.
+// help, help COMMAND of every command, the schemes table and the --help of
+// vtsim and of its check fit a terminal of 80 columns.
 
 #include <gtest/gtest.h>
 
@@ -23,6 +23,18 @@ TEST(VtsimHelp, EveryLineFitsEightyColumns)
     ASSERT_EQ(0, stAll.nStatus) << stAll.strErr;
     for (const std::string& strLine : stAll.outLines())
         EXPECT_LE(strLine.size(), 80u) << strLine;
+}
+
+TEST(VtsimHelp, TheOptionsFitEightyColumns)
+{
+    for (const std::vector<std::string>& vecArgs :
+         {std::vector<std::string>{"--help"}, std::vector<std::string>{"check", "--help"}}) {
+        simtest::Run stRun = simtest::runVtsim(vecArgs);
+        ASSERT_EQ(0, stRun.nStatus) << stRun.strErr;
+        ASSERT_GT(stRun.outLines().size(), 10u);
+        for (const std::string& strLine : stRun.outLines())
+            EXPECT_LE(strLine.size(), 80u) << vecArgs[0] << ": " << strLine;
+    }
 }
 
 }  // namespace

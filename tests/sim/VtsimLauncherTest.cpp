@@ -216,6 +216,53 @@ TEST_F(VtsimLauncher, AHalfSeededFolderIsNamed)
     EXPECT_EQ("", stRun.strOut);
 }
 
+// Files named on the command line are read where they lie, also below
+// /tmp, which the sandbox keeps private; one that cannot be read there is
+// refused with the reason, and a file to write where nobody would find it
+// is refused too.
+TEST_F(VtsimLauncher, TheFilesItIsGivenAreReadWhereTheyLie)
+{
+    const std::string strNamed = "/tmp/launcher/named";
+    ASSERT_TRUE(vt::makeDirs(strNamed + "/factory"));
+    ASSERT_TRUE(vt::copyFile(vt::sourcePath("data/device/S4M.profile"), strNamed + "/S4M.profile"));
+    ASSERT_TRUE(vt::copyFile(vt::sourcePath("data/device/moduleConfig.xml"), strNamed + "/modules.xml"));
+    for (const char* pszFile : {"Style.xml", "Style_dome.xml", "StyleDiversity.xml",
+                                "StyleDiversity_dome.xml", "moduleConfig.xml", "machineinfo.ini"})
+        ASSERT_TRUE(vt::copyFile(vt::sourcePath(std::string("data/device/") + pszFile),
+                                 strNamed + "/factory/" + pszFile));
+    simtest::Run stRun =
+        launch({"--state", kState, "-q", "--profile", strNamed + "/S4M.profile", "--module-config",
+                strNamed + "/modules.xml", "--factory", strNamed + "/factory", "-c", "version"});
+    EXPECT_EQ(0, stRun.nStatus) << stRun.strErr;
+    EXPECT_EQ(std::vector<std::string>{"IA-SIM 3.4.0 S4M-1440P build 2026-11-20"}, stRun.outLines());
+
+    const struct {
+        std::vector<std::string> args;
+        int nStatus;
+        std::string strError;
+    } kRefused[] = {
+        {{"--profile", strNamed + "/none.profile", "-c", "version"},
+         2,
+         "vtsim: --profile /tmp/launcher/named/none.profile: cannot read it: No such file or directory"},
+        {{"--module-config", "/mnt/modules.xml", "-c", "version"},
+         2,
+         "vtsim: --module-config /mnt/modules.xml: it lies in this machine's /mnt, which the device sandbox "
+         "replaces by the device's own: copy it elsewhere"},
+        {{"-c", "style /tmp/launcher/style.xml"},
+         1,
+         "vtsim: -c command 1: style: '/tmp/launcher/style.xml' would be written into the device sandbox's "
+         "own "
+         "/tmp, which nobody outside it sees: name a file below the folder vtsim was started in"},
+    };
+    for (const auto& c : kRefused) {
+        std::vector<std::string> vecArgs = {"--state", kState, "-q"};
+        vecArgs.insert(vecArgs.end(), c.args.begin(), c.args.end());
+        simtest::Run stRefused = launch(vecArgs);
+        EXPECT_EQ(c.nStatus, stRefused.nStatus) << c.strError;
+        EXPECT_EQ(std::vector<std::string>{c.strError}, stRefused.errLines());
+    }
+}
+
 struct StateCase {
     const char* pszName;
     const char* pszFolder;

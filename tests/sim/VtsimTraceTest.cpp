@@ -21,7 +21,7 @@ const char* const kScript = "clock 17:59:58\n"
                             "set KEY_BRIGHTNESS 60\n"
                             "flush\n"
                             "set KEY_WDR_MODE IDS_WDR_DIGITAL\n"
-                            "expect-error set KEY_BRIGHTNESS 101\n"
+                            "expect-error refused set KEY_BRIGHTNESS 101\n"
                             "scheme 1\n"
                             "mode auto\n"
                             "wait\n";
@@ -110,7 +110,23 @@ struct CompareCase {
     int nStatus;
     std::vector<std::string> errLines;  // lines standard error must hold
     bool bRewritten;  // /tmp/e.trace holds this run's trace afterwards
+    // The expected trace as a checkout may leave it; null: as written.
+    std::string (*fnExpected)(const std::string&) = nullptr;
+    bool bOnly = false;  // standard error holds errLines and nothing else
 };
+
+std::string withoutLastLineEnd(const std::string& p_strTrace)
+{
+    return p_strTrace.substr(0, p_strTrace.size() - 1);
+}
+
+std::string withCrLf(const std::string& p_strTrace)
+{
+    std::string strOut;
+    for (char c : p_strTrace)
+        strOut += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    return strOut;
+}
 
 const CompareCase kCompareCases[] = {
     {"Same", "set KEY_BRIGHTNESS 60\n", {"--expect-trace", "/tmp/e.trace"}, 0, {}, false},
@@ -141,6 +157,36 @@ const CompareCase kCompareCases[] = {
      {"t.vt:2: expected KEY_BRIGHTNESS (34) = 62 in scheme 0, got 61",
       "vtsim: the trace is not compared with /tmp/e.trace: the script failed"},
      false},
+    // Differences a diff of the lines would not show are named.
+    {"WithoutItsLastLineEnd",
+     "set KEY_BRIGHTNESS 60\n",
+     {"--expect-trace", "/tmp/e.trace"},
+     1,
+     {"vtsim: the trace differs from /tmp/e.trace (--update-trace rewrites it):",
+      "/tmp/e.trace lacks the line end after its last line, which this run's trace has"},
+     false,
+     withoutLastLineEnd,
+     true},
+    {"WithCrLfLineEnds",
+     "set KEY_BRIGHTNESS 60\n",
+     {"--expect-trace", "/tmp/e.trace"},
+     1,
+     {"vtsim: the trace differs from /tmp/e.trace (--update-trace rewrites it):",
+      "/tmp/e.trace has CRLF line ends (104 lines), this run's trace LF ones: a checkout that converts line "
+      "ends changed it (a .gitattributes line '*.trace -text' keeps traces as written)"},
+     false,
+     withCrLf,
+     true},
+    {"WithCrLfLineEndsAndAChange",
+     "set KEY_BRIGHTNESS 61\n",
+     {"--expect-trace", "/tmp/e.trace"},
+     1,
+     {"/tmp/e.trace has CRLF line ends (104 lines), this run's trace LF ones: a checkout that converts line "
+      "ends changed it (a .gitattributes line '*.trace -text' keeps traces as written)",
+      "-isp SET 34 KEY_BRIGHTNESS: sent 60, result 0", "+isp SET 34 KEY_BRIGHTNESS: sent 61, result 0",
+      " == uinit"},
+     false,
+     withCrLf},
     {"UpdateWithoutExpected",
      "status\n",
      {"--update-trace"},
@@ -156,6 +202,8 @@ TEST_P(VtsimTraceCompare, ComparesWithTheExpectedTrace)
     const CompareCase& stCase = GetParam();
     std::string strExpected = traceOf("set KEY_BRIGHTNESS 60\n", false);
     vt::clearDevice();
+    if (stCase.fnExpected != nullptr)
+        strExpected = stCase.fnExpected(strExpected);
     ASSERT_TRUE(vt::writeFile("/tmp/e.trace", strExpected));
     std::vector<std::string> vecArgs = {"-q", "--trace", "/tmp/this.trace", "--script-name", "t.vt",
                                         "-f", "-"};
@@ -164,6 +212,9 @@ TEST_P(VtsimTraceCompare, ComparesWithTheExpectedTrace)
     EXPECT_EQ(stCase.nStatus, stRun.nStatus) << stRun.strErr;
     for (const std::string& strLine : stCase.errLines)
         EXPECT_TRUE(holds(stRun.errLines(), strLine)) << strLine << "\n" << stRun.strErr;
+    if (stCase.bOnly) {
+        EXPECT_EQ(stCase.errLines, stRun.errLines());
+    }
     std::string strNow = vt::readFile("/tmp/e.trace");
     if (stCase.bRewritten)
         EXPECT_EQ(vt::readFile("/tmp/this.trace"), strNow);

@@ -349,7 +349,7 @@ TEST_F(IspSimTest, BadProfilesAreRefusedAndTheOldOneStays)
     } cases[] = {
         {"value 34\n", "line 1: value needs <cmd> <value>"},
         {"\n# c\nvalue 34 5x\n", "line 3: not a decimal number"},
-        {"value 34 99999999999\n", "line 1: not a decimal number"},
+        {"value 34 99999999999\n", "line 1: number 99999999999 does not fit 32 bits"},
         {"colour 1 2\n", "line 1: unknown directive 'colour'"},
         {"dynamic 5\n", "line 1: dynamic needs <cmd> <default> <item>..."},
         {"dynamic 5 0 0\ndynamic 5 1 1\n", "line 2: dynamic command listed twice"},
