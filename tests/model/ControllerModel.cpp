@@ -108,6 +108,8 @@ bool ModelRules::turnOff(const std::string& p_strNames, std::string& p_strUnknow
             bResetOnce = false;
         else if (strName == "24.1")
             bModuleSeesIsp = false;
+        else if (strName == "24.2")
+            bResetKeepsThread = false;
         else if (strName == "24.3")
             bUndoRefused = bTellTaken = bPassesResend = false;
         else if (strName == "24.3a")
@@ -126,6 +128,12 @@ bool ModelRules::turnOff(const std::string& p_strNames, std::string& p_strUnknow
             bNoScheme0Flush = false;
         else if (strName == "pairs")
             bPairs = false;
+        else if (strName == "first-refusal")
+            bFirstRefusal = false;
+        else if (strName == "one-shot")
+            bOneShotStays = false;
+        else if (strName == "scheme0-saved")
+            bScheme0Saved = false;
         else if (!strName.empty()) {
             p_strUnknown = strName;
             return false;
@@ -144,6 +152,7 @@ std::string ModelRules::offList() const
     add(bSkipStores, "23.2");
     add(bResetOnce, "23.6");
     add(bModuleSeesIsp, "24.1");
+    add(bResetKeepsThread, "24.2");
     if (!bUndoRefused && !bTellTaken && !bPassesResend) {
         add(false, "24.3");
     } else {
@@ -159,6 +168,9 @@ std::string ModelRules::offList() const
         add(bNoScheme0Flush, "24.4c");
     }
     add(bPairs, "pairs");
+    add(bFirstRefusal, "first-refusal");
+    add(bOneShotStays, "one-shot");
+    add(bScheme0Saved, "scheme0-saved");
     return strList;
 }
 
@@ -347,10 +359,28 @@ ControllerModel::Outcome ControllerModel::applyRecords(const std::vector<KeyVal>
             KeyRow stRow = rowOf(nKey);
             if (nPos < 0)
                 reached("a key the schemes lack");
+            Notice stUndo{0, 0, false};
+            stUndo.bUndo = !p_stApply.bGoOn;
+            stUndo.nPos = nPos;
+            stUndo.bStored = p_stApply.bCache && bUserScheme && nPos >= 0;
+            stUndo.nStoreBefore = stored(nKey);
+            std::optional<u32> optSent = nPos >= 0 ? m_vecSent[static_cast<size_t>(nPos)] : std::nullopt;
+            stUndo.nIspBefore = optSent ? *optSent : stUndo.nStoreBefore;
+            stUndo.bUndo = stUndo.bUndo && (optSent.has_value() || (nPos >= 0 && m_nCur >= 0));
             if (nPos >= 0)
                 m_vecSent[static_cast<size_t>(nPos)].reset();
             bool bIspFailed = false;
+            size_t nMark = stOut.notices.size();
             int nResult = handle(stRow, nValue, p_stApply, stOut, bIspFailed);
+            for (size_t n = nMark; n < stOut.notices.size(); ++n)
+                if (stOut.notices[n].bResult) {
+                    Notice& stNotice = stOut.notices[n];
+                    stNotice.bUndo = stUndo.bUndo;
+                    stNotice.nPos = stUndo.nPos;
+                    stNotice.nIspBefore = stUndo.nIspBefore;
+                    stNotice.bStored = stUndo.bStored;
+                    stNotice.nStoreBefore = stUndo.nStoreBefore;
+                }
             if (nResult == 0 && !bIspFailed && nPos >= 0)
                 m_vecSent[static_cast<size_t>(nPos)] = nValue;
             if (nResult != 0) {
@@ -377,7 +407,7 @@ u32 ControllerModel::deliver(const std::vector<Notice>& p_vecNotices)
     for (const Notice& stNotice : p_vecNotices) {
         tell(stNotice.nCmd, stNotice.nValue);
         auto it = m_mapVideoRefusals.find(stNotice.nCmd);
-        if (it != m_mapVideoRefusals.end() && stNotice.bResult && nRefused == 0)
+        if (it != m_mapVideoRefusals.end() && stNotice.bResult && (nRefused == 0 || !m_stRules.bFirstRefusal))
             nRefused = stNotice.nCmd;
     }
     return nRefused;
@@ -386,46 +416,42 @@ u32 ControllerModel::deliver(const std::vector<Notice>& p_vecNotices)
 int ControllerModel::hostApply(const std::vector<KeyVal>& p_vecRecords, const Apply& p_stApply)
 {
     std::map<u32, int32_t> mapIspBefore = m_mapIsp;
-    std::vector<u32> vecStoreBefore;
-    if (m_nCur >= 0)
-        vecStoreBefore = m_vecStore[static_cast<size_t>(m_nCur)];
     Outcome stOut = applyRecords(p_vecRecords, p_stApply);
-    std::set<u32> setRefused;
     if (p_stApply.bAtOnce) {
-        // Refused at once: the handler's failure, its key the one that ended the call.
-        if (stOut.nResult != 0) {
-            u32 nCmd = rowOf(static_cast<u32>(-stOut.nResult)).nCmd;
-            if (m_mapVideoRefusals.count(nCmd) != 0)
-                setRefused.insert(nCmd);
-        }
-    } else {
-        for (const Notice& stNotice : stOut.notices)
-            if (stNotice.bResult && m_mapVideoRefusals.count(stNotice.nCmd) != 0)
-                setRefused.insert(stNotice.nCmd);
-        u32 nRefused = deliver(stOut.notices);
-        if (stOut.nResult == 0 && nRefused != 0)
-            stOut.nResult = -static_cast<int>(nRefused);
-    }
-    if (!m_stRules.bUndoRefused)
-        return stOut.nResult;
-    // What the module refused goes back to what was in force before the call.
-    for (u32 nCmd : setRefused) {
+        // Before 24.1: refused at once, the handler's failure ending the
+        // call; undone to what the ISP held before the call.
+        u32 nCmd = stOut.nResult != 0 ? rowOf(static_cast<u32>(-stOut.nResult)).nCmd : 0;
+        if (nCmd == 0 || m_mapVideoRefusals.count(nCmd) == 0 || !m_stRules.bUndoRefused)
+            return stOut.nResult;
         reached("a refusal of the video module undone");
-        u32 nKey = 0;
-        for (const KeyRow& stRow : keyTable())
-            if (stRow.nCmd == nCmd)
-                nKey = stRow.nKey;
-        int nPos = m_stWorld.position(nKey);
+        int nPos = m_stWorld.position(static_cast<u32>(-stOut.nResult));
         auto itBefore = mapIspBefore.find(nCmd);
         u32 nBefore = itBefore == mapIspBefore.end() ? 0 : static_cast<u32>(itBefore->second);
-        if (nPos >= 0 && m_nCur >= 0)
-            m_vecStore[static_cast<size_t>(m_nCur)][static_cast<size_t>(nPos)] =
-                vecStoreBefore[static_cast<size_t>(nPos)];
-        if (nPos >= 0)
-            m_vecSent[static_cast<size_t>(nPos)].reset();
         if (ispSet(nCmd, {nBefore}) == 0 && nPos >= 0)
             m_vecSent[static_cast<size_t>(nPos)] = nBefore;
         tell(nCmd, static_cast<int32_t>(nBefore));
+        return stOut.nResult;
+    }
+    u32 nRefused = deliver(stOut.notices);
+    if (stOut.nResult == 0 && nRefused != 0)
+        stOut.nResult = -static_cast<int>(nRefused);
+    if (!m_stRules.bUndoRefused)
+        return stOut.nResult;
+    // What the module refused goes back to what was in force before its
+    // record, the last record first: two refused records of one key go back
+    // to what was in force before the first.
+    for (auto it = stOut.notices.rbegin(); it != stOut.notices.rend(); ++it) {
+        const Notice& stNotice = *it;
+        if (!stNotice.bResult || !stNotice.bUndo || m_mapVideoRefusals.count(stNotice.nCmd) == 0)
+            continue;
+        reached("a refusal of the video module undone");
+        size_t nPos = static_cast<size_t>(stNotice.nPos);
+        if (stNotice.bStored && m_nCur >= 0)
+            m_vecStore[static_cast<size_t>(m_nCur)][nPos] = stNotice.nStoreBefore;
+        m_vecSent[nPos].reset();
+        if (ispSet(stNotice.nCmd, {stNotice.nIspBefore}) == 0)
+            m_vecSent[nPos] = stNotice.nIspBefore;
+        tell(stNotice.nCmd, static_cast<int32_t>(stNotice.nIspBefore));
     }
     return stOut.nResult;
 }
@@ -478,7 +504,8 @@ void ControllerModel::pass(bool p_bClockMoves)
     for (size_t i = 0; i < m_stWorld.keys.size(); ++i) {
         u32 nKey = m_stWorld.keys[i];
         Handler eHandler = rowOf(nKey).eHandler;
-        if (!m_vecSent[i] && eHandler != Handler::None && eHandler != Handler::User)
+        if (!m_vecSent[i] && eHandler != Handler::None &&
+            (eHandler != Handler::User || !m_stRules.bOneShotStays))
             vecResend.push_back({nKey, m_vecStore[static_cast<size_t>(m_nCur)][i]});
     }
     if (!vecResend.empty())
@@ -612,7 +639,7 @@ std::string ControllerModel::flush()
         return "-1";
     }
     reached("a flush that saves");
-    if (m_nCur == 0)
+    if (m_nCur == 0 && m_stRules.bScheme0Saved)
         m_bScheme0Unusable = false;
     return "0";
 }
@@ -634,10 +661,11 @@ std::string ControllerModel::revert()
 
 std::string ControllerModel::reset()
 {
-    // A reset stops the sensor thread first, and the stop lets the pass in
-    // progress end: between two passes, the one that was waiting now judges
-    // the clock as it stands.
-    pass(false);
+    // Before 24.2 a reset stopped the sensor thread first, and the stop let
+    // the pass in progress end: the one that was waiting judged the clock as
+    // it stood.
+    if (!m_stRules.bResetKeepsThread)
+        pass(false);
     u32 nSchemes = m_stWorld.nSchemeSum;
     switchTo(static_cast<int>(nSchemes), kResetting);
     bool bReset = true;

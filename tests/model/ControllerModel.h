@@ -63,6 +63,8 @@
 //   without the lock tells the module at once, so there a refusal ends the
 //   call as a handler's failure does).
 //
+// 24.2 a factory reset does not stop the sensor thread, whose pass only
+//   waits for the reset to end: no pass runs at its start.
 // 23.2 skip-stores: in cache mode a skipped value that differs from the
 //   current scheme's stored one is stored (no ISP call, no notification).
 // 23.6 reset-once: the init inside a factory reset neither warns of the
@@ -76,9 +78,10 @@
 //   corridor mode, which the ISP is never sent.
 // 24.3 refusals:
 //   a a wide dynamic range or image offset the module refuses in a host
-//     call is undone: the ISP is sent the value it held before the call and
-//     the store keeps its value from before; the records after it stay
-//     applied;
+//     call is undone: the ISP is sent the value in force before that record
+//     (what the ISP took last for the key, else what the scheme stored),
+//     the store keeps its value from before it, and the module hears the
+//     ISP's value again; the records after it stay applied;
 //   b the wide dynamic range and the image offset tell the module only what
 //     the ISP took;
 //   c the sensor thread's passes in automatic mode resend, in array order,
@@ -94,10 +97,20 @@
 //     refused on the way;
 //   c when scheme 0 can be neither read nor created at a start, flush fails
 //     (-1) while the default scheme is current.
+// Rules the check found the library not to keep (faults reported, their
+// mends to come):
 // pairs: a record the ISP takes for a pair of keys (the day/night
 //   thresholds, the four switching times) counts as sent for every key it
 //   carries, so that a later set of a partner value the ISP no longer
 //   holds is not skipped.
+// first-refusal: when the module refuses two result-bearing keys of one
+//   host call, the call returns the first one's negated key, as a host
+//   call returns its first failure.
+// one-shot: the passes' resend leaves out the one-shot actions (a lens
+//   move, a focus run, the frame rate) that the ISP refused: resending
+//   their stored value would replay an action nobody asked for again.
+// scheme0-saved: once scheme 0 is saved again, flush of the default
+//   scheme gives 0 again, as there is a user scheme now.
 //
 // ModelRules turns each numbered rule off, for running the check against a
 // tree that lacks the mend.
@@ -126,6 +139,10 @@ struct ModelRules {
     bool bResetAppliesScheme0 = true;  // 24.4b: a reset ends with a switch to scheme 0
     bool bNoScheme0Flush = true;  // 24.4c
     bool bPairs = true;
+    bool bFirstRefusal = true;
+    bool bOneShotStays = true;
+    bool bScheme0Saved = true;
+    bool bResetKeepsThread = true;  // 24.2
 
     // "23.2,24.1": those rules off ("24.3" is 24.3a, b and c); false for a
     // name it does not know.
@@ -158,6 +175,13 @@ private:
         u32 nCmd;
         int32_t nValue;
         bool bResult;  // the module's refusal is the operation's
+        // A host's record the module may refuse: what undoes it, read
+        // before the record was applied.
+        bool bUndo = false;
+        int nPos = -1;
+        u32 nIspBefore = 0;  // what the ISP took last for the key, else what the scheme stored
+        bool bStored = false;  // the record was stored, and the store gets nStoreBefore back
+        u32 nStoreBefore = 0;
     };
     // Flags of an application: what the handlers and the one-shot actions see.
     enum : unsigned { kIniting = 1, kSwitching = 2, kReverting = 4, kResetting = 8 };
