@@ -23,7 +23,8 @@ constexpr int kHostThreads = 3;
 constexpr int kCallsPerThread = 40;
 // A slow module: each notification takes this long.
 constexpr double kModuleDelay = 0.0002;
-constexpr std::chrono::seconds kRoundLimit(60);
+// A round takes a twentieth of a second, under TSan or qemu a quarter.
+constexpr std::chrono::seconds kRoundLimit(20);
 constexpr u32 kMirrorCommand = 2384;
 
 // The keys the host threads set, with the values they take; every value of
@@ -174,7 +175,9 @@ int concurrentCheck(const Setup& p_stSetup, uint64_t p_nSeed, double p_dSeconds,
         std::thread objWatchdog([&] {
             std::unique_lock<std::mutex> lock(objRoundMutex);
             if (!objRoundEnd.wait_for(lock, kRoundLimit, [&] { return bRoundOver; })) {
-                fprintf(p_pOut, "model-check: round %d (seed %llu) did not end within %lld s: a deadlock\n",
+                fprintf(p_pOut,
+                        "model-check: round %d (seed %llu) did not end within %lld s: a deadlock, or notices "
+                        "that never end\n",
                         nRound, static_cast<unsigned long long>(p_nSeed),
                         static_cast<long long>(kRoundLimit.count()));
                 fflush(p_pOut);

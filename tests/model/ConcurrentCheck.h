@@ -12,7 +12,8 @@
 //   module recombined without sending it to the ISP);
 // - a flush that succeeds leaves the current scheme's file holding its
 //   stored values, and the version file 8.
-// A round that does not end within a minute is a deadlock.
+// A round that does not end within 20 s (it takes a twentieth of a second)
+// is a deadlock, or a delivery of notices that never ends.
 
 #include <cstdint>
 #include <cstdio>
