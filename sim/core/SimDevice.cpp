@@ -152,13 +152,14 @@ void SimDevice::start(const SimOptions& p_stOptions)
     const ModuleConfigure& objModule = lstModules.front();
     m_stStart.nModuleId = objModule.getModuleId();
     m_stStart.strDetail = objModule.getDetail();
+    m_stStart.strParameters = objModule.getParameters();
 
     std::string strError;
     if (!isp_sim::loadProfile(p_stOptions.strProfile, &strError))
         throw SimError("ISP profile " + p_stOptions.strProfile + ": " + strError);
 
     m_pController = std::make_unique<ISensorController>();
-    m_pController->setVideoStreamModule(&m_objVideo);
+    m_pController->setVideoStreamModule(&m_objGate);
     auto objBegin = std::chrono::steady_clock::now();
     m_pController->init(objModule);
     m_bInited = true;

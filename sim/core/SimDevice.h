@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "DeviceClock.h"
+#include "DeviceFaults.h"
 #include "DeviceState.h"
 #include "IspSim.h"
 #include "KeyCatalog.h"
@@ -60,6 +61,7 @@ struct StartInfo {
     std::string strHardwareCode;
     int nModuleId = 0;
     std::string strDetail;
+    std::string strParameters;
     std::string strIspVersion;
     double dInitSeconds = 0;
 };
@@ -225,7 +227,7 @@ public:
     // module; false when there was none.
     bool lastVideo(u32 p_nCmd, int& p_nValue)
     {
-        return m_objEvents.lastVideo(static_cast<int>(p_nCmd), p_nValue);
+        return m_objGate.lastTold(static_cast<int>(p_nCmd), p_nValue);
     }
     // What the simulated ISP holds for a command, without a call.
     int32_t ispHolds(u32 p_nCmd) { return isp_sim::value(static_cast<int32_t>(p_nCmd)); }
@@ -252,6 +254,26 @@ public:
         isp_sim::failAlways(static_cast<int32_t>(p_nCmd), p_nOption, p_nResult);
     }
     void healIsp() { isp_sim::clearFaults(); }
+
+    // What a check puts the camera through (DeviceFaults.cpp, DeviceFaults.h):
+    // the ISP refusing a command once, the host's video module refusing a
+    // command, a faulty flash, and a power cut between two operations. The
+    // device then loses power and starts again: the flash keeps what it
+    // holds (and its fault), the clock its time; the library, the ISP (its
+    // profile's values, no faults) and the host application with its video
+    // module start afresh, with init on the same flash.
+    void failIspOnce(u32 p_nCmd, uint32_t p_nOption, int p_nResult)
+    {
+        isp_sim::failOnce(static_cast<int32_t>(p_nCmd), p_nOption, p_nResult);
+    }
+    VideoGate& videoGate() { return m_objGate; }
+    void setFlashFault(FlashFault p_eFault);
+    FlashFault flashFault() const { return m_objFlash.current(); }
+    void powerCut();
+    // What the host command's last call returned ("0", "-34", "true", a
+    // value or a text), for a script's expect-result; false before any.
+    void noteHostResult(const std::string& p_strResult);
+    bool lastHostResult(std::string& p_strResult);
 
     RtcsyncRun rtcsync(RtcChip p_eChip, const std::string& p_strChipTime);
     // The last rtcsync run; null before the first.
@@ -307,6 +329,11 @@ private:
     ChangeSignal m_objChanges;
     EventQueue m_objEvents{m_objChanges};
     VideoMonitor m_objVideo;
+    // What the library is handed as the host's module: in front of the monitor.
+    VideoGate m_objGate{m_objVideo};
+    // Declared before the controller, so that the flash is whole again only
+    // once the library is gone.
+    FlashFaults m_objFlash{devicepath::kConfigDir};
     DeviceClock m_objClock;
     StartInfo m_stStart;
     KeyCatalog m_objKeys;
@@ -341,6 +368,11 @@ private:
     // and read by dayPlan; cleared by a reset, which reads the files again.
     std::mutex m_memoryMutex;
     std::map<int, SchemeWindow> m_mapMemoryWindows;
+
+    // Guards the host command's last result.
+    std::mutex m_hostMutex;
+    bool m_bHostCalled = false;
+    std::string m_strHostResult;
 };
 
 }  // namespace vtsim

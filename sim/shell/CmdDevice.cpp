@@ -198,7 +198,8 @@ void isp(Session& p_objSession, Args& p_objArgs)
         int32_t nCmd = requireInt32(p_objArgs.at(1, "CMD"), "CMD");
         const std::string& strOption = p_objArgs.at(2, "set|get|any");
         int32_t nResult = requireInt32(p_objArgs.at(3, "RESULT"), "RESULT");
-        p_objArgs.atMost(4);
+        bool bOnce = p_objArgs.has(4) && p_objArgs.at(4, "once") == "once";
+        p_objArgs.atMost(bOnce ? 5 : 4);
         uint32_t nOption = isp_sim::kAnyOption;
         if (strOption == "set")
             nOption = IA_CMD_OPT_SET;
@@ -208,9 +209,13 @@ void isp(Session& p_objSession, Args& p_objArgs)
             p_objArgs.fail(quoted(strOption) + " is not set, get or any");
         if (nResult == 0)
             p_objArgs.fail("RESULT: 0 is success, not a failure");
-        objDevice.failIsp(static_cast<u32>(nCmd), nOption, nResult);
-        p_objSession.print("the ISP refuses command %d %s (%s) with %d until isp heal", nCmd,
-                           ispCommandName(p_objSession.keys(), nCmd).c_str(), strOption.c_str(), nResult);
+        if (bOnce)
+            objDevice.failIspOnce(static_cast<u32>(nCmd), nOption, nResult);
+        else
+            objDevice.failIsp(static_cast<u32>(nCmd), nOption, nResult);
+        p_objSession.print("the ISP refuses command %d %s (%s) with %d %s", nCmd,
+                           ispCommandName(p_objSession.keys(), nCmd).c_str(), strOption.c_str(), nResult,
+                           bOnce ? "at its next call" : "until isp heal");
         return;
     }
     if (strWhat == "heal") {

@@ -127,14 +127,50 @@ const std::vector<Command> kCommands = {
      "                            (the clock starts once the thread has taken up the pace)\n"
      "clock real                  the machine's time again (never set by vtsim)",
      Complete::Words, "real fix fast", cmd::clock},
-    {"isp", "device", "isp [log [N]|clear|set CMD VALUE|fail CMD set|get|any RESULT|heal]",
+    {"isp", "device", "isp [log [N]|clear|set CMD VALUE|fail CMD set|get|any RESULT [once]|heal]",
      "the simulated ISP's values, call log and faults",
      "isp: the value the ISP holds for every command of the key table.\n"
      "isp log [N]: its last N calls (default 20). isp clear: empty the log.\n"
      "isp set CMD VALUE: the ISP changes a value by itself (153 1: night).\n"
      "isp fail CMD set|get|any RESULT: the ISP refuses the command with RESULT from\n"
-     "now on; isp heal: it refuses nothing again.",
+     "now on (once: at its next call only); isp heal: it refuses nothing again.",
      Complete::Words, "log clear set fail heal", cmd::isp},
+    {"flash", "device", "flash [ok|readonly|full]", "show or fault the flash's scheme folder",
+     "readonly: nothing in /mnt/mtd/code/config_file can be made, changed or removed.\n"
+     "full: no byte more fits there (removing a file frees nothing); what the library\n"
+     "removes or writes meanwhile stays when the fault ends. ok ends either.",
+     Complete::Words, "ok readonly full", cmd::flash},
+    {"file", "device", "file N|version remove|foreign|short RECORDS",
+     "change a saved file behind the library",
+     "remove: scheme N's file (or the version file) is gone. foreign: scheme N's file\n"
+     "holds its records in reverse order, the version file version 7. short: scheme\n"
+     "N's file keeps its first RECORDS records. The library sees it at its next read.",
+     Complete::Words, "version remove foreign short", cmd::file},
+    {"video", "device", "video [accept|refuse KEY RESULT]", "what the host's video module answers",
+     "refuse: the module answers the notifications of KEY's command with RESULT from\n"
+     "now on; accept: it accepts every notification again. A power cut starts the\n"
+     "module afresh, accepting everything.",
+     Complete::Keys, "", cmd::video},
+    {"power-cut", "device", "power-cut", "the camera loses power and starts again",
+     "Between two operations: the flash keeps what it holds (and its fault), the clock\n"
+     "its time; the library, the ISP (its profile's values, no faults) and the host\n"
+     "application start afresh, with init on the same flash.",
+     Complete::Nothing, "", cmd::powerCut},
+    {"pass", "device", "pass [N]", "passes of the sensor thread on a test device",
+     "On a test device (--stepped) the sensor thread moves only when asked: each pass\n"
+     "moves the stepped clock on as sleep's passes do, then judges and switches.",
+     Complete::Nothing, "", cmd::pass},
+    {"errlog", "device", "errlog clear", "remove the library's error log",
+     "/mnt/mtd/log/SensorError.log and its backups go, so that expect-errlog counts\n"
+     "what comes after.",
+     Complete::Words, "clear", cmd::errlog},
+    {"host", "parameters", "host OPERATION [ARGS...]", "call an operation as the camera application does",
+     "Without the settings page's checks: any key number and 32-bit value. OPERATION:\n"
+     "set [-n] KEY VALUE, set-array [-n] KEY VALUE..., set-text [-n] TEXT, get KEY,\n"
+     "all, restore KEY, scheme N, mode N, flush, revert, reset. Shows the result,\n"
+     "which expect-result checks. set-array is the KeyVal array form, which takes\n"
+     "no lock: on a test device only.",
+     Complete::Words, "set set-array set-text get all restore scheme mode flush revert reset", cmd::host},
     {"rtcsync", "device", "rtcsync [valid|vlf|stuck|frozen|missing] [DATE TIME [WEEKDAY]]",
      "run the real rtcsync against the simulated RTC",
      "The chip holds DATE TIME (default: the device time). valid: a running chip; vlf: its\n"
@@ -183,6 +219,21 @@ const std::vector<Command> kCommands = {
      "Its exit status (-1 as the program says it, or 255 as the shell sees it) and,\n"
      "when given, the clock it asked for (none: it asked for none).",
      Complete::Nothing, "", cmd::expectRtcsync},
+    {"expect-result", "checks", "expect-result RESULT", "the last host call must have returned RESULT",
+     "A number, true or false, a value read or a text, as host showed it.", Complete::Nothing, "",
+     cmd::expectResult},
+    {"expect-stored", "checks", "expect-stored N KEY VALUE", "scheme N must store VALUE for KEY in memory",
+     "Any scheme, the factory default's too, whether current or not; on a test device.", Complete::Nothing,
+     "", cmd::expectStored},
+    {"expect-command", "checks", "expect-command CMD VALUE", "the simulated ISP must hold VALUE for CMD",
+     "As expect-isp, by ISP command number (also one no key carries).", Complete::Nothing, "",
+     cmd::expectCommand},
+    {"expect-file", "checks", "expect-file N|version missing|present", "whether a saved file is there",
+     "Scheme N's file or the version file.", Complete::Words, "version missing present", cmd::expectFile},
+    {"expect-version", "checks", "expect-version VERSION", "the version file must hold VERSION", "",
+     Complete::Nothing, "", cmd::expectVersion},
+    {"expect-errlog", "checks", "expect-errlog COUNT TEXT", "COUNT lines of the error log hold TEXT",
+     "The error log with its backups (errlog clear empties them).", Complete::Nothing, "", cmd::expectErrlog},
     {"expect-error", "checks", "expect-error KIND|\"TEXT\" CMD...", "the command must fail so",
      "Runs CMD and shows its error; fails the script unless CMD fails as said:\n"
      "  refused      with a value the adapted style does not allow (set, set-text)\n"

@@ -204,6 +204,21 @@ void expectMode(Session&, Args&);
 void expectVideo(Session&, Args&);
 void expectRtcsync(Session&, Args&);
 void expectError(Session&, Args&);
+// CmdFaults.cpp and CmdHost.cpp: faults, the host's own calls and what
+// they leave.
+void flash(Session&, Args&);
+void file(Session&, Args&);
+void video(Session&, Args&);
+void powerCut(Session&, Args&);
+void pass(Session&, Args&);
+void errlog(Session&, Args&);
+void host(Session&, Args&);
+void expectResult(Session&, Args&);
+void expectStored(Session&, Args&);
+void expectCommand(Session&, Args&);
+void expectFile(Session&, Args&);
+void expectVersion(Session&, Args&);
+void expectErrlog(Session&, Args&);
 void help(Session&, Args&);
 void quit(Session&, Args&);
 }  // namespace cmd
