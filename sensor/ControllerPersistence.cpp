@@ -51,7 +51,7 @@ bool factorySetSaved(const KeyVal* p_pFactory, u32 p_nKeyValSum, u32 p_nSchemeSu
 
 /*
  * Saves the current user scheme to its file after checking its window:
- * 0, the window's refusal (505, 506, 507; nothing written), or -1 when the
+ * 0, the window's refusal (SNS_WINDOW_...; nothing written), or -1 when the
  * save failed (the file keeps its old contents). The default scheme has no
  * file, and before init there is nothing to save: 0; but while the start
  * found no scheme 0, the default scheme is in force for want of any user

@@ -152,8 +152,9 @@ int ISensorController::judgeCurScheme(int& nScheme)
 
 /*
  * The window of a scheme before it is saved, from its first five entries:
- * 505 for a start after 24:00, 506 for an end after 24:00, 507 for a start
- * not before its end, else 0. The enable flag is not looked at.
+ * SNS_WINDOW_START_LATE for a start after 24:00, SNS_WINDOW_END_LATE for an
+ * end after 24:00, SNS_WINDOW_INVERTED for a start not before its end, else
+ * 0. The enable flag is not looked at.
  */
 int checkSchemeWindow(const KeyVal* p_pWindow)
 {
@@ -161,16 +162,16 @@ int checkSchemeWindow(const KeyVal* p_pWindow)
     DayTime nStart = windowStart(p_pWindow);
     if (nStart > kLatestTime) {
         SNS_DEBUG("failed!!!! nParamSchemeStartTime(%llu)\n", nStart);
-        return 505;
+        return SNS_WINDOW_START_LATE;
     }
     DayTime nEnd = windowEnd(p_pWindow);
     if (nEnd > kLatestTime) {
         SNS_DEBUG("failed!!!! nParamSchemeEndTime(%llu)\n", nEnd);
-        return 506;
+        return SNS_WINDOW_END_LATE;
     }
     if (nStart >= nEnd) {
         SNS_DEBUG("failed!!!! nParamSchemeStartTime(%llu) nParamSchemeEndTime(%llu)\n", nStart, nEnd);
-        return 507;
+        return SNS_WINDOW_INVERTED;
     }
     return 0;
 }
@@ -178,14 +179,14 @@ int checkSchemeWindow(const KeyVal* p_pWindow)
 /*
  * The window of the current scheme before it is saved (checkSchemeWindow).
  * A scheme without a window (no table, no current scheme, too few entries)
- * cannot be checked and is refused with 507.
+ * cannot be checked and is refused with SNS_WINDOW_INVERTED.
  */
 int ISensorController::paramCheck()
 {
     if (m_nCurScheme < 0 || !hasWindow(static_cast<u32>(m_nCurScheme))) {
         SNS_ASSERT(m_nCurScheme >= 0 && hasWindow(static_cast<u32>(m_nCurScheme)), "m_nCurScheme(%d)\n",
                    m_nCurScheme);
-        return 507;
+        return SNS_WINDOW_INVERTED;
     }
     return checkSchemeWindow(m_ppUserKeyVal[m_nCurScheme]);
 }
