@@ -12,6 +12,7 @@
 #include "ControllerState.h"
 #include "ISensorController.h"
 #include "KelDeviceTime.h"
+#include "SchemeIndex.h"
 #include "SensorKeys.h"
 #include "SensorReport.h"
 #include "TavrinTime.h"
@@ -72,14 +73,14 @@ bool insideResend() { return t_nResends > 0; }
 // enough to hold one; a broken style can give arrays of fewer entries.
 bool ISensorController::hasWindow(u32 p_nScheme) const
 {
-    return m_ppUserKeyVal != nullptr && m_nKeyValSum >= kWindowEntries && p_nScheme <= g_stSysConf.nSchemeSum;
+    return m_ppUserKeyVal != nullptr && m_nKeyValSum >= kWindowEntries &&
+           isSchemeRow(p_nScheme, g_stSysConf.nSchemeSum);
 }
 
 // An index of the scheme table: a user scheme or the default scheme.
 bool ISensorController::isSchemeIndex(int p_nScheme) const
 {
-    return m_ppUserKeyVal != nullptr && p_nScheme >= 0 &&
-           static_cast<u32>(p_nScheme) <= g_stSysConf.nSchemeSum;
+    return m_ppUserKeyVal != nullptr && isSchemeRow(p_nScheme, g_stSysConf.nSchemeSum);
 }
 
 /*
@@ -91,10 +92,11 @@ bool ISensorController::isSchemeIndex(int p_nScheme) const
 bool ISensorController::setParamScheme(int p_nScheme)
 {
     OperationLock lock(*this, OperationLock::Setter, __FILE__, __LINE__);
-    if (p_nScheme < 0 || (u32)p_nScheme > g_stSysConf.nSchemeSum) {
-        SNS_ASSERT(p_nScheme >= 0 && (u32)p_nScheme <= g_stSysConf.nSchemeSum, "p_nScheme(%d)\n", p_nScheme);
+    bool bRow = isSchemeRow(p_nScheme, g_stSysConf.nSchemeSum);
+    SNS_ASSERT_TEXT("p_nScheme >= 0 && (u32)p_nScheme <= g_stSysConf.nSchemeSum", bRow, "p_nScheme(%d)\n",
+                    p_nScheme);
+    if (!bRow)
         return false;
-    }
     lock.idleSchemeTable();
     bool bSwitched = SNS_SUCCESS == switch_to(p_nScheme);
     lock.deliver();

@@ -10,6 +10,7 @@
 
 #include "IspCalls.h"
 #include "JsonBody.h"
+#include "SchemeIndex.h"
 #include "StylePage.h"
 #include "TextParse.h"
 #include "SensorKeys.h"
@@ -45,11 +46,6 @@ std::vector<std::string> words(const char* p_pszText)
     while (objIn >> strWord)
         vecWords.push_back(strWord);
     return vecWords;
-}
-
-bool isUserScheme(int p_nScheme, u32 p_nSchemeSum)
-{
-    return p_nScheme >= 0 && static_cast<u32>(p_nScheme) < p_nSchemeSum;
 }
 
 json controlJson(const KeyCatalog& p_objKeys, const PageControl& p_stControl)
