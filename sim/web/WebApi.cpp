@@ -337,7 +337,7 @@ std::string WebApi::parameter(Input& p_objInput)
 {
     u32 nKey = static_cast<u32>(p_objInput.integer("key", 0, UINT32_MAX, "0..4294967295"));
     if (m_objDevice.keys().byKey(nKey) == nullptr)
-        badRequest("unknown key " + std::to_string(nKey) + ": the key-command table has no such key");
+        badRequest(unknownKeyText(std::to_string(nKey)));
     if (m_objDevice.resetting()) {
         json objStored = json::parse(parametersText(false));
         for (const json& objRecord : objStored["parameters"])
