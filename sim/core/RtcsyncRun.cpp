@@ -7,7 +7,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <fstream>
 #include <sstream>
 
 #include "ChildProgram.h"
@@ -22,16 +21,6 @@ namespace {
 const char* const kOutPath = "/tmp/vtsim-rtcsync.out";
 const char* const kErrPath = "/tmp/vtsim-rtcsync.err";
 const char* const kBusLog = "/tmp/vtsim-rtcsync.bus";
-
-std::vector<std::string> linesOf(const std::string& p_strPath)
-{
-    std::vector<std::string> vecLines;
-    std::ifstream objIn(p_strPath);
-    std::string strLine;
-    while (std::getline(objIn, strLine))
-        vecLines.push_back(strLine);
-    return vecLines;
-}
 
 // The bus's settings for the chip of the run.
 std::vector<std::string> busSettings(RtcChip p_eChip, const std::string& p_strChipTime)
@@ -53,7 +42,7 @@ std::vector<std::string> busSettings(RtcChip p_eChip, const std::string& p_strCh
 
 void readBusLog(RtcsyncRun& p_stRun)
 {
-    for (const std::string& strLine : linesOf(kBusLog)) {
+    for (const std::string& strLine : vt::textLines(vt::readFile(kBusLog))) {
         std::istringstream objWords(strLine);
         std::string strOp;
         objWords >> strOp;
@@ -104,7 +93,7 @@ RtcsyncRun runRtcsync(const RtcsyncSetup& p_stSetup, RtcChip p_eChip, const std:
 
     RtcsyncRun stRun;
     stRun.nExitStatus = WIFEXITED(nStatus) ? WEXITSTATUS(nStatus) : 128 + WTERMSIG(nStatus);
-    stRun.lines = linesOf(kOutPath);
+    stRun.lines = vt::textLines(vt::readFile(kOutPath));
     stRun.strErrors = vt::readFile(kErrPath);
     readBusLog(stRun);
     return stRun;

@@ -37,16 +37,6 @@ struct RunResult {
     std::string strImage;
 };
 
-std::vector<std::string> splitLines(const std::string& p_text)
-{
-    std::vector<std::string> lines;
-    std::istringstream stream(p_text);
-    std::string line;
-    while (std::getline(stream, line))
-        lines.push_back(line);
-    return lines;
-}
-
 // The sandbox has dropped the right to set the clock, from the effective
 // and the bounding set; no run starts unless that is so.
 // With p_bCloseStdin the program starts without standard input, so that
@@ -77,9 +67,9 @@ RunResult runRtcsync(const std::vector<std::string>& p_sim, bool p_bCloseStdin =
     if (child < 0 || waitpid(child, &status, 0) != child)
         return run;
     run.nStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);
-    run.lines = splitLines(vt::readFile(kOutPath));
+    run.lines = vt::textLines(vt::readFile(kOutPath));
     run.strErr = vt::readFile(kErrPath);
-    run.log = splitLines(vt::readFile(kLogPath));
+    run.log = vt::textLines(vt::readFile(kLogPath));
     run.strImage = vt::readFile(kImagePath);
     return run;
 }

@@ -31,24 +31,10 @@ struct Printed {
     std::string text;
 };
 
-std::vector<std::string> linesOf(const std::string& p_strOut)
-{
-    std::vector<std::string> vecLines;
-    size_t nStart = 0;
-    while (nStart <= p_strOut.size()) {
-        size_t nEnd = p_strOut.find('\n', nStart);
-        if (nEnd == std::string::npos)
-            nEnd = p_strOut.size();
-        vecLines.push_back(p_strOut.substr(nStart, nEnd - nStart));
-        nStart = nEnd + 1;
-    }
-    return vecLines;
-}
-
 std::vector<Printed> reportsOf(const std::string& p_strOut)
 {
     std::vector<Printed> vecReports;
-    std::vector<std::string> vecLines = linesOf(p_strOut);
+    std::vector<std::string> vecLines = vt::textLines(p_strOut);
     for (size_t i = 0; i + 1 < vecLines.size(); ++i) {
         const std::string& strLine = vecLines[i];
         size_t nTag = strLine.find("[sensor ");

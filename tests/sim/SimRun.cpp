@@ -9,7 +9,6 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <sstream>
 
 #include "ChildProgram.h"
 #include "DeviceSandbox.h"
@@ -18,22 +17,8 @@ extern char** environ;
 
 namespace simtest {
 
-namespace {
-
-std::vector<std::string> splitLines(const std::string& p_strText)
-{
-    std::vector<std::string> vecLines;
-    std::istringstream objIn(p_strText);
-    std::string strLine;
-    while (std::getline(objIn, strLine))
-        vecLines.push_back(strLine);
-    return vecLines;
-}
-
-}  // namespace
-
-std::vector<std::string> Run::outLines() const { return splitLines(strOut); }
-std::vector<std::string> Run::errLines() const { return splitLines(strErr); }
+std::vector<std::string> Run::outLines() const { return vt::textLines(strOut); }
+std::vector<std::string> Run::errLines() const { return vt::textLines(strErr); }
 
 namespace {
 
