@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "ControllerThreadSupport.h"
+#include "MergeStyleText.h"
 #include "SensorStyle.h"
 
 namespace {
@@ -99,13 +100,7 @@ public:
 // The style merge on its own, as initSysConf calls it.
 std::string merged(const char* p_szDetail, const std::string& p_strStyle, const std::string& p_strDiversity)
 {
-    ModuleConfig stModule{};
-    strncpy(stModule.detail, p_szDetail, sizeof(stModule.detail) - 1);
-    char* szStyle = strdup(p_strStyle.c_str());
-    std::string strDiversity = p_strDiversity;
-    std::string strOut = vt::captureStdout([&] { mergeStyle(&stModule, &szStyle, &strDiversity[0]); });
-    free(szStyle);
-    return strOut;
+    return vt::captureStdout([&] { vt::mergeStyleText(p_szDetail, p_strStyle, p_strDiversity); });
 }
 
 std::string schemeItems(int p_nCount)

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "DeviceSandbox.h"
+#include "MergeStyleText.h"
 #include "SensorStyle.h"
 #include "StyleTestSupport.h"
 #include "XmlTestSupport.h"
@@ -40,17 +41,12 @@ struct MergeResult {
 
 MergeResult merge(const char* p_szDetail, const char* p_szStyle, const char* p_szDiversity)
 {
-    ModuleConfig stConfig;
-    memset(&stConfig, 0, sizeof(stConfig));
-    strncpy(stConfig.detail, p_szDetail, sizeof(stConfig.detail) - 1);
-    char* szStyle = strdup(p_szStyle);
-    std::string strDiversity = p_szDiversity;
     MergeResult stResult;
-    int nResult = -1;
-    stResult.strOut = vt::captureStdout([&] { nResult = mergeStyle(&stConfig, &szStyle, &strDiversity[0]); });
-    EXPECT_EQ(0, nResult);
-    stResult.strStyle = szStyle != nullptr ? szStyle : "(null)";
-    free(szStyle);
+    vt::MergedStyle stMerged;
+    stResult.strOut =
+        vt::captureStdout([&] { stMerged = vt::mergeStyleText(p_szDetail, p_szStyle, p_szDiversity); });
+    EXPECT_EQ(0, stMerged.nResult);
+    stResult.strStyle = stMerged.bText ? stMerged.strText : "(null)";
     return stResult;
 }
 
