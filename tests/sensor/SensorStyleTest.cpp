@@ -16,6 +16,7 @@
 #include "DeviceSandbox.h"
 #include "MergeStyleText.h"
 #include "SensorStyle.h"
+#include "StyleRules.h"
 #include "StyleTestSupport.h"
 #include "XmlTestSupport.h"
 
@@ -502,6 +503,61 @@ TEST_P(StyleMergeFile, IsWrittenOnlyAsARegularFileOfItsOwn)
 
 INSTANTIATE_TEST_SUITE_P(Paths, StyleMergeFile, testing::ValuesIn(kFileCases),
                          [](const testing::TestParamInfo<FileCase>& info) { return info.param.szName; });
+
+// What the merge tells of each operation of a group that applies, by the
+// operation's line: its rule, and what it did to the style.
+TEST_F(StyleMerge, ReportsEachOperationOfAGroupThatApplies)
+{
+    struct Told : StyleMergeReport {
+        std::vector<std::string> vecOperations;
+        void operation(const TiXmlElement* p_pOperation, TabRule p_eRule, TabOutcome p_eOutcome) override
+        {
+            vecOperations.push_back(std::to_string(p_pOperation->Row()) + " " +
+                                    std::to_string(static_cast<int>(p_eRule)) + " " +
+                                    std::to_string(static_cast<int>(p_eOutcome)));
+        }
+    } objTold;
+    TiXmlDocument objStyle, objDiversity;
+    ASSERT_TRUE(loadXmlText(objStyle, kStyle, TIXML_ENCODING_UTF8));
+    ASSERT_TRUE(
+        loadXmlText(objDiversity,
+                    "<G sensor=\"B\"><Delete tab_key=\"scheme\" /></G>\n"  // not selected
+                    "<G sensor=\"X\" lens=\"A\">\n"
+                    "<Modify tab_key=\"image\"><Tab key=\"image2\" /></Modify>\n"
+                    "<AddAfter tab_key=\"image\"><Tab key=\"x\" /></AddAfter>\n"
+                    "<Rename tab_key=\"wdr\" />\n"
+                    "<Delete key=\"wdr\" />\n"
+                    "<Modify tab_key=\"wdr\" />\n"
+                    "<Delete tab_key=\"scheme\" /><Delete tab_key=\"image2\" /><Delete tab_key=\"wdr\" />\n"
+                    "<Delete tab_key=\"wdr\" />\n"
+                    "</G>",
+                    TIXML_ENCODING_UTF8));
+    std::string strOut;
+    StyleMergeResult stMerge;
+    strOut = vt::captureStdout(
+        [&] { stMerge = mergeStyleDocuments(objStyle, objDiversity, "sensor=A)lens=A)", &objTold); });
+    auto told = [](int p_nRow, TabRule p_eRule, TabOutcome p_eOutcome) {
+        return std::to_string(p_nRow) + " " + std::to_string(static_cast<int>(p_eRule)) + " " +
+               std::to_string(static_cast<int>(p_eOutcome));
+    };
+    EXPECT_EQ((std::vector<std::string>{
+                  told(3, TabRule::modify, TabOutcome::applied),
+                  told(4, TabRule::addAfter, TabOutcome::noSuchTab),
+                  told(5, TabRule::unknownOperation, TabOutcome::passedBy),
+                  told(6, TabRule::noTabKey, TabOutcome::passedBy),
+                  told(7, TabRule::noContent, TabOutcome::passedBy),
+                  told(8, TabRule::remove, TabOutcome::applied),
+                  told(8, TabRule::remove, TabOutcome::applied),
+                  told(8, TabRule::remove, TabOutcome::applied),
+                  told(9, TabRule::remove, TabOutcome::noTabs),
+              }),
+              objTold.vecOperations);
+    EXPECT_EQ(std::vector<std::string>{"NULL != (tab_node = doc_style->RootElement()->FirstChildElement())"},
+              vt::assertConds(strOut));
+    EXPECT_TRUE(stMerge.bRulesFit);
+    EXPECT_EQ(9, stMerge.nApplied);
+    EXPECT_EQ(vt::tinyPrinted("<Style />"), stMerge.strText);
+}
 
 TEST(UpdateStyleTab, DocumentWithoutRootIsReportedNotDereferenced)
 {
