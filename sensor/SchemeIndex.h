@@ -21,3 +21,8 @@ inline bool isSchemeRow(int64_t p_nScheme, u32 p_nSchemeSum)
 {
     return p_nScheme >= 0 && p_nScheme <= static_cast<int64_t>(p_nSchemeSum);
 }
+
+// The number of user schemes a module's detail text gives, as initSysConf
+// takes it: its max_scheme, SNS_SCHEME_SUM_DEFAULT when it has none; one
+// beyond SNS_SCHEME_SUM_MAX is reported and the default taken.
+u32 schemeSumOfDetail(const char* p_szDetail);

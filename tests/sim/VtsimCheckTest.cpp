@@ -549,6 +549,28 @@ TEST(VtsimCheck, ADamagedSavedSchemeIsAnError)
         errors(stRun));
 }
 
+// The camera keeps SNS_SCHEME_SUM_DEFAULT schemes when max_scheme is beyond
+// the most it keeps: the check reads those, not a file the camera never
+// opens.
+TEST(VtsimCheck, ReadsTheSavedSchemesTheCameraKeeps)
+{
+    vt::clearDevice();
+    ASSERT_EQ(0, simtest::runVtsim({"-c", "status"}).nStatus);
+    const std::string strModules = "/hd1/moduleConfig/moduleConfig.xml";
+    std::string strText = vt::readFile(strModules);
+    size_t nAt = strText.find("max_scheme=4)");
+    ASSERT_NE(std::string::npos, nAt);
+    ASSERT_TRUE(vt::writeFile(strModules, strText.replace(nAt, 13, "max_scheme=40)")));
+    ASSERT_TRUE(vt::writeFile("/mnt/mtd/code/config_file/sensor3.cfg", ""));
+    ASSERT_TRUE(vt::writeFile("/mnt/mtd/code/config_file/sensor5.cfg", ""));
+    simtest::Run stRun = simtest::runVtsim({"check", "--state", "/"});
+    EXPECT_EQ(
+        std::vector<std::string>{
+            "/mnt/mtd/code/config_file/sensor3.cfg: error: the saved scheme 3 is damaged: empty"},
+        errors(stRun))
+        << stRun.strOut;
+}
+
 // A factory file is known by what it holds when it bears no shipped name,
 // or by what --as says; the check says which it took it for, and checks it
 // in that file's place.
