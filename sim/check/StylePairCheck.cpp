@@ -18,26 +18,6 @@ namespace vtsim {
 
 namespace {
 
-// mergeStyle on the texts, as initSysConf hands them over (the merge file
-// it goes through lies in the sandbox's private /tmp).
-std::string libraryMerge(const std::string& p_strStyle, const std::string& p_strDiversity,
-                         const Unit& p_stUnit)
-{
-    ModuleConfig stModule{};
-    stModule.moduleId = p_stUnit.nModuleId;
-    strncpy(stModule.detail, p_stUnit.strDetail.c_str(), sizeof(stModule.detail) - 1);
-    char* pszStyle = static_cast<char*>(malloc(p_strStyle.size() + 1));
-    if (pszStyle == nullptr)
-        return std::string();
-    memcpy(pszStyle, p_strStyle.c_str(), p_strStyle.size() + 1);
-    std::vector<char> vecDiversity(p_strDiversity.begin(), p_strDiversity.end());
-    vecDiversity.push_back('\0');
-    mergeStyle(&stModule, &pszStyle, vecDiversity.data());
-    std::string strMerged = pszStyle != nullptr ? pszStyle : "";
-    free(pszStyle);
-    return strMerged;
-}
-
 bool samePrint(const std::string& p_strText, const TiXmlDocument& p_objDoc)
 {
     TiXmlDocument objLibrary;
@@ -112,32 +92,26 @@ std::string checkStylePair(const StylePair& p_stPair, const Unit& p_stUnit,
         return std::string();
 
     MergeModule stModule{p_stUnit.strDetail, p_stUnit.stDetail};
-    const TiXmlElement* pFirstTab = mergeLocated(objStyle, objDiversity, stModule, p_objKeys, p_objReport);
+    LocatedMerge stMerge = mergeLocated(objStyle, objDiversity, stModule, p_objKeys, p_objReport);
+    const StyleMergeResult& stResult = stMerge.stResult;
     const std::string strDisagree = "the library's merge and fitting give another style than the check's; "
                                     "its findings on this style may be wrong";
-    std::string strMerged = libraryMerge(strStyle, strDiversity, p_stUnit);
-    Where stMergeWhere = pFirstTab != nullptr ? whereOf(pFirstTab) : Where{p_stPair.strDiversity};
+    const std::string& strMerged = stResult.strText;
+    Where stMergeWhere =
+        stMerge.pFirstTab != nullptr ? whereOf(stMerge.pFirstTab) : Where{p_stPair.strDiversity};
     // The library refuses a merge whose text its bounds refuse, and goes on
     // with the style as it was; a style whose own text they refuse is empty.
-    std::string strOwnMerge;
-    size_t nOwnBytes = 0;
-    std::string strFault = saveXmlText(objStyle, strOwnMerge, SNS_XML_TEXT_MAX, nOwnBytes)
-                               ? boundsFault(strOwnMerge)
-                               : boundsFault(std::string(nOwnBytes, ' '));
-    if (!strFault.empty()) {
-        p_objReport.error(stMergeWhere, "the library's input bounds refuse the merged style (" + strFault +
+    if (stResult.bUnmerged && stResult.stUsed.fits()) {
+        p_objReport.error(stMergeWhere, "the library's input bounds refuse the merged style (" +
+                                            boundsFault(stResult.stMerged, stResult.nMergedBytes) +
                                             "): the camera uses " + p_stPair.strStyle +
                                             " without its diversity rules");
         return std::string();
     }
-    strFault = boundsFault(strMerged);
-    if (!strFault.empty()) {
-        p_objReport.error(stMergeWhere, "the library's input bounds refuse the style (" + strFault +
+    if (!stResult.stUsed.fits()) {
+        p_objReport.error(stMergeWhere, "the library's input bounds refuse the style (" +
+                                            boundsFault(stResult.stUsed, stResult.nUsedBytes) +
                                             "): the camera's page and factory values are empty");
-        return std::string();
-    }
-    if (!samePrint(strMerged, objStyle)) {
-        p_objReport.error({p_stPair.strDiversity}, strDisagree);
         return std::string();
     }
     checkDuplicateKeys(objStyle.RootElement(), p_objKeys, p_objReport);
@@ -145,7 +119,7 @@ std::string checkStylePair(const StylePair& p_stPair, const Unit& p_stUnit,
     adaptLocated(objStyle, p_vecRanges, p_objKeys, p_objReport);
     std::string strAdapted;
     getDnaStyle(strMerged.c_str(), strAdapted);
-    strFault = boundsFault(strAdapted);
+    std::string strFault = boundsFault(strAdapted);
     if (!strFault.empty()) {
         p_objReport.error(stMergeWhere, "the library's input bounds refuse the style fitted to the ISP (" +
                                             strFault + "): the camera's factory values are empty");
