@@ -86,13 +86,12 @@ int runFactoryCheck(const FactoryFiles& p_stFiles, FILE* p_pOut,
                          " (" + p_stFiles.strProfile + ")");
 
     KeyCatalog objKeys = keyTable();
-    std::vector<IspRange> vecRanges = ispRanges();
     const StylePair kPairs[] = {
         {"camera", p_stFiles.strStyle, p_stFiles.strDiversity},
         {"dome", p_stFiles.strStyleDome, p_stFiles.strDiversityDome},
     };
     for (const StylePair& stPair : kPairs) {
-        std::string strLine = checkStylePair(stPair, stUnit, vecRanges, objKeys, objReport);
+        std::string strLine = checkStylePair(stPair, stUnit, objKeys, objReport);
         // Every device type but a camera's takes the dome's files.
         bool bUnits = stUnit.bMachine && (stPair.pszKind == kPairs[0].pszKind) == (stUnit.nDeviceType == 1);
         if (!strLine.empty())

@@ -1,46 +1,17 @@
 #include "StylePairCheck.h"
 
-#include <algorithm>
-#include <cstdlib>
-#include <cstring>
-
 #include "FactoryListCheck.h"
 #include "KeyCatalog.h"
 #include "LocatedXml.h"
-#include "SensorDnaStyle.h"
-#include "SensorStyle.h"
 #include "SensorXml.h"
+#include "StyleIspCheck.h"
 #include "StyleMergeCheck.h"
 #include "StyleParams.h"
-#include "sensor.h"
+#include "StyleRules.h"
 
 namespace vtsim {
 
 namespace {
-
-bool samePrint(const std::string& p_strText, const TiXmlDocument& p_objDoc)
-{
-    TiXmlDocument objLibrary;
-    return loadXmlText(objLibrary, p_strText.c_str(), TIXML_ENCODING_UTF8) &&
-           printXmlText(objLibrary) == printXmlText(p_objDoc);
-}
-
-bool sameFactoryList(const std::string& p_strMerged, TiXmlElement* p_pRoot)
-{
-    std::vector<char> vecMerged(p_strMerged.begin(), p_strMerged.end());
-    vecMerged.push_back('\0');
-    KeyVal stList[SNS_FCT_KEYVAL_MAX];
-    u32 nCount = 0;
-    getFctData(vecMerged.data(), stList, &nCount);
-    std::vector<TiXmlElement*> vecParams = styleParameters(p_pRoot);
-    if (nCount != std::min<size_t>(vecParams.size(), SNS_FCT_KEYVAL_MAX))
-        return false;
-    for (u32 i = 0; i < nCount; ++i)
-        if (stList[i].key != static_cast<u32>(libraryNumber(vecParams[i], "id")) ||
-            stList[i].value != static_cast<u32>(libraryNumber(vecParams[i], "value")))
-            return false;
-    return true;
-}
 
 // The style's root with at least one tab; false with the fault reported.
 bool checkShape(const TiXmlDocument& p_objStyle, const std::string& p_strFile, CheckReport& p_objReport)
@@ -67,8 +38,7 @@ size_t countTabs(const TiXmlElement* p_pRoot)
 
 }  // namespace
 
-std::string checkStylePair(const StylePair& p_stPair, const Unit& p_stUnit,
-                           const std::vector<IspRange>& p_vecRanges, const KeyCatalog& p_objKeys,
+std::string checkStylePair(const StylePair& p_stPair, const Unit& p_stUnit, const KeyCatalog& p_objKeys,
                            CheckReport& p_objReport)
 {
     std::string strStyle, strDiversity;
@@ -94,9 +64,6 @@ std::string checkStylePair(const StylePair& p_stPair, const Unit& p_stUnit,
     MergeModule stModule{p_stUnit.strDetail, p_stUnit.stDetail};
     LocatedMerge stMerge = mergeLocated(objStyle, objDiversity, stModule, p_objKeys, p_objReport);
     const StyleMergeResult& stResult = stMerge.stResult;
-    const std::string strDisagree = "the library's merge and fitting give another style than the check's; "
-                                    "its findings on this style may be wrong";
-    const std::string& strMerged = stResult.strText;
     Where stMergeWhere =
         stMerge.pFirstTab != nullptr ? whereOf(stMerge.pFirstTab) : Where{p_stPair.strDiversity};
     // The library refuses a merge whose text its bounds refuse, and goes on
@@ -116,17 +83,13 @@ std::string checkStylePair(const StylePair& p_stPair, const Unit& p_stUnit,
     }
     checkDuplicateKeys(objStyle.RootElement(), p_objKeys, p_objReport);
 
-    adaptLocated(objStyle, p_vecRanges, p_objKeys, p_objReport);
-    std::string strAdapted;
-    getDnaStyle(strMerged.c_str(), strAdapted);
-    std::string strFault = boundsFault(strAdapted);
+    adaptLocated(objStyle, p_objKeys, p_objReport);
+    // getFctData reads the adapted text back within its bounds.
+    std::string strAdapted = printXmlText(objStyle);
+    std::string strFault = boundsFault(checkAdaptedStyle(strAdapted), strAdapted.size());
     if (!strFault.empty()) {
         p_objReport.error(stMergeWhere, "the library's input bounds refuse the style fitted to the ISP (" +
                                             strFault + "): the camera's factory values are empty");
-        return std::string();
-    }
-    if (!samePrint(strAdapted, objStyle) || !sameFactoryList(strMerged, objStyle.RootElement())) {
-        p_objReport.error({p_stPair.strDiversity}, strDisagree);
         return std::string();
     }
     checkFactoryList(objStyle.RootElement(), p_objKeys, p_objReport);

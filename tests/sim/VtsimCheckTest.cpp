@@ -268,6 +268,22 @@ const BrokenCase kBroken[] = {
      {"{f}:88:13: error: child <Note> of KEY_MAX_GAIN (65) has no index: the library stops fitting it to the "
       "ISP "
       "here"}},
+    // An element of the key after the one the fitting stops at keeps its
+    // value.
+    {"ElementAfterAChildWithoutIndex",
+     "Style.xml",
+     "<Item index=\"48\" name=\"48dB\" />\n        </Param>\n",
+     "<Item index=\"48\" name=\"48dB\" />\n            <Note />\n        </Param>\n        <Param id=\"65\" "
+     "value=\"48\" />\n",
+     {"{f}:95:13: error: child <Note> of KEY_MAX_GAIN (65) has no index: the library stops fitting it to the "
+      "ISP here",
+      "{f}:97:24: error: KEY_MAX_GAIN (65) is a parameter twice with different defaults, 36 (at {f}:87:24) "
+      "and "
+      "48: the ISP is sent them in turn and the camera runs with the last, 48; every scheme stores all of "
+      "them",
+      "{f}:97:24: error: factory value 48 of KEY_MAX_GAIN (65) is not allowed by the ISP (it allows 12, 18, "
+      "24, "
+      "30, 36, 42): the camera uses 48"}},
     // The diversity rules.
     {"TabKeyOfNoTab",
      "StyleDiversity.xml",
