@@ -149,6 +149,28 @@ std::string attributes(int p_nCount)
 
 std::string bigComment(size_t p_nBytes) { return "<!-- " + std::string(p_nBytes, 'x') + " -->"; }
 
+// Four tabs of 200 elements written on one line each: TinyXML saves every
+// element on a line of its own, indented, 10 bytes more each.
+std::string compactTabs()
+{
+    std::string strTabs;
+    for (int k = 0; k < 4; ++k)
+        strTabs += "<Tab key=\"pad" + std::to_string(k) + "\">" +
+                   repeated("<P pad=\"" + std::string(130, 'x') + "\"/>", 200) + "</Tab>\n    ";
+    return strTabs;
+}
+
+// 500 elements of KEY_MAX_GAIN without a value, after a comment of
+// p_nBytes: fitted to the ISP, each gets a value, 11 bytes more each.
+std::string valuelessGains(size_t p_nBytes)
+{
+    std::string strTabs = bigComment(p_nBytes) + "\n    ";
+    for (int k = 0; k < 2; ++k)
+        strTabs += "<Tab key=\"many" + std::to_string(k) + "\">\n" +
+                   repeated("        <Param id=\"65\" />\n", 250) + "    </Tab>\n    ";
+    return strTabs;
+}
+
 const BrokenCase kBroken[] = {
     // Texts the library does not read.
     {"NotXml",
@@ -329,6 +351,20 @@ const BrokenCase kBroken[] = {
      "<Note name=\"IDS_LENS_CALIBRATE_HINT\" text=\"" + std::string(120000, 'y') + "\" />",
      {"{f}:38:5: error: the library's input bounds refuse the merged style (it has 134561 bytes, more than "
       "the 131072 the library reads): the camera uses {d}/Style.xml without its diversity rules"}},
+    // The style as TinyXML saves it is too large with and without the rules.
+    {"StyleSavedBeyondTheBounds",
+     "Style.xml",
+     "<Tab key=\"video\"",
+     compactTabs() + "<Tab key=\"video\"",
+     {"{d}/StyleDiversity.xml:38:5: error: the library's input bounds refuse the style (it has 135294 bytes, "
+      "more than the 131072 the library reads): the camera's page and factory values are empty"}},
+    // Within what getFctData reads back, if beyond what a style may have.
+    {"FittedStyleBeyondTheStyleBounds",
+     "Style.xml",
+     "<Tab key=\"video\"",
+     valuelessGains(101000) + "<Tab key=\"video\"",
+     {"{f}:275:16: error: the style holds 585 parameters, 485 more than the 100 of the factory list: the "
+      "camera drops KEY_MAX_GAIN (65) and those after it"}},
     {"DiversityWithTooManyOperations",
      "StyleDiversity.xml",
      "<Delete tab_key=\"irlight\" />",
