@@ -41,6 +41,7 @@
 #include "DeviceSandbox.h"
 #include "ISensorController.h"
 #include "IspSim.h"
+#include "MergeStyleText.h"
 #include "ModuleConfigure.h"
 #include "RuntimeControl.h"
 #include "SensorDebug.h"
@@ -145,15 +146,7 @@ std::string costliestDnaStyleFile()
 // What init hands every later reader: the style merged with its diversity.
 std::string merged(const std::string& p_strStyle, const std::string& p_strDiversity)
 {
-    ModuleConfig stConfig{};
-    strncpy(stConfig.detail, kDetail, sizeof(stConfig.detail) - 1);
-    char* szStyle = strdup(p_strStyle.c_str());
-    std::vector<char> vecDiversity(p_strDiversity.begin(), p_strDiversity.end());
-    vecDiversity.push_back('\0');
-    mergeStyle(&stConfig, &szStyle, vecDiversity.data());
-    std::string strMerged = szStyle != nullptr ? szStyle : "";
-    free(szStyle);
-    return strMerged;
+    return vt::mergeStyleText(kDetail, p_strStyle, p_strDiversity).strText;
 }
 
 struct Inputs {

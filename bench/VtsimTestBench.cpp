@@ -45,8 +45,6 @@
 #include "ChildProgram.h"
 #include "DeviceSandbox.h"
 
-extern char** environ;
-
 namespace fs = std::filesystem;
 
 namespace {
@@ -148,11 +146,7 @@ double childCpu(const std::vector<std::string>& p_vecArgv, const std::vector<int
     CPU_ZERO(&stPinned);
     for (int nCore : p_vecCores)
         CPU_SET(nCore, &stPinned);
-    std::vector<std::string> vecEnv;
-    for (char** ppEntry = environ; *ppEntry != nullptr; ++ppEntry)
-        vecEnv.push_back(*ppEntry);
-    vecEnv.insert(vecEnv.end(), p_vecEnv.begin(), p_vecEnv.end());
-    vt::CStrings objArgv(p_vecArgv), objEnv(vecEnv);
+    vt::CStrings objArgv(p_vecArgv), objEnv(vt::environmentWith(p_vecEnv));
     posix_spawn_file_actions_t stActions;
     posix_spawn_file_actions_init(&stActions);
     posix_spawn_file_actions_addopen(&stActions, 0, p_strIn.c_str(), O_RDONLY, 0);

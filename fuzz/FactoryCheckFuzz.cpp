@@ -27,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* p_pData, size_t p_nSize)
     stUnit.strDetail = vecParts[2].substr(0, SNS_MODULE_DETAIL_SIZE - 1);
     vtsim::CheckReport objReport;
     static const vtsim::KeyCatalog s_objKeys = vtsim::keyTable();
-    vtsim::checkStylePair(s_stPair, stUnit, vtsim::ispRanges(), s_objKeys, objReport);
+    vtsim::checkStylePair(s_stPair, stUnit, s_objKeys, objReport);
     // What the check takes a file of no shipped name for, by its content.
     std::string strWhy;
     if (vtsim::kindOfContent(s_stPair.strStyle, false, strWhy).empty() && strWhy.empty())

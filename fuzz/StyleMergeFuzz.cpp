@@ -11,6 +11,7 @@
 #include "DeviceSandbox.h"
 #include "FuzzSupport.h"
 #include "IspSim.h"
+#include "MergeStyleText.h"
 #include "SensorDnaStyle.h"
 #include "SensorDnaStyleInternal.h"
 #include "SensorStyle.h"
@@ -19,16 +20,10 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* p_pData, size_t p_nSize)
 {
     std::vector<std::string> vecParts = vtfuzz::parts(p_pData, p_nSize, 3);
-    ModuleConfig stConfig{};
-    strncpy(stConfig.detail, vecParts[2].c_str(), sizeof(stConfig.detail) - 1);
-    char* szStyle = strdup(vecParts[0].c_str());
-    std::vector<char> vecDiversity(vecParts[1].c_str(),
-                                   vecParts[1].c_str() + strlen(vecParts[1].c_str()) + 1);
-    mergeStyle(&stConfig, &szStyle, vecDiversity.data());
-    if (szStyle == nullptr)
+    vt::MergedStyle stMerge = vt::mergeStyleText(vecParts[2], vecParts[0], vecParts[1]);
+    if (!stMerge.bText)
         vtfuzz::fail("the merge left no style text");
-    const std::string strMerged = szStyle;
-    free(szStyle);
+    const std::string& strMerged = stMerge.strText;
 
     if (!xmlTextFits(strMerged.c_str(), TIXML_ENCODING_UTF8))
         vtfuzz::fail("the merge handed on a text getDnaStyle refuses");

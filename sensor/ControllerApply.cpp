@@ -13,6 +13,7 @@
 #include "ControllerNotices.h"
 #include "ControllerState.h"
 #include "ISensorController.h"
+#include "SchemeIndex.h"
 #include "SensorKeys.h"
 #include "SensorReport.h"
 #include "sensor.h"
@@ -176,7 +177,7 @@ int ISensorController::applyRecords(KeyVal* p_pKeyval, u32 p_nKeyValNum, bool p_
  */
 void ISensorController::storeSkipped(int p_nPos, const KeyVal& kv)
 {
-    if (!isSchemeIndex(m_nCurScheme) || static_cast<u32>(m_nCurScheme) >= g_stSysConf.nSchemeSum)
+    if (m_ppUserKeyVal == nullptr || !isUserScheme(m_nCurScheme, g_stSysConf.nSchemeSum))
         return;
     const KeyVal* pScheme = m_ppUserKeyVal[m_nCurScheme];
     if (p_nPos >= 0 && static_cast<u32>(p_nPos) < m_nKeyValSum && pScheme[p_nPos].key == kv.key &&
@@ -201,7 +202,7 @@ ISensorController::NoticeUndo ISensorController::undoOf(u32 p_nKey, bool p_bCach
     u32 nStored = 0;
     bool bHeld =
         m_nCurScheme >= 0 && -1 != getKeyValFromCache(static_cast<u32>(m_nCurScheme), p_nKey, nStored);
-    stUndo.bStored = p_bCache && bHeld && static_cast<u32>(m_nCurScheme) < g_stSysConf.nSchemeSum;
+    stUndo.bStored = p_bCache && bHeld && isUserScheme(m_nCurScheme, g_stSysConf.nSchemeSum);
     stUndo.nStoredValue = nStored;
     stUndo.bValid = p_bIspKnown || bHeld;
     stUndo.nIspValue = p_bIspKnown ? p_nIspValue : nStored;
@@ -215,11 +216,11 @@ ISensorController::NoticeUndo ISensorController::undoOf(u32 p_nKey, bool p_bCach
  */
 int ISensorController::setKeyValToCache(u32 p_nScheme, u32 p_nKey, u32 p_nVal, bool p_bForce)
 {
-    if (!p_bForce && p_nScheme >= g_stSysConf.nSchemeSum)
+    if (!p_bForce && !isUserScheme(p_nScheme, g_stSysConf.nSchemeSum))
         return -2;
     // A forced index is not range-checked by its callers; the table itself
     // still is, so that no forced write can land outside it.
-    if (m_nKeyValSum == 0 || m_ppUserKeyVal == nullptr || p_nScheme > g_stSysConf.nSchemeSum)
+    if (m_nKeyValSum == 0 || m_ppUserKeyVal == nullptr || !isSchemeRow(p_nScheme, g_stSysConf.nSchemeSum))
         return -1;
     KeyVal* pKeyVal = m_ppUserKeyVal[p_nScheme];
     for (u32 i = 0; i < m_nKeyValSum; ++i) {
@@ -238,7 +239,7 @@ int ISensorController::setKeyValToCache(u32 p_nScheme, u32 p_nKey, u32 p_nVal, b
  */
 int ISensorController::getKeyValFromCache(u32 p_nScheme, u32 p_nKey, u32& p_nVal)
 {
-    if (p_nScheme > g_stSysConf.nSchemeSum) {
+    if (!isSchemeRow(p_nScheme, g_stSysConf.nSchemeSum)) {
         SNS_PRINT(SNS_COLOR_PLAIN, "can not find val, invalid sheme(%d) \n", static_cast<int>(p_nScheme));
         return -1;
     }

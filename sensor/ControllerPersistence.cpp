@@ -11,6 +11,7 @@
 #include "ISensorController.h"
 #include "MachineInfo.h"
 #include "ModuleConfigureParser.h"
+#include "SchemeIndex.h"
 #include "SensorFile.h"
 #include "SensorFileInternal.h"
 #include "SensorKeys.h"
@@ -51,7 +52,7 @@ bool factorySetSaved(const KeyVal* p_pFactory, u32 p_nKeyValSum, u32 p_nSchemeSu
 
 /*
  * Saves the current user scheme to its file after checking its window:
- * 0, the window's refusal (505, 506, 507; nothing written), or -1 when the
+ * 0, the window's refusal (SNS_WINDOW_...; nothing written), or -1 when the
  * save failed (the file keeps its old contents). The default scheme has no
  * file, and before init there is nothing to save: 0; but while the start
  * found no scheme 0, the default scheme is in force for want of any user
@@ -66,7 +67,7 @@ bool factorySetSaved(const KeyVal* p_pFactory, u32 p_nKeyValSum, u32 p_nSchemeSu
 int ISensorController::flush()
 {
     OperationLock lock(*this, __FILE__, __LINE__);
-    if (static_cast<u32>(m_nCurScheme) >= g_stSysConf.nSchemeSum || !isRunning())
+    if (!isUserScheme(m_nCurScheme, g_stSysConf.nSchemeSum) || !isRunning())
         return isRunning() && schemeZeroLost() ? -1 : 0;
     int nCheck = paramCheck();
     if (nCheck != 0)
@@ -123,7 +124,7 @@ bool ISensorController::resetToLastParameters()
     // The current scheme is read under the lock: the sensor thread may be
     // switching it.
     OperationLock lock(*this, __FILE__, __LINE__);
-    if (static_cast<u32>(m_nCurScheme) >= g_stSysConf.nSchemeSum || !isRunning() || m_pstKeyValTmp == nullptr)
+    if (!isUserScheme(m_nCurScheme, g_stSysConf.nSchemeSum) || !isRunning() || m_pstKeyValTmp == nullptr)
         return true;
     char szTmp[SNS_FILE_NAME_SIZE] = {0};
     snprintf(szTmp, sizeof(szTmp), SNS_PARAM_FILE_FORMAT, m_nCurScheme);

@@ -15,6 +15,6 @@
 int32_t copyKeyCmdRows(keycmd* p_pRows, int32_t p_nRows);
 
 // The rule flush applies to a scheme's time window, its first five entries
-// (enable, start hour and minute, end hour and minute): 0, or 505 (start
-// after 24:00), 506 (end after 24:00), 507 (start not before end).
+// (enable, start hour and minute, end hour and minute): 0, or one of the
+// SNS_WINDOW_ codes of ISensorController.h.
 int checkSchemeWindow(const KeyVal* p_pWindow);

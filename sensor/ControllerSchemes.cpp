@@ -12,6 +12,7 @@
 #include "ControllerState.h"
 #include "ISensorController.h"
 #include "KelDeviceTime.h"
+#include "SchemeIndex.h"
 #include "SensorKeys.h"
 #include "SensorReport.h"
 #include "TavrinTime.h"
@@ -72,14 +73,14 @@ bool insideResend() { return t_nResends > 0; }
 // enough to hold one; a broken style can give arrays of fewer entries.
 bool ISensorController::hasWindow(u32 p_nScheme) const
 {
-    return m_ppUserKeyVal != nullptr && m_nKeyValSum >= kWindowEntries && p_nScheme <= g_stSysConf.nSchemeSum;
+    return m_ppUserKeyVal != nullptr && m_nKeyValSum >= kWindowEntries &&
+           isSchemeRow(p_nScheme, g_stSysConf.nSchemeSum);
 }
 
 // An index of the scheme table: a user scheme or the default scheme.
 bool ISensorController::isSchemeIndex(int p_nScheme) const
 {
-    return m_ppUserKeyVal != nullptr && p_nScheme >= 0 &&
-           static_cast<u32>(p_nScheme) <= g_stSysConf.nSchemeSum;
+    return m_ppUserKeyVal != nullptr && isSchemeRow(p_nScheme, g_stSysConf.nSchemeSum);
 }
 
 /*
@@ -91,10 +92,11 @@ bool ISensorController::isSchemeIndex(int p_nScheme) const
 bool ISensorController::setParamScheme(int p_nScheme)
 {
     OperationLock lock(*this, OperationLock::Setter, __FILE__, __LINE__);
-    if (p_nScheme < 0 || (u32)p_nScheme > g_stSysConf.nSchemeSum) {
-        SNS_ASSERT(p_nScheme >= 0 && (u32)p_nScheme <= g_stSysConf.nSchemeSum, "p_nScheme(%d)\n", p_nScheme);
+    bool bRow = isSchemeRow(p_nScheme, g_stSysConf.nSchemeSum);
+    SNS_ASSERT_TEXT("p_nScheme >= 0 && (u32)p_nScheme <= g_stSysConf.nSchemeSum", bRow, "p_nScheme(%d)\n",
+                    p_nScheme);
+    if (!bRow)
         return false;
-    }
     lock.idleSchemeTable();
     bool bSwitched = SNS_SUCCESS == switch_to(p_nScheme);
     lock.deliver();
@@ -152,8 +154,9 @@ int ISensorController::judgeCurScheme(int& nScheme)
 
 /*
  * The window of a scheme before it is saved, from its first five entries:
- * 505 for a start after 24:00, 506 for an end after 24:00, 507 for a start
- * not before its end, else 0. The enable flag is not looked at.
+ * SNS_WINDOW_START_LATE for a start after 24:00, SNS_WINDOW_END_LATE for an
+ * end after 24:00, SNS_WINDOW_INVERTED for a start not before its end, else
+ * 0. The enable flag is not looked at.
  */
 int checkSchemeWindow(const KeyVal* p_pWindow)
 {
@@ -161,16 +164,16 @@ int checkSchemeWindow(const KeyVal* p_pWindow)
     DayTime nStart = windowStart(p_pWindow);
     if (nStart > kLatestTime) {
         SNS_DEBUG("failed!!!! nParamSchemeStartTime(%llu)\n", nStart);
-        return 505;
+        return SNS_WINDOW_START_LATE;
     }
     DayTime nEnd = windowEnd(p_pWindow);
     if (nEnd > kLatestTime) {
         SNS_DEBUG("failed!!!! nParamSchemeEndTime(%llu)\n", nEnd);
-        return 506;
+        return SNS_WINDOW_END_LATE;
     }
     if (nStart >= nEnd) {
         SNS_DEBUG("failed!!!! nParamSchemeStartTime(%llu) nParamSchemeEndTime(%llu)\n", nStart, nEnd);
-        return 507;
+        return SNS_WINDOW_INVERTED;
     }
     return 0;
 }
@@ -178,14 +181,14 @@ int checkSchemeWindow(const KeyVal* p_pWindow)
 /*
  * The window of the current scheme before it is saved (checkSchemeWindow).
  * A scheme without a window (no table, no current scheme, too few entries)
- * cannot be checked and is refused with 507.
+ * cannot be checked and is refused with SNS_WINDOW_INVERTED.
  */
 int ISensorController::paramCheck()
 {
     if (m_nCurScheme < 0 || !hasWindow(static_cast<u32>(m_nCurScheme))) {
         SNS_ASSERT(m_nCurScheme >= 0 && hasWindow(static_cast<u32>(m_nCurScheme)), "m_nCurScheme(%d)\n",
                    m_nCurScheme);
-        return 507;
+        return SNS_WINDOW_INVERTED;
     }
     return checkSchemeWindow(m_ppUserKeyVal[m_nCurScheme]);
 }

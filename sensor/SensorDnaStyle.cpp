@@ -7,6 +7,7 @@
 #include "SensorDnaStyleInternal.h"
 #include "SensorReport.h"
 #include "SensorXml.h"
+#include "StyleRules.h"
 
 namespace {
 
@@ -35,6 +36,86 @@ bool hasId(const TiXmlElement* element, int cmd)
     return readXmlLong(element, "id", nId) && nId == cmd;
 }
 
+// Calls p_fnVisit for every element from element on that carries cmd's id,
+// not looking inside one that does: the elements doDnaStyle adapts, in its
+// order.
+template <class Visit> void visitDnaElements(TiXmlElement* element, int cmd, Visit&& p_fnVisit)
+{
+    if (element == nullptr)
+        return;
+    if (hasId(element, cmd)) {
+        p_fnVisit(element);
+        return;
+    }
+    for (TiXmlElement* pChild = element->FirstChildElement(); pChild != nullptr;
+         pChild = pChild->NextSiblingElement())
+        visitDnaElements(pChild, cmd, p_fnVisit);
+}
+
+// doDnaStyle, telling p_pReport (when given) what it does; p_nReached
+// counts the elements it begins to adapt.
+int adaptElement(TiXmlElement* element, int cmd, const ia_dynamic_params_attr_st* attr,
+                 DnaStyleReport* p_pReport, int& p_nReached)
+{
+    SNS_REPORTS_AS("doDnaStyle");
+    if (element == nullptr)
+        return 0;
+    if (attr == nullptr)
+        return -1;
+
+    if (hasId(element, cmd)) {
+        ++p_nReached;
+        if (p_pReport != nullptr)
+            p_pReport->adapting(element);
+        SNS_DEBUG("_________________cmd(%d) default(%d)__________________\n", cmd, attr->param_dft);
+        element->SetAttribute("value", attr->param_dft);
+        TiXmlElement* pNext = nullptr;
+        for (TiXmlElement* pChild = element->FirstChildElement(); pChild != nullptr; pChild = pNext) {
+            pNext = pChild->NextSiblingElement();
+            long nIndex = 0;
+            if (!readXmlLong(pChild, "index", nIndex)) {
+                if (p_pReport != nullptr)
+                    p_pReport->unindexed(element, pChild);
+                return -1;
+            }
+            if (!isAllowed(nIndex, attr)) {
+                SNS_DEBUG("_________________delete comboitem(%s)__________________\n",
+                          pChild->Attribute("index"));
+                if (p_pReport != nullptr)
+                    p_pReport->dropping(element, pChild);
+                element->RemoveChild(pChild);
+            }
+        }
+        if (p_pReport != nullptr)
+            p_pReport->adapted(element);
+        return 0;
+    }
+
+    for (TiXmlElement* pChild = element->FirstChildElement(); pChild != nullptr;
+         pChild = pChild->NextSiblingElement()) {
+        if (adaptElement(pChild, cmd, attr, p_pReport, p_nReached) != 0)
+            return -1;
+    }
+    return 0;
+}
+
+// The adaptation of one command; a failure tells p_pReport of the
+// elements it did not reach.
+int adaptCommand(TiXmlElement* p_pRoot, int cmd, const ia_dynamic_params_attr_st* attr,
+                 DnaStyleReport* p_pReport)
+{
+    int nReached = 0;
+    int nResult = adaptElement(p_pRoot, cmd, attr, p_pReport, nReached);
+    if (nResult != 0 && p_pReport != nullptr) {
+        int nSeen = 0;
+        visitDnaElements(p_pRoot, cmd, [&](const TiXmlElement* pElement) {
+            if (++nSeen > nReached)
+                p_pReport->missed(pElement);
+        });
+    }
+    return nResult;
+}
+
 }  // namespace
 
 XmlLimits adaptedStyleLimits()
@@ -51,24 +132,25 @@ XmlLimits adaptedStyleLimits()
     return stLimits;
 }
 
-/*
- * The style szStyle adapted to the ISP's dynamic ranges, as XML text in
- * out. For every dynamic command the style's default is kept when the ISP
- * allows it, else the ISP's default takes its place, and choice items the
- * ISP does not allow are removed. The lines printed without a level check
- * are the ISP's answer, printed on every call. Always SNS_SUCCESS.
- */
-int getDnaStyle(const char* szStyle, std::string& out)
+ia_dynamic_params_cmds_st dynamicCommands()
 {
+    SNS_REPORTS_AS("getDnaStyle");
     ia_dynamic_params_cmds_st dnaCmdList;
     memset(&dnaCmdList, 0, sizeof(dnaCmdList));
     SNS_ASSERT(SNS_SUCCESS ==
                ia_ioctrl(IA_CMD_DYNAMIC_PARAMS_CMDS_GET, IA_CMD_OPT_GET, (void*)(&dnaCmdList)));
+    return dnaCmdList;
+}
 
-    TiXmlDocument objStyleXmlDoc;
-    SNS_ASSERT_TEXT("objStyleXmlDoc.LoadMem(szStyle, TIXML_ENCODING_UTF8)",
-                    loadXmlText(objStyleXmlDoc, szStyle, TIXML_ENCODING_UTF8));
-
+/*
+ * For every dynamic command of dnaCmdList the style's default is kept when
+ * the ISP allows it, else the ISP's default takes its place, and choice
+ * items the ISP does not allow are removed. The lines printed without a
+ * level check are the ISP's answer, printed on every call.
+ */
+void adaptToIsp(TiXmlElement* p_pRoot, const ia_dynamic_params_cmds_st& dnaCmdList, DnaStyleReport* p_pReport)
+{
+    SNS_REPORTS_AS("getDnaStyle");
     SNS_DEBUG("dnaCmdList.cmd_cnt(%d)\n", dnaCmdList.cmd_cnt);
     // Zeroed once: a failed range query leaves the previous command's
     // record (or zeros), never undefined bytes.
@@ -83,7 +165,7 @@ int getDnaStyle(const char* szStyle, std::string& out)
 
         int nVal = 0;
         printf("dnaCmdList.cmd_list[%d] = param_dft(%d)\n", i, dnaParamList.param_dft);
-        getDnaValbyCmdId(objStyleXmlDoc.RootElement(), cmd, nVal);
+        getDnaValbyCmdId(p_pRoot, cmd, nVal);
 
         printf("dnaCmdList.cmd_list[%d] = dnaParamList.items_cnt(%d)\n", i, dnaParamList.items_cnt);
         int nItems = boundedCount(dnaParamList.items_cnt, IA_DYNAMIC_ITEMS_MAX);
@@ -93,11 +175,33 @@ int getDnaStyle(const char* szStyle, std::string& out)
                 dnaParamList.param_dft = nVal;
         }
         printf("dnaCmdList.cmd_list[%d] = param_dft(%d)\n", i, dnaParamList.param_dft);
+        if (p_pReport != nullptr)
+            p_pReport->range(cmd, dnaParamList.item, nItems, dnaParamList.param_dft);
 
-        SNS_ASSERT(SNS_SUCCESS ==
-                   doDnaStyle(objStyleXmlDoc.RootElement(), dnaCmdList.cmd_list[i], &dnaParamList));
+        SNS_ASSERT_TEXT(
+            "SNS_SUCCESS == doDnaStyle(objStyleXmlDoc.RootElement(), dnaCmdList.cmd_list[i], &dnaParamList)",
+            SNS_SUCCESS == adaptCommand(p_pRoot, dnaCmdList.cmd_list[i], &dnaParamList, p_pReport));
     }
+}
 
+XmlCheck checkAdaptedStyle(const std::string& p_strText)
+{
+    return checkXmlText(p_strText.c_str(), TIXML_ENCODING_UTF8, adaptedStyleLimits());
+}
+
+/*
+ * The style szStyle adapted to the ISP's dynamic ranges (adaptToIsp), as
+ * XML text in out. Always SNS_SUCCESS.
+ */
+int getDnaStyle(const char* szStyle, std::string& out)
+{
+    ia_dynamic_params_cmds_st dnaCmdList = dynamicCommands();
+
+    TiXmlDocument objStyleXmlDoc;
+    SNS_ASSERT_TEXT("objStyleXmlDoc.LoadMem(szStyle, TIXML_ENCODING_UTF8)",
+                    loadXmlText(objStyleXmlDoc, szStyle, TIXML_ENCODING_UTF8));
+
+    adaptToIsp(objStyleXmlDoc.RootElement(), dnaCmdList, nullptr);
     out = printXmlText(objStyleXmlDoc);
     return SNS_SUCCESS;
 }
@@ -111,35 +215,8 @@ int getDnaStyle(const char* szStyle, std::string& out)
  */
 int doDnaStyle(TiXmlElement* element, int cmd, const ia_dynamic_params_attr_st* attr)
 {
-    if (element == nullptr)
-        return 0;
-    if (attr == nullptr)
-        return -1;
-
-    if (hasId(element, cmd)) {
-        SNS_DEBUG("_________________cmd(%d) default(%d)__________________\n", cmd, attr->param_dft);
-        element->SetAttribute("value", attr->param_dft);
-        TiXmlElement* pNext = nullptr;
-        for (TiXmlElement* pChild = element->FirstChildElement(); pChild != nullptr; pChild = pNext) {
-            pNext = pChild->NextSiblingElement();
-            long nIndex = 0;
-            if (!readXmlLong(pChild, "index", nIndex))
-                return -1;
-            if (!isAllowed(nIndex, attr)) {
-                SNS_DEBUG("_________________delete comboitem(%s)__________________\n",
-                          pChild->Attribute("index"));
-                element->RemoveChild(pChild);
-            }
-        }
-        return 0;
-    }
-
-    for (TiXmlElement* pChild = element->FirstChildElement(); pChild != nullptr;
-         pChild = pChild->NextSiblingElement()) {
-        if (doDnaStyle(pChild, cmd, attr) != 0)
-            return -1;
-    }
-    return 0;
+    int nReached = 0;
+    return adaptElement(element, cmd, attr, nullptr, nReached);
 }
 
 /*
@@ -197,23 +274,17 @@ int style2KeyVal(TiXmlElement* element, KeyVal* p_pKeyVal, u32* p_pnKeyValNum)
  */
 int style2KeyVal(TiXmlElement* element, KeyVal* p_pKeyVal, u32* p_pnKeyValNum, u32 p_nKeyValMax)
 {
-    if (element == nullptr)
-        return 0;
-
-    long nId = 0;
-    long nValue = 0;
-    if (readXmlLong(element, "id", nId) && readXmlLong(element, "value", nValue)) {
+    bool bAll = visitStyleParameters(element, [&](const TiXmlElement* pParameter) {
         if (*p_pnKeyValNum >= p_nKeyValMax)
-            return -1;
+            return false;
+        long nId = 0;
+        long nValue = 0;
+        readXmlLong(pParameter, "id", nId);
+        readXmlLong(pParameter, "value", nValue);
         p_pKeyVal[*p_pnKeyValNum].key = (u32)nId;
         p_pKeyVal[*p_pnKeyValNum].value = (u32)nValue;
         ++*p_pnKeyValNum;
-    }
-
-    for (TiXmlElement* pChild = element->FirstChildElement(); pChild != nullptr;
-         pChild = pChild->NextSiblingElement()) {
-        if (style2KeyVal(pChild, p_pKeyVal, p_pnKeyValNum, p_nKeyValMax) != 0)
-            return -1;
-    }
-    return 0;
+        return true;
+    });
+    return bAll ? 0 : -1;
 }

@@ -8,37 +8,20 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "SensorFile.h"
 #include "SensorReport.h"
 #include "SensorText.h"
 #include "SensorXml.h"
+#include "StyleRules.h"
 
 namespace {
 
-// Conditions and operations of all groups of the diversity document.
-struct RuleCount {
-    int nConditions = 0;
-    int nOperations = 0;
-};
-
-RuleCount countRules(const TiXmlElement* p_pGroup)
-{
-    RuleCount stCount;
-    for (; p_pGroup != nullptr; p_pGroup = p_pGroup->NextSiblingElement()) {
-        for (const TiXmlAttribute* pCondition = p_pGroup->FirstAttribute(); pCondition != nullptr;
-             pCondition = pCondition->Next())
-            ++stCount.nConditions;
-        for (const TiXmlElement* pOperation = p_pGroup->FirstChildElement(); pOperation != nullptr;
-             pOperation = pOperation->NextSiblingElement())
-            ++stCount.nOperations;
-    }
-    return stCount;
-}
-
 // Applies each group from node_first on whose conditions one holds for the
 // detail fields; the number of operations applied.
-int applyGroups(TiXmlDocument& doc_style, TiXmlElement* node_first, const char* detail)
+int applyGroups(TiXmlDocument& doc_style, const TiXmlElement* node_first, const char* detail,
+                StyleMergeReport* p_pReport)
 {
     SNS_REPORTS_AS("mergeStyle");
     int nApplied = 0;
@@ -49,7 +32,7 @@ int applyGroups(TiXmlDocument& doc_style, TiXmlElement* node_first, const char* 
                       modi_attr->Value());
 
             // Room for 9 characters: a longer detail value is compared cut.
-            char nVal[10] = {0};
+            char nVal[SNS_STYLE_CONDITION_VALUE_SIZE] = {0};
             if (0 != getDetailFieldToStr(detail, modi_attr->Name(), nVal, sizeof(nVal)) ||
                 NULL == strstr(modi_attr->Value(), nVal)) {
                 SNS_DEBUG("modi_attr->Name()(%s), modi_attr->Value()(%s) nVal(%s)\n", modi_attr->Name(),
@@ -59,13 +42,17 @@ int applyGroups(TiXmlDocument& doc_style, TiXmlElement* node_first, const char* 
 
             SNS_DEBUG("modi_attr->Name()(%s), modi_attr->Value()(%s)\n", modi_attr->Name(),
                       modi_attr->Value());
-            TiXmlElement* node_second = nullptr;
+            const TiXmlElement* node_second = nullptr;
             SNS_ASSERT(NULL != (node_second = node_first->FirstChildElement()));
             for (; node_second != nullptr; node_second = node_second->NextSiblingElement()) {
                 SNS_DEBUG("modi_attr->Name()(%s), modi_attr->Value()(%s)\n", modi_attr->Name(),
                           modi_attr->Value());
-                updateStyleTab(&doc_style, node_second->Value(), node_second->Attribute("tab_key"),
-                               node_second->FirstChildElement());
+                const char* operation = node_second->Value();
+                const char* tab_key = node_second->Attribute("tab_key");
+                const TiXmlElement* content = node_second->FirstChildElement();
+                TabOutcome eOutcome = applyTabRule(&doc_style, operation, tab_key, content);
+                if (p_pReport != nullptr)
+                    p_pReport->operation(node_second, tabRuleOf(operation, tab_key, content), eOutcome);
                 ++nApplied;
                 SNS_DEBUG("modi_attr->Name()(%s), modi_attr->Value()(%s)\n", modi_attr->Name(),
                           modi_attr->Value());
@@ -98,21 +85,26 @@ XmlCheck savedText(const TiXmlDocument& p_objDoc, std::string& p_strText, size_t
  * before the merge (null when no rule was applied), is used; a style whose
  * own saved text is beyond the bounds is refused (empty).
  */
-std::string mergedText(const TiXmlDocument& doc_style, const TiXmlDocument* p_pUnmerged)
+void judgeMergedText(const TiXmlDocument& doc_style, const TiXmlDocument* p_pUnmerged,
+                     StyleMergeResult& p_stMerge)
 {
     SNS_REPORTS_AS("mergeStyle");
     std::string strText;
-    size_t nBytes = 0;
-    XmlCheck stCheck = savedText(doc_style, strText, nBytes);
-    if (p_pUnmerged != nullptr && !stCheck.fits()) {
-        SNS_ASSERT_TEXT("checkXmlText(strText.c_str(), TIXML_ENCODING_UTF8, XmlLimits()).fits()",
-                        stCheck.fits(), "merged style refused: %zu bytes, %s; the style is used unmerged\n",
-                        nBytes, describeXmlCheck(stCheck).c_str());
-        stCheck = savedText(*p_pUnmerged, strText, nBytes);
+    p_stMerge.stMerged = savedText(doc_style, strText, p_stMerge.nMergedBytes);
+    p_stMerge.stUsed = p_stMerge.stMerged;
+    p_stMerge.nUsedBytes = p_stMerge.nMergedBytes;
+    if (p_pUnmerged != nullptr && !p_stMerge.stMerged.fits()) {
+        SNS_ASSERT_TEXT("checkXmlText(strText.c_str(), TIXML_ENCODING_UTF8, XmlLimits()).fits()", false,
+                        "merged style refused: %zu bytes, %s; the style is used unmerged\n",
+                        p_stMerge.nMergedBytes, describeXmlCheck(p_stMerge.stMerged).c_str());
+        p_stMerge.bUnmerged = true;
+        p_stMerge.stUsed = savedText(*p_pUnmerged, strText, p_stMerge.nUsedBytes);
     }
-    SNS_ASSERT_TEXT("checkXmlText(strText.c_str(), TIXML_ENCODING_UTF8, XmlLimits()).fits()", stCheck.fits(),
-                    "style refused: %zu bytes, %s\n", nBytes, describeXmlCheck(stCheck).c_str());
-    return stCheck.fits() ? strText : std::string();
+    SNS_ASSERT_TEXT("checkXmlText(strText.c_str(), TIXML_ENCODING_UTF8, XmlLimits()).fits()",
+                    p_stMerge.stUsed.fits(), "style refused: %zu bytes, %s\n", p_stMerge.nUsedBytes,
+                    describeXmlCheck(p_stMerge.stUsed).c_str());
+    if (p_stMerge.stUsed.fits())
+        p_stMerge.strText = std::move(strText);
 }
 
 bool writeAll(int p_nFd, const std::string& p_strText)
@@ -157,6 +149,56 @@ const char* saveMergeFile(const std::string& p_strText)
 
 }  // namespace
 
+bool StyleRuleCount::fits() const
+{
+    return nConditions <= SNS_STYLE_CONDITIONS_MAX && nOperations <= SNS_STYLE_OPERATIONS_MAX;
+}
+
+StyleRuleCount countStyleRules(const TiXmlElement* p_pGroup)
+{
+    StyleRuleCount stCount;
+    for (; p_pGroup != nullptr; p_pGroup = p_pGroup->NextSiblingElement()) {
+        for (const TiXmlAttribute* pCondition = p_pGroup->FirstAttribute(); pCondition != nullptr;
+             pCondition = pCondition->Next())
+            ++stCount.nConditions;
+        for (const TiXmlElement* pOperation = p_pGroup->FirstChildElement(); pOperation != nullptr;
+             pOperation = pOperation->NextSiblingElement())
+            ++stCount.nOperations;
+    }
+    return stCount;
+}
+
+/*
+ * The merge on parsed documents: the groups of doc_style_div that the
+ * detail fields select are applied to doc_style, each operation told to
+ * p_pReport (when given) once it has acted, and the merged document is
+ * judged against the bounds of its readers. A diversity document without
+ * groups, or with more conditions or operations than the merge applies, is
+ * reported and not applied.
+ */
+StyleMergeResult mergeStyleDocuments(TiXmlDocument& doc_style, const TiXmlDocument& doc_style_div,
+                                     const char* detail, StyleMergeReport* p_pReport)
+{
+    SNS_REPORTS_AS("mergeStyle");
+    StyleMergeResult stMerge;
+    const TiXmlElement* node_first = nullptr;
+    SNS_ASSERT(NULL != (node_first = doc_style_div.RootElement()));
+    StyleRuleCount stRules = countStyleRules(node_first);
+    stMerge.bRulesFit = stRules.fits();
+    SNS_ASSERT_TEXT(
+        "stRules.nConditions <= SNS_STYLE_CONDITIONS_MAX && "
+        "stRules.nOperations <= SNS_STYLE_OPERATIONS_MAX",
+        stMerge.bRulesFit, "diversity refused: %d conditions and %d operations, at most %d and %d\n",
+        stRules.nConditions, stRules.nOperations, SNS_STYLE_CONDITIONS_MAX, SNS_STYLE_OPERATIONS_MAX);
+    // Kept for a merge that must be refused: a copy costs less than a parse.
+    TiXmlDocument doc_unmerged;
+    if (stMerge.bRulesFit && node_first != nullptr)
+        doc_unmerged = doc_style;
+    stMerge.nApplied = stMerge.bRulesFit ? applyGroups(doc_style, node_first, detail, p_pReport) : 0;
+    judgeMergedText(doc_style, stMerge.nApplied > 0 ? &doc_unmerged : nullptr, stMerge);
+    return stMerge;
+}
+
 /*
  * Applies the rule groups of ui_styleDiversity that the module's detail
  * fields select to the style *ui_style, and replaces *ui_style (C heap) by
@@ -179,23 +221,8 @@ int mergeStyle(ModuleConfig* moduleConfig, char** ui_style, char* ui_styleDivers
     SNS_ASSERT_TEXT("doc_style_div.LoadMem(ui_styleDiversity, TIXML_ENCODING_UTF8)",
                     loadXmlText(doc_style_div, ui_styleDiversity, TIXML_ENCODING_UTF8));
 
-    TiXmlElement* node_first = nullptr;
-    SNS_ASSERT(NULL != (node_first = doc_style_div.RootElement()));
-    RuleCount stRules = countRules(node_first);
-    bool bRulesFit =
-        stRules.nConditions <= SNS_STYLE_CONDITIONS_MAX && stRules.nOperations <= SNS_STYLE_OPERATIONS_MAX;
-    SNS_ASSERT_TEXT("stRules.nConditions <= SNS_STYLE_CONDITIONS_MAX && "
-                    "stRules.nOperations <= SNS_STYLE_OPERATIONS_MAX",
-                    bRulesFit, "diversity refused: %d conditions and %d operations, at most %d and %d\n",
-                    stRules.nConditions, stRules.nOperations, SNS_STYLE_CONDITIONS_MAX,
-                    SNS_STYLE_OPERATIONS_MAX);
-    // Kept for a merge that must be refused: a copy costs less than a parse.
-    TiXmlDocument doc_unmerged;
-    if (bRulesFit && node_first != nullptr)
-        doc_unmerged = doc_style;
-    int nApplied = bRulesFit ? applyGroups(doc_style, node_first, detail) : 0;
-
-    std::string strMerged = mergedText(doc_style, nApplied > 0 ? &doc_unmerged : nullptr);
+    StyleMergeResult stMerge = mergeStyleDocuments(doc_style, doc_style_div, detail, nullptr);
+    const std::string& strMerged = stMerge.strText;
     const char* szFault = saveMergeFile(strMerged);
     SNS_ASSERT_TEXT("doc_style.SaveFile(\"/tmp/merge_style.xml\")", szFault == nullptr, "%s\n", szFault);
     SNS_INFO_C(SNS_COLOR_MAGENTA, "%s\n", strMerged.c_str());
@@ -210,22 +237,40 @@ int mergeStyle(ModuleConfig* moduleConfig, char** ui_style, char* ui_styleDivers
     return SNS_SUCCESS;
 }
 
+TabRule tabRuleOf(const char* operation, const char* tab_key, const TiXmlElement* content)
+{
+    bool bModify = operation != nullptr && 0 == strcmp(operation, "Modify");
+    bool bAddAfter = operation != nullptr && 0 == strcmp(operation, "AddAfter");
+    if (!bModify && !bAddAfter && (operation == nullptr || 0 != strcmp(operation, "Delete")))
+        return TabRule::unknownOperation;
+    if (tab_key == nullptr)
+        return TabRule::noTabKey;
+    if ((bModify || bAddAfter) && content == nullptr)
+        return TabRule::noContent;
+    return bModify ? TabRule::modify : bAddAfter ? TabRule::addAfter : TabRule::remove;
+}
+
 /*
  * Applies one operation to the first tab (child of the root) whose "key" is
  * tab_key: "Modify" replaces it in place by a copy of content, "AddAfter"
  * inserts a copy of content right after it, "Delete" removes it. A missing
  * tab, an unknown operation, an operation without tab_key and a Modify or
- * AddAfter without content leave the document as it is. Always 0.
+ * AddAfter without content leave the document as it is; the outcome says
+ * which. A style without tabs is reported.
  */
-int updateStyleTab(TiXmlDocument* doc_style, const char* operation, const char* tab_key,
-                   const TiXmlElement* content)
+TabOutcome applyTabRule(TiXmlDocument* doc_style, const char* operation, const char* tab_key,
+                        const TiXmlElement* content)
 {
+    SNS_REPORTS_AS("updateStyleTab");
     TiXmlElement* root = doc_style != nullptr ? doc_style->RootElement() : nullptr;
     TiXmlElement* tab_node = nullptr;
     SNS_ASSERT_TEXT("NULL != (tab_node = doc_style->RootElement()->FirstChildElement())",
                     NULL != (tab_node = root != nullptr ? root->FirstChildElement() : nullptr));
-    if (tab_node == nullptr || operation == nullptr || tab_key == nullptr)
-        return 0;
+    if (tab_node == nullptr)
+        return TabOutcome::noTabs;
+    TabRule eRule = tabRuleOf(operation, tab_key, content);
+    if (!appliesTab(eRule))
+        return TabOutcome::passedBy;
 
     for (; tab_node != nullptr; tab_node = tab_node->NextSiblingElement()) {
         const char* key = tab_node->Attribute("key");
@@ -233,19 +278,21 @@ int updateStyleTab(TiXmlDocument* doc_style, const char* operation, const char* 
             break;
     }
     if (tab_node == nullptr)
-        return 0;
+        return TabOutcome::noSuchTab;
 
-    if (0 == strcmp(operation, "Modify")) {
-        if (content == nullptr)
-            return 0;
+    if (eRule != TabRule::remove)
         root->InsertAfterChild(tab_node, *content);
+    if (eRule != TabRule::addAfter)
         root->RemoveChild(tab_node);
-    } else if (0 == strcmp(operation, "AddAfter")) {
-        if (content == nullptr)
-            return 0;
-        root->InsertAfterChild(tab_node, *content);
-    } else if (0 == strcmp(operation, "Delete")) {
-        root->RemoveChild(tab_node);
-    }
+    return TabOutcome::applied;
+}
+
+/*
+ * updateStyleTab: applyTabRule without its outcome. Always 0.
+ */
+int updateStyleTab(TiXmlDocument* doc_style, const char* operation, const char* tab_key,
+                   const TiXmlElement* content)
+{
+    applyTabRule(doc_style, operation, tab_key, content);
     return 0;
 }

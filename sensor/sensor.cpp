@@ -5,6 +5,7 @@
 #include <string>
 
 #include "ModuleConfigure.h"
+#include "SchemeIndex.h"
 #include "SensorFile.h"
 #include "SensorReport.h"
 #include "SensorStyle.h"
@@ -24,6 +25,22 @@ void copyField(char* p_szField, size_t p_nSize, const std::string& p_strText)
 }
 
 }  // namespace
+
+u32 schemeSumOfDetail(const char* p_szDetail)
+{
+    SNS_REPORTS_AS("initSysConf");
+    u32 nSchemeSum = SNS_SCHEME_SUM_DEFAULT;
+    if (getDetailFieldTou32(p_szDetail, "max_scheme", &nSchemeSum) != 0)
+        nSchemeSum = SNS_SCHEME_SUM_DEFAULT;
+    // A negative count reads as a huge one.
+    if (nSchemeSum > SNS_SCHEME_SUM_MAX) {
+        SNS_ASSERT_TEXT("p_stSysConf->nSchemeSum <= SNS_SCHEME_SUM_MAX", false,
+                        "max_scheme(%d) out of 0 to %d, %d used\n", static_cast<int>(nSchemeSum),
+                        SNS_SCHEME_SUM_MAX, SNS_SCHEME_SUM_DEFAULT);
+        nSchemeSum = SNS_SCHEME_SUM_DEFAULT;
+    }
+    return nSchemeSum;
+}
 
 /*
  * Fills the record from scratch: the module copy (texts cut to their
@@ -45,14 +62,7 @@ int initSysConf(const ModuleConfigure& configure, SysConfig* p_stSysConf)
     copyField(p_stSysConf->moduleConfig.parameters, sizeof(p_stSysConf->moduleConfig.parameters),
               configure.getParameters());
 
-    if (getDetailFieldTou32(p_stSysConf->moduleConfig.detail, "max_scheme", &p_stSysConf->nSchemeSum) != 0)
-        p_stSysConf->nSchemeSum = SNS_SCHEME_SUM_DEFAULT;
-    // A negative count reads as a huge one.
-    if (p_stSysConf->nSchemeSum > SNS_SCHEME_SUM_MAX) {
-        SNS_ASSERT(p_stSysConf->nSchemeSum <= SNS_SCHEME_SUM_MAX, "max_scheme(%d) out of 0 to %d, %d used\n",
-                   static_cast<int>(p_stSysConf->nSchemeSum), SNS_SCHEME_SUM_MAX, SNS_SCHEME_SUM_DEFAULT);
-        p_stSysConf->nSchemeSum = SNS_SCHEME_SUM_DEFAULT;
-    }
+    p_stSysConf->nSchemeSum = schemeSumOfDetail(p_stSysConf->moduleConfig.detail);
 
     MachineInfo machineInfo;
     SNS_ASSERT_TEXT(

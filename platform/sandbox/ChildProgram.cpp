@@ -1,5 +1,11 @@
 #include "ChildProgram.h"
 
+#include <spawn.h>
+#include <sys/mman.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <utility>
@@ -13,6 +19,113 @@ CStrings::CStrings(std::vector<std::string> p_vecTexts) : m_vecTexts(std::move(p
     for (std::string& strText : m_vecTexts)
         m_vecPointers.push_back(&strText[0]);
     m_vecPointers.push_back(nullptr);
+}
+
+std::vector<std::string> environmentWith(const std::vector<std::string>& p_vecAdded)
+{
+    std::vector<std::string> vecEnv;
+    for (char** ppEntry = environ; *ppEntry != nullptr; ++ppEntry)
+        vecEnv.push_back(*ppEntry);
+    vecEnv.insert(vecEnv.end(), p_vecAdded.begin(), p_vecAdded.end());
+    return vecEnv;
+}
+
+int ProgramRun::status(int p_nSignalBase) const
+{
+    return WIFEXITED(nWaitStatus) ? WEXITSTATUS(nWaitStatus) : p_nSignalBase + WTERMSIG(nWaitStatus);
+}
+
+namespace {
+
+// A file in memory for one stream of the child; closed with the object.
+class StreamFile {
+public:
+    explicit StreamFile(const char* p_pszName) : m_nFd(memfd_create(p_pszName, MFD_CLOEXEC)) {}
+    ~StreamFile()
+    {
+        if (m_nFd >= 0)
+            close(m_nFd);
+    }
+    StreamFile(const StreamFile&) = delete;
+    StreamFile& operator=(const StreamFile&) = delete;
+
+    int fd() const { return m_nFd; }
+
+    // Writes the text and goes back to its start, for the child to read.
+    bool fill(const std::string& p_strText)
+    {
+        for (size_t nDone = 0; nDone < p_strText.size();) {
+            ssize_t nWritten = write(m_nFd, p_strText.data() + nDone, p_strText.size() - nDone);
+            if (nWritten < 0 && errno == EINTR)
+                continue;
+            if (nWritten <= 0)
+                return false;
+            nDone += static_cast<size_t>(nWritten);
+        }
+        return lseek(m_nFd, 0, SEEK_SET) == 0;
+    }
+
+    // Everything the child wrote.
+    std::string text() const
+    {
+        std::string strText;
+        char szBuffer[65536];
+        for (off_t nAt = 0;;) {
+            ssize_t nRead = pread(m_nFd, szBuffer, sizeof(szBuffer), nAt);
+            if (nRead < 0 && errno == EINTR)
+                continue;
+            if (nRead <= 0)
+                return strText;
+            strText.append(szBuffer, static_cast<size_t>(nRead));
+            nAt += nRead;
+        }
+    }
+
+private:
+    int m_nFd;
+};
+
+}  // namespace
+
+ProgramRun runCaptured(const std::vector<std::string>& p_vecArgv, const std::vector<std::string>& p_vecEnv,
+                       const std::string& p_strInput, bool p_bNoInput)
+{
+    ProgramRun stRun;
+    if (p_vecArgv.empty()) {
+        stRun.nStartError = EINVAL;
+        return stRun;
+    }
+    StreamFile objIn("stdin"), objOut("stdout"), objErr("stderr");
+    if (objIn.fd() < 0 || objOut.fd() < 0 || objErr.fd() < 0 || !objIn.fill(p_strInput)) {
+        stRun.nStartError = errno != 0 ? errno : EIO;
+        return stRun;
+    }
+    // The copies on 0, 1 and 2 stay open in the program; the files' own
+    // descriptors close on exec.
+    posix_spawn_file_actions_t stActions;
+    posix_spawn_file_actions_init(&stActions);
+    if (p_bNoInput)
+        posix_spawn_file_actions_addclose(&stActions, STDIN_FILENO);
+    else
+        posix_spawn_file_actions_adddup2(&stActions, objIn.fd(), STDIN_FILENO);
+    posix_spawn_file_actions_adddup2(&stActions, objOut.fd(), STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&stActions, objErr.fd(), STDERR_FILENO);
+    CStrings objArgv(p_vecArgv), objEnv(p_vecEnv);
+    pid_t nChild = -1;
+    stRun.nStartError =
+        posix_spawnp(&nChild, objArgv.get()[0], &stActions, nullptr, objArgv.get(), objEnv.get());
+    posix_spawn_file_actions_destroy(&stActions);
+    if (stRun.nStartError != 0)
+        return stRun;
+    while (waitpid(nChild, &stRun.nWaitStatus, 0) < 0) {
+        if (errno != EINTR) {
+            stRun.nWaitError = errno;
+            return stRun;
+        }
+    }
+    stRun.strOut = objOut.text();
+    stRun.strErr = objErr.text();
+    return stRun;
 }
 
 std::vector<std::string> preloadedCommand(const std::string& p_strProgram, const std::string& p_strPreload,

@@ -1,7 +1,8 @@
 #pragma once
 // Starting another program from a workstation program or a test: its
-// argument and environment arrays, and the command line of a program of
-// this build run against the simulated I2C bus.
+// argument and environment arrays, a run that keeps what it printed, and
+// the command line of a program of this build run against the simulated
+// I2C bus.
 
 #include <string>
 #include <vector>
@@ -22,6 +23,31 @@ private:
     std::vector<std::string> m_vecTexts;
     std::vector<char*> m_vecPointers;
 };
+
+// This process's environment with p_vecAdded ("NAME=value") after it.
+std::vector<std::string> environmentWith(const std::vector<std::string>& p_vecAdded);
+
+// A program run to its end, with what it printed.
+struct ProgramRun {
+    int nStartError = 0;  // errno of a start that failed: nothing ran
+    int nWaitError = 0;  // errno of a wait that failed: the program was lost
+    int nWaitStatus = 0;  // as waitpid reports it
+    std::string strOut;  // standard output
+    std::string strErr;  // standard error
+
+    bool ran() const { return nStartError == 0 && nWaitError == 0; }
+    // Its exit status; for a program a signal ended, p_nSignalBase plus
+    // the signal (a shell says 128 + N).
+    int status(int p_nSignalBase) const;
+};
+
+// Runs p_vecArgv (the program found as execvp finds it) in the environment
+// p_vecEnv, with p_strInput on standard input, and waits for it. With
+// p_bNoInput the program starts without standard input, so that the first
+// descriptor it opens is 0. Its output is kept in memory, not in files:
+// runs in parallel cannot meet.
+ProgramRun runCaptured(const std::vector<std::string>& p_vecArgv, const std::vector<std::string>& p_vecEnv,
+                       const std::string& p_strInput = std::string(), bool p_bNoInput = false);
 
 // p_strProgram with the simulated bus p_strPreload preloaded into it (on a
 // cross build into the program under p_strEmulator, not the emulator),

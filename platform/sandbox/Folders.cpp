@@ -58,4 +58,17 @@ std::string readFile(const std::string& p_strPath)
     return strBytes;
 }
 
+std::vector<std::string> textLines(const std::string& p_strText)
+{
+    std::vector<std::string> vecLines;
+    for (size_t nStart = 0; nStart < p_strText.size();) {
+        size_t nEnd = p_strText.find('\n', nStart);
+        if (nEnd == std::string::npos)
+            nEnd = p_strText.size();
+        vecLines.push_back(p_strText.substr(nStart, nEnd - nStart));
+        nStart = nEnd + 1;
+    }
+    return vecLines;
+}
+
 }  // namespace vt

@@ -3,6 +3,7 @@
 // camera and the tests' fixtures make and look at them.
 
 #include <string>
+#include <vector>
 
 namespace vt {
 
@@ -17,5 +18,9 @@ bool fileExists(const std::string& p_strPath);
 // cannot be opened (errno says why); the second is then empty.
 bool readFile(const std::string& p_strPath, std::string& p_strBytes);
 std::string readFile(const std::string& p_strPath);
+
+// The lines of a text (a file's, a program's output) without their line
+// feeds. A last line without one is a line too; an empty text has none.
+std::vector<std::string> textLines(const std::string& p_strText);
 
 }  // namespace vt

@@ -14,6 +14,7 @@
 #include "StylePairCheck.h"
 #include "UnitCheck.h"
 #include "VtsimRun.h"
+#include "sensor.h"
 
 namespace vtsim {
 
@@ -24,9 +25,9 @@ std::string unitLine(const Unit& p_stUnit, const FactoryFiles& p_stFiles)
     if (!p_stUnit.bMachine)
         return "no unit: " + p_stFiles.strMachineInfo +
                " cannot be read; the styles are merged for no module";
-    std::string strKind = p_stUnit.nDeviceType == 1   ? "camera"
-                          : p_stUnit.nDeviceType == 4 ? "dome"
-                                                      : "unknown";
+    std::string strKind = p_stUnit.nDeviceType == DEVICE_TYPE_CAMERA ? "camera"
+                          : p_stUnit.nDeviceType == DEVICE_TYPE_DOME ? "dome"
+                                                                     : "unknown";
     std::string strLine = "unit " + p_stUnit.strModel + " " + p_stUnit.strCode + ", device type " +
                           std::to_string(p_stUnit.nDeviceType) + " (" + strKind + ")";
     if (!p_stUnit.bModule)
@@ -86,15 +87,15 @@ int runFactoryCheck(const FactoryFiles& p_stFiles, FILE* p_pOut,
                          " (" + p_stFiles.strProfile + ")");
 
     KeyCatalog objKeys = keyTable();
-    std::vector<IspRange> vecRanges = ispRanges();
     const StylePair kPairs[] = {
         {"camera", p_stFiles.strStyle, p_stFiles.strDiversity},
         {"dome", p_stFiles.strStyleDome, p_stFiles.strDiversityDome},
     };
     for (const StylePair& stPair : kPairs) {
-        std::string strLine = checkStylePair(stPair, stUnit, vecRanges, objKeys, objReport);
+        std::string strLine = checkStylePair(stPair, stUnit, objKeys, objReport);
         // Every device type but a camera's takes the dome's files.
-        bool bUnits = stUnit.bMachine && (stPair.pszKind == kPairs[0].pszKind) == (stUnit.nDeviceType == 1);
+        bool bUnits = stUnit.bMachine &&
+                      (stPair.pszKind == kPairs[0].pszKind) == (stUnit.nDeviceType == DEVICE_TYPE_CAMERA);
         if (!strLine.empty())
             vecSummary.push_back(strLine + (bUnits ? ", the unit's" : ""));
     }

@@ -1,7 +1,6 @@
 #pragma once
 // vtsim check: the factory files read as the camera reads them at init,
-// each fault reported as a compiler reports it. Nothing is written but the
-// library's merge file, in the sandbox's private /tmp.
+// each fault reported as a compiler reports it. Nothing is written.
 
 #include <cstdio>
 #include <functional>

@@ -31,9 +31,9 @@ std::string windowFault(int p_nCode, const KeyVal* p_pWindow, const std::string&
     std::string strStart = clockText(p_pWindow[1].value, p_pWindow[2].value);
     std::string strEnd = clockText(p_pWindow[3].value, p_pWindow[4].value);
     std::string strRefused = ": flush refuses it (" + std::to_string(p_nCode) + ")";
-    if (p_nCode == 505)
+    if (p_nCode == SNS_WINDOW_START_LATE)
         return p_strWhat + " starts at " + strStart + ", after 24:00" + strRefused;
-    if (p_nCode == 506)
+    if (p_nCode == SNS_WINDOW_END_LATE)
         return p_strWhat + " ends at " + strEnd + ", after 24:00" + strRefused;
     return p_strWhat + " starts at " + strStart + ", not before its end " + strEnd + strRefused;
 }
@@ -76,7 +76,7 @@ void checkFactoryList(TiXmlElement* p_pRoot, const KeyCatalog& p_objKeys, CheckR
     }
     int nCode = checkSchemeWindow(stWindow);
     if (nCode != 0)
-        p_objReport.error(whereOf(vecParams[nCode == 506 ? 3 : 1], "value"),
+        p_objReport.error(whereOf(vecParams[nCode == SNS_WINDOW_END_LATE ? 3 : 1], "value"),
                           windowFault(nCode, stWindow, "the factory window"));
 }
 

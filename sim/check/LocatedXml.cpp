@@ -112,21 +112,25 @@ bool readLibraryText(const std::string& p_strPath, std::string& p_strText, Check
 
 std::string boundsFault(const std::string& p_strText)
 {
-    XmlCheck stCheck = checkXmlText(p_strText.c_str(), TIXML_ENCODING_UTF8, XmlLimits());
-    if (stCheck.fits())
+    return boundsFault(checkXmlText(p_strText.c_str(), TIXML_ENCODING_UTF8, XmlLimits()), p_strText.size());
+}
+
+std::string boundsFault(const XmlCheck& p_stCheck, size_t p_nBytes)
+{
+    if (p_stCheck.fits())
         return std::string();
-    if (stCheck.eBound == XmlBound::bytes)
-        return "it has " + std::to_string(p_strText.size()) + " bytes, more than the " +
-               std::to_string(SNS_XML_TEXT_MAX) + " the library reads";
-    if (stCheck.eBound == XmlBound::depth)
-        return "its elements nest deeper than the " + std::to_string(SNS_XML_DEPTH_MAX) +
+    if (p_stCheck.eBound == XmlBound::bytes)
+        return "it has " + std::to_string(p_nBytes) + " bytes, more than the " +
+               std::to_string(p_stCheck.nLimit) + " the library reads";
+    if (p_stCheck.eBound == XmlBound::depth)
+        return "its elements nest deeper than the " + std::to_string(p_stCheck.nLimit) +
                " levels the library reads";
-    if (stCheck.eBound == XmlBound::control) {
+    if (p_stCheck.eBound == XmlBound::control) {
         char szByte[8];
-        snprintf(szByte, sizeof szByte, "0x%02x", stCheck.nByte);
+        snprintf(szByte, sizeof szByte, "0x%02x", p_stCheck.nByte);
         return std::string("it holds the control character ") + szByte + ", which XML does not allow";
     }
-    return "it has " + describeXmlCheck(stCheck) + ", the library's limit";
+    return "it has " + describeXmlCheck(p_stCheck) + ", the library's limit";
 }
 
 bool parseLocated(const std::string* p_pPath, const std::string& p_strText, TiXmlDocument& p_objDoc,

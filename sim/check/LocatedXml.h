@@ -10,6 +10,7 @@
 #include <tinyxml.h>
 
 #include "CheckReport.h"
+#include "SensorXml.h"
 
 namespace vtsim {
 
@@ -26,6 +27,8 @@ bool parseLocated(const std::string* p_pPath, const std::string& p_strText, TiXm
 // Why the library's input bounds refuse p_strText ("it has 140000 bytes,
 // more than the 131072 the library reads"); empty when they do not.
 std::string boundsFault(const std::string& p_strText);
+// The same for what the bounds found in a text of p_nBytes bytes.
+std::string boundsFault(const XmlCheck& p_stCheck, size_t p_nBytes);
 
 // The place of an element, or of its attribute p_pszName (that of the
 // element where the attribute has none).

@@ -10,65 +10,40 @@
 #include "SensorFile.h"
 #include "SensorStyle.h"
 #include "StyleParams.h"
+#include "StyleRules.h"
 #include "sensor.h"
 
 namespace vtsim {
 
 namespace {
 
-// mergeStyle reads a detail field into 10 bytes: 9 characters and the NUL.
-constexpr size_t kComparedChars = 9;
-
-bool isOperation(const char* p_pszName)
-{
-    return strcmp(p_pszName, "Modify") == 0 || strcmp(p_pszName, "AddAfter") == 0 ||
-           strcmp(p_pszName, "Delete") == 0;
-}
-
-bool bringsTab(const char* p_pszName) { return strcmp(p_pszName, "Delete") != 0; }
+// A condition compares this much of its detail field.
+constexpr size_t kComparedChars = SNS_STYLE_CONDITION_VALUE_SIZE - 1;
 
 // Why the merge passes the operation by; empty for one it applies.
 std::string operationFault(const TiXmlElement* p_pOperation)
 {
     std::string strTag = std::string("<") + p_pOperation->Value() + ">";
-    if (!isOperation(p_pOperation->Value()))
+    switch (tabRuleOf(p_pOperation->Value(), p_pOperation->Attribute("tab_key"),
+                      p_pOperation->FirstChildElement())) {
+    case TabRule::unknownOperation:
         return "unknown operation " + strTag + ": the merge knows Modify, AddAfter and Delete";
-    if (p_pOperation->Attribute("tab_key") == nullptr)
-        return strTag + " has no tab_key: the merge skips it";
-    if (bringsTab(p_pOperation->Value()) && p_pOperation->FirstChildElement() == nullptr)
-        return strTag + " holds no tab: the merge skips it";
-    return std::string();
+    case TabRule::noTabKey: return strTag + " has no tab_key: the merge skips it";
+    case TabRule::noContent: return strTag + " holds no tab: the merge skips it";
+    default: return std::string();
+    }
+}
+
+bool bringsTab(const TiXmlElement* p_pOperation)
+{
+    return bringsTab(tabRuleOf(p_pOperation->Value(), p_pOperation->Attribute("tab_key"),
+                               p_pOperation->FirstChildElement()));
 }
 
 std::string noTabText(const TiXmlElement* p_pOperation)
 {
     return std::string("tab_key '") + p_pOperation->Attribute("tab_key") +
            "' names no tab of the style: the operation changes nothing";
-}
-
-bool hasTab(const TiXmlElement* p_pRoot, const char* p_pszKey)
-{
-    for (const TiXmlElement* pTab = p_pRoot != nullptr ? p_pRoot->FirstChildElement() : nullptr;
-         pTab != nullptr; pTab = pTab->NextSiblingElement()) {
-        const char* pszKey = pTab->Attribute("key");
-        if (pszKey != nullptr && strcmp(pszKey, p_pszKey) == 0)
-            return true;
-    }
-    return false;
-}
-
-// As mergeStyle decides it: one condition whose field the detail has, cut
-// to 10 bytes, found inside the condition's value.
-bool selects(const TiXmlElement* p_pGroup, const std::string& p_strDetail)
-{
-    for (const TiXmlAttribute* pCondition = p_pGroup->FirstAttribute(); pCondition != nullptr;
-         pCondition = pCondition->Next()) {
-        char szValue[kComparedChars + 1] = {0};
-        if (getDetailFieldToStr(p_strDetail.c_str(), pCondition->Name(), szValue, sizeof(szValue)) == 0 &&
-            strstr(pCondition->Value(), szValue) != nullptr)
-            return true;
-    }
-    return false;
 }
 
 void checkComparedFields(const TiXmlElement* p_pGroup, const MergeModule& p_stModule,
@@ -142,20 +117,11 @@ void reportHiddenKeys(TiXmlElement* p_pRoot,
 bool rulesWithinLimits(const TiXmlDocument& p_objDiversity, const std::string& p_strPath,
                        CheckReport& p_objReport)
 {
-    int nConditions = 0, nOperations = 0;
-    for (const TiXmlElement* pGroup = p_objDiversity.RootElement(); pGroup != nullptr;
-         pGroup = pGroup->NextSiblingElement()) {
-        for (const TiXmlAttribute* pCondition = pGroup->FirstAttribute(); pCondition != nullptr;
-             pCondition = pCondition->Next())
-            ++nConditions;
-        for (const TiXmlElement* pOp = pGroup->FirstChildElement(); pOp != nullptr;
-             pOp = pOp->NextSiblingElement())
-            ++nOperations;
-    }
-    if (nConditions <= SNS_STYLE_CONDITIONS_MAX && nOperations <= SNS_STYLE_OPERATIONS_MAX)
+    StyleRuleCount stCount = countStyleRules(p_objDiversity.RootElement());
+    if (stCount.fits())
         return true;
-    p_objReport.error({p_strPath}, std::to_string(nConditions) + " conditions and " +
-                                       std::to_string(nOperations) + " operations, more than the " +
+    p_objReport.error({p_strPath}, std::to_string(stCount.nConditions) + " conditions and " +
+                                       std::to_string(stCount.nOperations) + " operations, more than the " +
                                        std::to_string(SNS_STYLE_CONDITIONS_MAX) + " and " +
                                        std::to_string(SNS_STYLE_OPERATIONS_MAX) +
                                        " the library applies: the camera uses the style without these rules");
@@ -174,7 +140,7 @@ void checkDiversity(const TiXmlDocument& p_objDiversity, const TiXmlElement* p_p
     for (const TiXmlElement* pGroup = pFirst; pGroup != nullptr; pGroup = pGroup->NextSiblingElement())
         for (const TiXmlElement* pOp = pGroup->FirstChildElement(); pOp != nullptr;
              pOp = pOp->NextSiblingElement())
-            if (operationFault(pOp).empty() && bringsTab(pOp->Value()) &&
+            if (operationFault(pOp).empty() && bringsTab(pOp) &&
                 pOp->FirstChildElement()->Attribute("key") != nullptr)
                 setTabs.insert(pOp->FirstChildElement()->Attribute("key"));
 
@@ -194,46 +160,73 @@ void checkDiversity(const TiXmlDocument& p_objDiversity, const TiXmlElement* p_p
             }
             if (p_pStyleRoot != nullptr && setTabs.count(pOp->Attribute("tab_key")) == 0)
                 p_objReport.error(whereOf(pOp, "tab_key"), noTabText(pOp));
-            if (bringsTab(pOp->Value()))
+            if (bringsTab(pOp))
                 checkParameters(const_cast<TiXmlElement*>(pOp->FirstChildElement()), p_objKeys, p_objReport);
         }
     }
 }
 
-const TiXmlElement* mergeLocated(TiXmlDocument& p_objStyle, const TiXmlDocument& p_objDiversity,
-                                 const MergeModule& p_stModule, const KeyCatalog& p_objKeys,
-                                 CheckReport& p_objReport)
-{
-    const TiXmlElement* pFirstTab = nullptr;
-    std::vector<std::pair<const TiXmlElement*, std::set<u32>>> vecTaken;
-    for (const TiXmlElement* pGroup = p_objDiversity.RootElement(); pGroup != nullptr;
-         pGroup = pGroup->NextSiblingElement()) {
-        checkComparedFields(pGroup, p_stModule, p_objReport);
-        if (!selects(pGroup, p_stModule.strDetail))
-            continue;
-        for (const TiXmlElement* pOp = pGroup->FirstChildElement(); pOp != nullptr;
-             pOp = pOp->NextSiblingElement()) {
-            bool bApplies = operationFault(pOp).empty();
-            if (bApplies && !hasTab(p_objStyle.RootElement(), pOp->Attribute("tab_key"))) {
-                p_objReport.error(whereOf(pOp, "tab_key"), noTabText(pOp));
-                bApplies = false;
-            }
-            std::set<u32> setBefore = keysOnPage(p_objStyle.RootElement(), p_objKeys);
-            updateStyleTab(&p_objStyle, pOp->Value(), pOp->Attribute("tab_key"), pOp->FirstChildElement());
-            if (!bApplies)
-                continue;
-            std::set<u32> setAfter = keysOnPage(p_objStyle.RootElement(), p_objKeys);
-            std::set<u32> setTaken;
-            for (u32 nKey : setBefore)
-                if (setAfter.count(nKey) == 0)
-                    setTaken.insert(nKey);
-            vecTaken.emplace_back(pOp, setTaken);
-            if (pFirstTab == nullptr && bringsTab(pOp->Value()))
-                pFirstTab = pOp;
-        }
+namespace {
+
+// What the library's merge tells of each operation, as findings: an
+// operation that finds no tab, and the keys each one takes off the page.
+class MergeFindings : public StyleMergeReport {
+public:
+    MergeFindings(TiXmlDocument& p_objStyle, const KeyCatalog& p_objKeys, CheckReport& p_objReport)
+        : m_objStyle(p_objStyle), m_objKeys(p_objKeys), m_objReport(p_objReport),
+          m_setShown(keysOnPage(p_objStyle.RootElement(), p_objKeys))
+    {
     }
-    reportHiddenKeys(p_objStyle.RootElement(), vecTaken, p_objKeys, p_objReport);
-    return pFirstTab;
+
+    // The operations that passed their rule by are reported with the
+    // diversity document's shape (checkDiversity).
+    void operation(const TiXmlElement* p_pOperation, TabRule p_eRule, TabOutcome p_eOutcome) override
+    {
+        if (!appliesTab(p_eRule))
+            return;
+        if (p_eOutcome != TabOutcome::applied) {
+            m_objReport.error(whereOf(p_pOperation, "tab_key"), noTabText(p_pOperation));
+            return;
+        }
+        std::set<u32> setAfter = keysOnPage(m_objStyle.RootElement(), m_objKeys);
+        std::set<u32> setTaken;
+        for (u32 nKey : m_setShown)
+            if (setAfter.count(nKey) == 0)
+                setTaken.insert(nKey);
+        m_vecTaken.emplace_back(p_pOperation, setTaken);
+        m_setShown = setAfter;
+        if (m_pFirstTab == nullptr && bringsTab(p_eRule))
+            m_pFirstTab = p_pOperation;
+    }
+
+    const TiXmlElement* firstTab() const { return m_pFirstTab; }
+    const std::vector<std::pair<const TiXmlElement*, std::set<u32>>>& taken() const { return m_vecTaken; }
+
+private:
+    TiXmlDocument& m_objStyle;
+    const KeyCatalog& m_objKeys;
+    CheckReport& m_objReport;
+    std::set<u32> m_setShown;  // the keys on the page so far
+    std::vector<std::pair<const TiXmlElement*, std::set<u32>>> m_vecTaken;
+    const TiXmlElement* m_pFirstTab = nullptr;
+};
+
+}  // namespace
+
+LocatedMerge mergeLocated(TiXmlDocument& p_objStyle, const TiXmlDocument& p_objDiversity,
+                          const MergeModule& p_stModule, const KeyCatalog& p_objKeys,
+                          CheckReport& p_objReport)
+{
+    for (const TiXmlElement* pGroup = p_objDiversity.RootElement(); pGroup != nullptr;
+         pGroup = pGroup->NextSiblingElement())
+        checkComparedFields(pGroup, p_stModule, p_objReport);
+    MergeFindings objFindings(p_objStyle, p_objKeys, p_objReport);
+    LocatedMerge stMerge;
+    stMerge.stResult =
+        mergeStyleDocuments(p_objStyle, p_objDiversity, p_stModule.strDetail.c_str(), &objFindings);
+    reportHiddenKeys(p_objStyle.RootElement(), objFindings.taken(), p_objKeys, p_objReport);
+    stMerge.pFirstTab = objFindings.firstTab();
+    return stMerge;
 }
 
 }  // namespace vtsim

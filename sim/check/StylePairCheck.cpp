@@ -1,66 +1,17 @@
 #include "StylePairCheck.h"
 
-#include <algorithm>
-#include <cstdlib>
-#include <cstring>
-
 #include "FactoryListCheck.h"
 #include "KeyCatalog.h"
 #include "LocatedXml.h"
-#include "SensorDnaStyle.h"
-#include "SensorStyle.h"
 #include "SensorXml.h"
+#include "StyleIspCheck.h"
 #include "StyleMergeCheck.h"
 #include "StyleParams.h"
-#include "sensor.h"
+#include "StyleRules.h"
 
 namespace vtsim {
 
 namespace {
-
-// mergeStyle on the texts, as initSysConf hands them over (the merge file
-// it goes through lies in the sandbox's private /tmp).
-std::string libraryMerge(const std::string& p_strStyle, const std::string& p_strDiversity,
-                         const Unit& p_stUnit)
-{
-    ModuleConfig stModule{};
-    stModule.moduleId = p_stUnit.nModuleId;
-    strncpy(stModule.detail, p_stUnit.strDetail.c_str(), sizeof(stModule.detail) - 1);
-    char* pszStyle = static_cast<char*>(malloc(p_strStyle.size() + 1));
-    if (pszStyle == nullptr)
-        return std::string();
-    memcpy(pszStyle, p_strStyle.c_str(), p_strStyle.size() + 1);
-    std::vector<char> vecDiversity(p_strDiversity.begin(), p_strDiversity.end());
-    vecDiversity.push_back('\0');
-    mergeStyle(&stModule, &pszStyle, vecDiversity.data());
-    std::string strMerged = pszStyle != nullptr ? pszStyle : "";
-    free(pszStyle);
-    return strMerged;
-}
-
-bool samePrint(const std::string& p_strText, const TiXmlDocument& p_objDoc)
-{
-    TiXmlDocument objLibrary;
-    return loadXmlText(objLibrary, p_strText.c_str(), TIXML_ENCODING_UTF8) &&
-           printXmlText(objLibrary) == printXmlText(p_objDoc);
-}
-
-bool sameFactoryList(const std::string& p_strMerged, TiXmlElement* p_pRoot)
-{
-    std::vector<char> vecMerged(p_strMerged.begin(), p_strMerged.end());
-    vecMerged.push_back('\0');
-    KeyVal stList[SNS_FCT_KEYVAL_MAX];
-    u32 nCount = 0;
-    getFctData(vecMerged.data(), stList, &nCount);
-    std::vector<TiXmlElement*> vecParams = styleParameters(p_pRoot);
-    if (nCount != std::min<size_t>(vecParams.size(), SNS_FCT_KEYVAL_MAX))
-        return false;
-    for (u32 i = 0; i < nCount; ++i)
-        if (stList[i].key != static_cast<u32>(libraryNumber(vecParams[i], "id")) ||
-            stList[i].value != static_cast<u32>(libraryNumber(vecParams[i], "value")))
-            return false;
-    return true;
-}
 
 // The style's root with at least one tab; false with the fault reported.
 bool checkShape(const TiXmlDocument& p_objStyle, const std::string& p_strFile, CheckReport& p_objReport)
@@ -87,8 +38,7 @@ size_t countTabs(const TiXmlElement* p_pRoot)
 
 }  // namespace
 
-std::string checkStylePair(const StylePair& p_stPair, const Unit& p_stUnit,
-                           const std::vector<IspRange>& p_vecRanges, const KeyCatalog& p_objKeys,
+std::string checkStylePair(const StylePair& p_stPair, const Unit& p_stUnit, const KeyCatalog& p_objKeys,
                            CheckReport& p_objReport)
 {
     std::string strStyle, strDiversity;
@@ -112,47 +62,34 @@ std::string checkStylePair(const StylePair& p_stPair, const Unit& p_stUnit,
         return std::string();
 
     MergeModule stModule{p_stUnit.strDetail, p_stUnit.stDetail};
-    const TiXmlElement* pFirstTab = mergeLocated(objStyle, objDiversity, stModule, p_objKeys, p_objReport);
-    const std::string strDisagree = "the library's merge and fitting give another style than the check's; "
-                                    "its findings on this style may be wrong";
-    std::string strMerged = libraryMerge(strStyle, strDiversity, p_stUnit);
-    Where stMergeWhere = pFirstTab != nullptr ? whereOf(pFirstTab) : Where{p_stPair.strDiversity};
+    LocatedMerge stMerge = mergeLocated(objStyle, objDiversity, stModule, p_objKeys, p_objReport);
+    const StyleMergeResult& stResult = stMerge.stResult;
+    Where stMergeWhere =
+        stMerge.pFirstTab != nullptr ? whereOf(stMerge.pFirstTab) : Where{p_stPair.strDiversity};
     // The library refuses a merge whose text its bounds refuse, and goes on
     // with the style as it was; a style whose own text they refuse is empty.
-    std::string strOwnMerge;
-    size_t nOwnBytes = 0;
-    std::string strFault = saveXmlText(objStyle, strOwnMerge, SNS_XML_TEXT_MAX, nOwnBytes)
-                               ? boundsFault(strOwnMerge)
-                               : boundsFault(std::string(nOwnBytes, ' '));
-    if (!strFault.empty()) {
-        p_objReport.error(stMergeWhere, "the library's input bounds refuse the merged style (" + strFault +
+    if (stResult.bUnmerged && stResult.stUsed.fits()) {
+        p_objReport.error(stMergeWhere, "the library's input bounds refuse the merged style (" +
+                                            boundsFault(stResult.stMerged, stResult.nMergedBytes) +
                                             "): the camera uses " + p_stPair.strStyle +
                                             " without its diversity rules");
         return std::string();
     }
-    strFault = boundsFault(strMerged);
-    if (!strFault.empty()) {
-        p_objReport.error(stMergeWhere, "the library's input bounds refuse the style (" + strFault +
+    if (!stResult.stUsed.fits()) {
+        p_objReport.error(stMergeWhere, "the library's input bounds refuse the style (" +
+                                            boundsFault(stResult.stUsed, stResult.nUsedBytes) +
                                             "): the camera's page and factory values are empty");
-        return std::string();
-    }
-    if (!samePrint(strMerged, objStyle)) {
-        p_objReport.error({p_stPair.strDiversity}, strDisagree);
         return std::string();
     }
     checkDuplicateKeys(objStyle.RootElement(), p_objKeys, p_objReport);
 
-    adaptLocated(objStyle, p_vecRanges, p_objKeys, p_objReport);
-    std::string strAdapted;
-    getDnaStyle(strMerged.c_str(), strAdapted);
-    strFault = boundsFault(strAdapted);
+    adaptLocated(objStyle, p_objKeys, p_objReport);
+    // getFctData reads the adapted text back within its bounds.
+    std::string strAdapted = printXmlText(objStyle);
+    std::string strFault = boundsFault(checkAdaptedStyle(strAdapted), strAdapted.size());
     if (!strFault.empty()) {
         p_objReport.error(stMergeWhere, "the library's input bounds refuse the style fitted to the ISP (" +
                                             strFault + "): the camera's factory values are empty");
-        return std::string();
-    }
-    if (!samePrint(strAdapted, objStyle) || !sameFactoryList(strMerged, objStyle.RootElement())) {
-        p_objReport.error({p_stPair.strDiversity}, strDisagree);
         return std::string();
     }
     checkFactoryList(objStyle.RootElement(), p_objKeys, p_objReport);

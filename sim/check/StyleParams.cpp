@@ -9,6 +9,7 @@
 #include "KeyCatalog.h"
 #include "LocatedXml.h"
 #include "SensorXml.h"
+#include "StyleRules.h"
 
 namespace vtsim {
 
@@ -79,15 +80,10 @@ long libraryNumber(const TiXmlElement* p_pElement, const char* p_pszName)
 std::vector<TiXmlElement*> styleParameters(TiXmlElement* p_pRoot)
 {
     std::vector<TiXmlElement*> vecParams;
-    if (p_pRoot == nullptr)
-        return vecParams;
-    if (p_pRoot->Attribute("id") != nullptr && p_pRoot->Attribute("value") != nullptr)
-        vecParams.push_back(p_pRoot);
-    for (TiXmlElement* pChild = p_pRoot->FirstChildElement(); pChild != nullptr;
-         pChild = pChild->NextSiblingElement()) {
-        std::vector<TiXmlElement*> vecBelow = styleParameters(pChild);
-        vecParams.insert(vecParams.end(), vecBelow.begin(), vecBelow.end());
-    }
+    visitStyleParameters(p_pRoot, [&vecParams](TiXmlElement* p_pParam) {
+        vecParams.push_back(p_pParam);
+        return true;
+    });
     return vecParams;
 }
 

@@ -16,8 +16,9 @@ namespace vtsim {
 
 class KeyCatalog;
 
-// Elements with "id" and "value", depth first, an element before its
-// children: the order of the factory list and of every scheme.
+// The parameters of the style below p_pRoot as the library lists them
+// (visitStyleParameters): the order of the factory list and of every
+// scheme.
 std::vector<TiXmlElement*> styleParameters(TiXmlElement* p_pRoot);
 // The child elements of a parameter that carry "index": its choices.
 std::vector<TiXmlElement*> choiceItems(const TiXmlElement* p_pParameter);

@@ -14,7 +14,7 @@
 #include "LocatedXml.h"
 #include "MachineInfo.h"
 #include "ModuleConfigureParser.h"
-#include "SensorFile.h"
+#include "SchemeIndex.h"
 #include "SystemInfoParser.h"
 #include "sensor.h"
 
@@ -152,8 +152,7 @@ Unit checkUnit(const std::string& p_strMachineInfo, const std::string& p_strModu
     stUnit.strDetail = objModule.getDetail().substr(0, SNS_MODULE_DETAIL_SIZE - 1);
     stUnit.stDetail = detailPlace(p_strModuleConfig, stUnit);
     checkModuleTexts(objModule, stUnit, p_objReport);
-    if (getDetailFieldTou32(stUnit.strDetail.c_str(), "max_scheme", &stUnit.nSchemeSum) != 0)
-        stUnit.nSchemeSum = 4;
+    stUnit.nSchemeSum = schemeSumOfDetail(stUnit.strDetail.c_str());
     return stUnit;
 }
 

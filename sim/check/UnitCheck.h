@@ -9,6 +9,7 @@
 
 #include "CheckReport.h"
 #include "SensorTypes.h"
+#include "sensor.h"
 
 namespace vtsim {
 
@@ -21,7 +22,7 @@ struct Unit {
     int nModuleId = 0;
     std::string strDetail;  // as the library keeps it: cut to its field
     Where stDetail;  // where the detail text is written
-    u32 nSchemeSum = 4;
+    u32 nSchemeSum = SNS_SCHEME_SUM_DEFAULT;
 };
 
 // p_takeOutput returns what was printed on standard output since its last

@@ -128,6 +128,11 @@ const KeyInfo* KeyCatalog::byName(const std::string& p_strName) const
     return nullptr;
 }
 
+std::string unknownKeyText(const std::string& p_strKey)
+{
+    return "unknown key " + p_strKey + ": the key-command table has no such key";
+}
+
 const KeyInfo& KeyCatalog::resolve(const std::string& p_strKey) const
 {
     int64_t nKey = 0;
@@ -135,7 +140,7 @@ const KeyInfo& KeyCatalog::resolve(const std::string& p_strKey) const
         const KeyInfo* pKey =
             parseInteger(p_strKey, 0, UINT32_MAX, nKey) ? byKey(static_cast<u32>(nKey)) : nullptr;
         if (pKey == nullptr)
-            throw UnknownKey("unknown key " + shown(p_strKey) + ": the key-command table has no such key");
+            throw UnknownKey(unknownKeyText(shown(p_strKey)));
         return *pKey;
     }
     if (looksNumeric(p_strKey))

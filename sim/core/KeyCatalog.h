@@ -67,6 +67,10 @@ private:
     std::vector<u32> m_vecFactoryOrder;
 };
 
+// "unknown key 9999: the key-command table has no such key", for a key
+// given as p_strKey (a number as typed, or as the table would hold it).
+std::string unknownKeyText(const std::string& p_strKey);
+
 // Levenshtein distance without regard to case.
 size_t editDistance(const std::string& p_strA, const std::string& p_strB);
 // The candidate nearest to p_strWord, if it is near enough to be a typo.

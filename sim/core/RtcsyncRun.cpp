@@ -1,13 +1,9 @@
 #include "RtcsyncRun.h"
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
-#include <fstream>
 #include <sstream>
 
 #include "ChildProgram.h"
@@ -19,19 +15,7 @@ namespace vtsim {
 namespace {
 
 // In the sandbox's private /tmp.
-const char* const kOutPath = "/tmp/vtsim-rtcsync.out";
-const char* const kErrPath = "/tmp/vtsim-rtcsync.err";
 const char* const kBusLog = "/tmp/vtsim-rtcsync.bus";
-
-std::vector<std::string> linesOf(const std::string& p_strPath)
-{
-    std::vector<std::string> vecLines;
-    std::ifstream objIn(p_strPath);
-    std::string strLine;
-    while (std::getline(objIn, strLine))
-        vecLines.push_back(strLine);
-    return vecLines;
-}
 
 // The bus's settings for the chip of the run.
 std::vector<std::string> busSettings(RtcChip p_eChip, const std::string& p_strChipTime)
@@ -53,7 +37,7 @@ std::vector<std::string> busSettings(RtcChip p_eChip, const std::string& p_strCh
 
 void readBusLog(RtcsyncRun& p_stRun)
 {
-    for (const std::string& strLine : linesOf(kBusLog)) {
+    for (const std::string& strLine : vt::textLines(vt::readFile(kBusLog))) {
         std::istringstream objWords(strLine);
         std::string strOp;
         objWords >> strOp;
@@ -81,31 +65,19 @@ RtcsyncRun runRtcsync(const RtcsyncSetup& p_stSetup, RtcChip p_eChip, const std:
         throw SimError("rtcsync is not built: " + p_stSetup.strProgram);
     if (access(p_stSetup.strPreload.c_str(), R_OK) != 0)
         throw SimError("the simulated bus is not built: " + p_stSetup.strPreload);
-    for (const char* pszPath : {kOutPath, kErrPath, kBusLog})
-        unlink(pszPath);
-    vt::CStrings objArgs(
-        vt::preloadedCommand(p_stSetup.strProgram, p_stSetup.strPreload, p_stSetup.strEmulator));
-    vt::CStrings objEnv(vt::preloadedEnvironment(busSettings(p_eChip, p_strChipTime)));
-
-    posix_spawn_file_actions_t stActions;
-    posix_spawn_file_actions_init(&stActions);
-    posix_spawn_file_actions_addopen(&stActions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&stActions, STDOUT_FILENO, kOutPath, O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&stActions, STDERR_FILENO, kErrPath, O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    pid_t nChild = -1;
-    int nSpawn = posix_spawn(&nChild, objArgs.get()[0], &stActions, nullptr, objArgs.get(), objEnv.get());
-    posix_spawn_file_actions_destroy(&stActions);
-    if (nSpawn != 0)
-        throw SimError(std::string("cannot start rtcsync: ") + strerror(nSpawn));
-    int nStatus = 0;
-    while (waitpid(nChild, &nStatus, 0) < 0)
-        if (errno != EINTR)
-            throw SimError(std::string("lost rtcsync: ") + strerror(errno));
+    unlink(kBusLog);
+    vt::ProgramRun stProgram = vt::runCaptured(
+        vt::preloadedCommand(p_stSetup.strProgram, p_stSetup.strPreload, p_stSetup.strEmulator),
+        vt::preloadedEnvironment(busSettings(p_eChip, p_strChipTime)));
+    if (stProgram.nStartError != 0)
+        throw SimError(std::string("cannot start rtcsync: ") + strerror(stProgram.nStartError));
+    if (stProgram.nWaitError != 0)
+        throw SimError(std::string("lost rtcsync: ") + strerror(stProgram.nWaitError));
 
     RtcsyncRun stRun;
-    stRun.nExitStatus = WIFEXITED(nStatus) ? WEXITSTATUS(nStatus) : 128 + WTERMSIG(nStatus);
-    stRun.lines = linesOf(kOutPath);
-    stRun.strErrors = vt::readFile(kErrPath);
+    stRun.nExitStatus = stProgram.status(128);
+    stRun.lines = vt::textLines(stProgram.strOut);
+    stRun.strErrors = stProgram.strErr;
     readBusLog(stRun);
     return stRun;
 }

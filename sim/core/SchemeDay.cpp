@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "ISensorController.h"
+
 namespace vtsim {
 
 namespace {
@@ -78,9 +80,9 @@ std::vector<DayRun> dayRuns(const DayPlan& p_stPlan)
 std::string windowRefusal(int p_nCode)
 {
     switch (p_nCode) {
-    case 505: return "its start is after 24:00";
-    case 506: return "its end is after 24:00";
-    case 507: return "its start is not before its end";
+    case SNS_WINDOW_START_LATE: return "its start is after 24:00";
+    case SNS_WINDOW_END_LATE: return "its end is after 24:00";
+    case SNS_WINDOW_INVERTED: return "its start is not before its end";
     default: return "";
     }
 }

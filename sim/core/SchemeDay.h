@@ -45,8 +45,7 @@ struct DayRun {
 };
 std::vector<DayRun> dayRuns(const DayPlan& p_stPlan);
 
-// Why flush refuses a window, by the code it returns (505 a start after
-// 24:00, 506 an end after 24:00, 507 a start not before the end); empty
+// Why flush refuses a window, by the SNS_WINDOW_ code it returns; empty
 // for any other code.
 std::string windowRefusal(int p_nCode);
 

@@ -13,6 +13,7 @@
 #include "MachineInfo.h"
 #include "ModuleConfigureParser.h"
 #include "RuntimeControl.h"
+#include "SchemeIndex.h"
 #include "SensorKeyVal.h"
 #include "SensorKeys.h"
 #include "SystemInfoParser.h"
@@ -400,7 +401,7 @@ int SimDevice::scheme()
 void SimDevice::setScheme(int p_nScheme)
 {
     Told stTold(*this);
-    if (p_nScheme < 0 || static_cast<u32>(p_nScheme) > m_nSchemeSum)
+    if (!isSchemeRow(p_nScheme, m_nSchemeSum))
         throw SimError("scheme " + std::to_string(p_nScheme) + " does not exist: 0.." +
                        std::to_string(static_cast<int64_t>(m_nSchemeSum) - 1) + " are the user schemes, " +
                        std::to_string(m_nSchemeSum) + " the factory default");
@@ -432,7 +433,7 @@ std::string SimDevice::flush()
     std::lock_guard<std::mutex> guard(m_valueMutex);
     int nScheme = -1;
     std::vector<KeyVal> vecMemory = currentRecords(nScheme);
-    if (nScheme < 0 || static_cast<u32>(nScheme) >= m_nSchemeSum)
+    if (!isUserScheme(nScheme, m_nSchemeSum))
         return std::string();
     std::string strFile = schemeFile(nScheme);
     SchemeFileState stBefore = inspectSchemeFile(strFile);
@@ -520,7 +521,7 @@ void SimDevice::reset()
 void SimDevice::holdsItsFile(const std::string& p_strDone)
 {
     int nScheme = scheme();
-    if (nScheme < 0 || static_cast<u32>(nScheme) >= m_nSchemeSum)
+    if (!isUserScheme(nScheme, m_nSchemeSum))
         return;
     size_t nDiffer = unsavedKeys().size();
     if (nDiffer != 0)
@@ -553,7 +554,7 @@ std::vector<u32> SimDevice::unsavedKeys()
     int nScheme = -1;
     std::vector<KeyVal> vecMemory = currentRecords(nScheme);
     std::vector<u32> vecKeys;
-    if (nScheme < 0 || static_cast<u32>(nScheme) >= m_nSchemeSum)
+    if (!isUserScheme(nScheme, m_nSchemeSum))
         return vecKeys;
     SchemeFileState stFile = inspectSchemeFile(schemeFile(nScheme));
     for (const KeyVal& stRecord : vecMemory) {
@@ -628,7 +629,7 @@ bool SimDevice::windowFromMemory(int p_nScheme)
 void SimDevice::noteWindow()
 {
     int nScheme = scheme();
-    if (nScheme < 0 || static_cast<u32>(nScheme) >= m_nSchemeSum)
+    if (!isUserScheme(nScheme, m_nSchemeSum))
         return;
     std::vector<KeyVal> vecWindow;
     for (u32 nKey = KEY_SCHEME_ENABLE; nKey <= KEY_SCHEME_END_MIN; ++nKey) {
@@ -665,7 +666,7 @@ void SimDevice::setWindow(const SchemeWindow& p_stWindow, bool p_bCheckOnly)
         throw ValueRefused("the window " + strWindow + " is refused (" + std::to_string(nCode) +
                            "): " + windowRefusal(nCode));
     int nScheme = scheme();
-    if (nScheme < 0 || static_cast<u32>(nScheme) >= m_nSchemeSum)
+    if (!isUserScheme(nScheme, m_nSchemeSum))
         throw SimError("scheme " + std::to_string(nScheme) +
                        " is the factory default, which has no window: switch to a user scheme first");
     if (mode() == 1) {

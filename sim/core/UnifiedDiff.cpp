@@ -67,20 +67,6 @@ std::string range(size_t p_nStart, size_t p_nCount)
 
 }  // namespace
 
-std::vector<std::string> textLines(const std::string& p_strText)
-{
-    std::vector<std::string> vecLines;
-    size_t nStart = 0;
-    while (nStart < p_strText.size()) {
-        size_t nEnd = p_strText.find('\n', nStart);
-        if (nEnd == std::string::npos)
-            nEnd = p_strText.size();
-        vecLines.push_back(p_strText.substr(nStart, nEnd - nStart));
-        nStart = nEnd + 1;
-    }
-    return vecLines;
-}
-
 std::string unifiedDiff(const std::vector<std::string>& p_vecOld, const std::vector<std::string>& p_vecNew,
                         const std::string& p_strOldName, const std::string& p_strNewName, size_t p_nHunks)
 {

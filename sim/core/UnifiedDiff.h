@@ -7,8 +7,6 @@
 
 namespace vtsim {
 
-std::vector<std::string> textLines(const std::string& p_strText);
-
 // Empty when the lines are the same. At most p_nHunks hunks are shown; a
 // last line says when there are more.
 std::string unifiedDiff(const std::vector<std::string>& p_vecOld, const std::vector<std::string>& p_vecNew,

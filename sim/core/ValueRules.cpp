@@ -90,8 +90,7 @@ int32_t typedValue(const KeyCatalog& p_objKeys, u32 p_nKey, const std::string& p
 {
     const KeyInfo* pKey = p_objKeys.byKey(p_nKey);
     if (pKey == nullptr)
-        throw ValueRefused("unknown key " + std::to_string(p_nKey) +
-                           ": the key-command table has no such key");
+        throw ValueRefused(unknownKeyText(std::to_string(p_nKey)));
     try {
         return p_objKeys.parseValue(*pKey, p_strText);
     } catch (const ValueRefused&) {
@@ -106,7 +105,7 @@ std::string valueProblem(const KeyCatalog& p_objKeys, const PresentValue& p_fnPr
 {
     const KeyInfo* pKey = p_objKeys.byKey(p_nKey);
     if (pKey == nullptr)
-        return "unknown key " + std::to_string(p_nKey) + ": the key-command table has no such key";
+        return unknownKeyText(std::to_string(p_nKey));
     for (Rule fnRule : kRules) {
         std::string strProblem = fnRule(p_objKeys, p_fnPresent, *pKey, p_nValue);
         if (!strProblem.empty())

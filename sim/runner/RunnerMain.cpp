@@ -18,11 +18,11 @@
 #include <fstream>
 #include <mutex>
 #include <set>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "Folders.h"
 #include "JUnitReport.h"
 #include "LastFailed.h"
 #include "ScriptJob.h"
@@ -199,15 +199,6 @@ std::string duration(double p_dSeconds)
     return szTime;
 }
 
-std::vector<std::string> lines(const std::string& p_strText)
-{
-    std::vector<std::string> vecLines;
-    std::istringstream objIn(p_strText);
-    for (std::string strLine; std::getline(objIn, strLine);)
-        vecLines.push_back(strLine);
-    return vecLines;
-}
-
 // A word of a command line as a shell takes it back.
 std::string shellWord(const std::string& p_strWord)
 {
@@ -244,13 +235,13 @@ std::string tellingLines(const vtsim_test::TestScript& p_stScript, const vtsim_t
     bool bAtLine = p_stResult.strMessage.rfind(p_stScript.strName + ":", 0) == 0;
     bool bTimedOut = p_stResult.nStatus < 0 && p_stResult.eOutcome == vtsim_test::ScriptResult::Broken;
     if (bAtLine || bTimedOut) {
-        std::vector<std::string> vecOut = lines(p_stResult.strOut);
+        std::vector<std::string> vecOut = vt::textLines(p_stResult.strOut);
         for (size_t i = vecOut.size() > kOutputLines ? vecOut.size() - kOutputLines : 0; i < vecOut.size();
              ++i)
             strText += "    > " + vecOut[i] + "\n";
     }
     bool bStarted = p_stResult.strErr.find(vtsim::runline::kInitTook) == std::string::npos;
-    for (const std::string& strLine : lines(p_stResult.strErr)) {
+    for (const std::string& strLine : vt::textLines(p_stResult.strErr)) {
         bool bQuoted =
             strLine == p_stResult.strMessage || strLine == vtsim::runline::kProgram + p_stResult.strMessage;
         if (bStarted && !bQuoted)
@@ -265,7 +256,7 @@ std::string tellingLines(const vtsim_test::TestScript& p_stScript, const vtsim_t
 std::string traceNews(const std::string& p_strErr)
 {
     const std::string strMark = vtsim::runline::kTrace;
-    for (const std::string& strLine : lines(p_strErr))
+    for (const std::string& strLine : vt::textLines(p_strErr))
         if (strLine.rfind(strMark, 0) == 0)
             return " (trace " + strLine.substr(strMark.size()) + ")";
     return "";

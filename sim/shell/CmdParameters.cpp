@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "Commands.h"
+#include "SchemeIndex.h"
 #include "SensorKeys.h"
 #include "TextParse.h"
 
@@ -27,7 +28,7 @@ std::string assignment(const Session& p_objSession, u32 p_nKey, int32_t p_nValue
 std::string where(Session& p_objSession)
 {
     int nScheme = p_objSession.device().scheme();
-    if (static_cast<u32>(nScheme) >= p_objSession.device().schemeSum())
+    if (!isUserScheme(nScheme, p_objSession.device().schemeSum()))
         return "applied; the factory default scheme " + std::to_string(nScheme) + " stores nothing";
     return "stored in scheme " + std::to_string(nScheme);
 }

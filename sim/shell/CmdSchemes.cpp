@@ -2,6 +2,7 @@
 // mode, the windows, flush, revert, reset, saved files and differences.
 
 #include "Commands.h"
+#include "SchemeIndex.h"
 #include "SensorKeys.h"
 #include "TextParse.h"
 
@@ -161,7 +162,7 @@ void revert(Session& p_objSession, Args& p_objArgs)
     p_objArgs.atMost(0);
     SimDevice& objDevice = p_objSession.device();
     int nScheme = objDevice.scheme();
-    if (static_cast<u32>(nScheme) >= objDevice.schemeSum()) {
+    if (!isUserScheme(nScheme, objDevice.schemeSum())) {
         p_objSession.line("scheme " + p_objSession.schemeName(nScheme) + " has no file: nothing to revert");
         return;
     }
@@ -208,7 +209,7 @@ void diff(Session& p_objSession, Args& p_objArgs)
             stB = sourceOf(p_objSession, p_objArgs.at(1, "B"));
     } else {
         int nScheme = objDevice.scheme();
-        if (static_cast<u32>(nScheme) >= objDevice.schemeSum())
+        if (!isUserScheme(nScheme, objDevice.schemeSum()))
             p_objArgs.fail("the factory default scheme has no file to compare with (name A and B)");
         stA.eKind = SchemeSource::Saved;
         stA.nScheme = nScheme;

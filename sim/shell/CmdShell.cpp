@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "Commands.h"
+#include "Folders.h"
 #include "TextParse.h"
 
 namespace vtsim {
@@ -51,10 +52,7 @@ HelpLine helpLine(const std::string& p_strLine)
 // line with the lines indented under its text) is wrapped anew.
 std::vector<std::string> fitted(const std::string& p_strHelp, size_t p_nWidth)
 {
-    std::vector<std::string> vecLines;
-    std::istringstream objIn(p_strHelp);
-    for (std::string strLine; std::getline(objIn, strLine);)
-        vecLines.push_back(strLine);
+    std::vector<std::string> vecLines = vt::textLines(p_strHelp);
     std::vector<std::string> vecFitted;
     for (size_t nFirst = 0; nFirst < vecLines.size();) {
         HelpLine stFirst = helpLine(vecLines[nFirst]);

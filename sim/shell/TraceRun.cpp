@@ -117,7 +117,8 @@ int TraceRun::finish(int p_nStatus)
     fprintf(
         stderr, "%s%s (--update-trace rewrites it):\n%s%s", runline::kTraceDiffers, strExpect.c_str(),
         strNotes.c_str(),
-        unifiedDiff(textLines(strExpected), textLines(strTrace), strExpect, "this run", kDiffHunks).c_str());
+        unifiedDiff(vt::textLines(strExpected), vt::textLines(strTrace), strExpect, "this run", kDiffHunks)
+            .c_str());
     return kExitFailed;
 }
 

@@ -10,6 +10,7 @@
 
 #include "IspCalls.h"
 #include "JsonBody.h"
+#include "SchemeIndex.h"
 #include "StylePage.h"
 #include "TextParse.h"
 #include "SensorKeys.h"
@@ -45,11 +46,6 @@ std::vector<std::string> words(const char* p_pszText)
     while (objIn >> strWord)
         vecWords.push_back(strWord);
     return vecWords;
-}
-
-bool isUserScheme(int p_nScheme, u32 p_nSchemeSum)
-{
-    return p_nScheme >= 0 && static_cast<u32>(p_nScheme) < p_nSchemeSum;
 }
 
 json controlJson(const KeyCatalog& p_objKeys, const PageControl& p_stControl)
@@ -341,7 +337,7 @@ std::string WebApi::parameter(Input& p_objInput)
 {
     u32 nKey = static_cast<u32>(p_objInput.integer("key", 0, UINT32_MAX, "0..4294967295"));
     if (m_objDevice.keys().byKey(nKey) == nullptr)
-        badRequest("unknown key " + std::to_string(nKey) + ": the key-command table has no such key");
+        badRequest(unknownKeyText(std::to_string(nKey)));
     if (m_objDevice.resetting()) {
         json objStored = json::parse(parametersText(false));
         for (const json& objRecord : objStored["parameters"])

@@ -5,10 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <linux/capability.h>
 #include <sys/prctl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -26,8 +24,6 @@ namespace {
 
 const char* const kLogPath = "/tmp/i2c.log";
 const char* const kImagePath = "/tmp/i2c.img";
-const char* const kOutPath = "/tmp/rtcsync.out";
-const char* const kErrPath = "/tmp/rtcsync.err";
 
 struct RunResult {
     int nStatus = -1;
@@ -37,49 +33,26 @@ struct RunResult {
     std::string strImage;
 };
 
-std::vector<std::string> splitLines(const std::string& p_text)
-{
-    std::vector<std::string> lines;
-    std::istringstream stream(p_text);
-    std::string line;
-    while (std::getline(stream, line))
-        lines.push_back(line);
-    return lines;
-}
-
 // The sandbox has dropped the right to set the clock, from the effective
 // and the bounding set; no run starts unless that is so.
 // With p_bCloseStdin the program starts without standard input, so that
 // the first descriptor it opens is 0.
 RunResult runRtcsync(const std::vector<std::string>& p_sim, bool p_bCloseStdin = false)
 {
-    for (const char* path : {kLogPath, kImagePath, kOutPath, kErrPath})
+    for (const char* path : {kLogPath, kImagePath})
         unlink(path);
     std::vector<std::string> settings = {"TZ=UTC0", std::string("I2C_SIM_LOG=") + kLogPath,
                                          std::string("I2C_SIM_IMAGE=") + kImagePath};
     settings.insert(settings.end(), p_sim.begin(), p_sim.end());
-    vt::CStrings argv(vt::preloadedCommand(RTCSYNC_PATH, I2C_SIM_LIB, VT_EMULATOR));
-    vt::CStrings env(vt::preloadedEnvironment(settings));
-    fflush(nullptr);
-    pid_t child = fork();
-    if (child == 0) {
-        int out = open(kOutPath, O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        int err = open(kErrPath, O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0)
-            _exit(126);
-        if (p_bCloseStdin)
-            close(0);
-        execve(argv.get()[0], argv.get(), env.get());
-        _exit(127);
-    }
+    vt::ProgramRun program = vt::runCaptured(vt::preloadedCommand(RTCSYNC_PATH, I2C_SIM_LIB, VT_EMULATOR),
+                                             vt::preloadedEnvironment(settings), "", p_bCloseStdin);
     RunResult run;
-    int status = 0;
-    if (child < 0 || waitpid(child, &status, 0) != child)
+    if (!program.ran())
         return run;
-    run.nStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);
-    run.lines = splitLines(vt::readFile(kOutPath));
-    run.strErr = vt::readFile(kErrPath);
-    run.log = splitLines(vt::readFile(kLogPath));
+    run.nStatus = program.status(1000);
+    run.lines = vt::textLines(program.strOut);
+    run.strErr = program.strErr;
+    run.log = vt::textLines(vt::readFile(kLogPath));
     run.strImage = vt::readFile(kImagePath);
     return run;
 }

@@ -49,7 +49,7 @@ TEST_F(PersistenceTest, FlushRefusesABadWindowAndSavesNothingForTheDefaultScheme
 {
     std::string strBefore = vt::readFile(vt::schemeFile(0));
     ASSERT_EQ(0, m_objController.setParameters("(8001,18)(8003,8)(34,61)", true));
-    EXPECT_EQ(507, m_objController.flush());
+    EXPECT_EQ(SNS_WINDOW_INVERTED, m_objController.flush());
     EXPECT_EQ(strBefore, vt::readFile(vt::schemeFile(0)));
 
     ASSERT_TRUE(m_objController.setParamScheme(2));

@@ -66,6 +66,10 @@ TEST_F(SchemesTest, TheClockSelectsTheFirstEnabledWindowThatHoldsIt)
     EXPECT_EQ(0, judged(0, 5)) << "an end beyond the day is not reached before midnight";
 }
 
+// The host takes flush's refusals by their numbers.
+static_assert(SNS_WINDOW_START_LATE == 505 && SNS_WINDOW_END_LATE == 506 && SNS_WINDOW_INVERTED == 507,
+              "the window codes are the host's");
+
 TEST_F(SchemesTest, AWindowIsCheckedBeforeItIsSaved)
 {
     manual();
@@ -77,15 +81,15 @@ TEST_F(SchemesTest, AWindowIsCheckedBeforeItIsSaved)
         {{1, 8, 0, 18, 0}, 0},
         {{1, 23, 0, 24, 0}, 0},
         {{0, 0, 0, 24, 0}, 0},
-        {{1, 22, 0, 6, 0}, 507},
-        {{1, 8, 0, 8, 0}, 507},
-        {{1, 23, 0, 24, 1}, 506},
-        {{1, 24, 1, 24, 30}, 505},
-        {{0, 25, 0, 6, 0}, 505},
+        {{1, 22, 0, 6, 0}, SNS_WINDOW_INVERTED},
+        {{1, 8, 0, 8, 0}, SNS_WINDOW_INVERTED},
+        {{1, 23, 0, 24, 1}, SNS_WINDOW_END_LATE},
+        {{1, 24, 1, 24, 30}, SNS_WINDOW_START_LATE},
+        {{0, 25, 0, 6, 0}, SNS_WINDOW_START_LATE},
         {{1, 7, 75, 8, 0}, 0},
         // hour x 100 beyond 32 bits
-        {{1, 42949673, 0, 24, 0}, 505},
-        {{1, 0, 0, 42949673, 0}, 506},
+        {{1, 42949673, 0, 24, 0}, SNS_WINDOW_START_LATE},
+        {{1, 0, 0, 42949673, 0}, SNS_WINDOW_END_LATE},
     };
     for (const auto& c : cases) {
         setWindow(0, c.window);
@@ -157,7 +161,8 @@ TEST(SchemesBeforeInit, ThereIsNoCurrentSchemeAndNoWindow)
     int nScheme = 0;
     EXPECT_TRUE(objController.getParamScheme(nScheme));
     EXPECT_EQ(-1, nScheme);
-    std::string strOut = vt::captureStdout([&] { EXPECT_EQ(507, objController.paramCheck()); });
+    std::string strOut =
+        vt::captureStdout([&] { EXPECT_EQ(SNS_WINDOW_INVERTED, objController.paramCheck()); });
     EXPECT_EQ(1u, vt::assertConds(strOut).size());
     EXPECT_EQ(SNS_SUCCESS, objController.judgeCurScheme(nScheme));
     EXPECT_EQ(static_cast<int>(g_stSysConf.nSchemeSum), nScheme) << "the default scheme";
@@ -172,7 +177,8 @@ TEST_F(SchemesTest, ABrokenStyleGivesSchemesWithoutAWindow)
     EXPECT_EQ(2, currentScheme()) << "no window selects the default scheme";
     ASSERT_TRUE(m_objController.setParamMode(0));
     ASSERT_TRUE(m_objController.setParamScheme(0));
-    std::string strOut = vt::captureStdout([&] { EXPECT_EQ(507, m_objController.paramCheck()); });
+    std::string strOut =
+        vt::captureStdout([&] { EXPECT_EQ(SNS_WINDOW_INVERTED, m_objController.paramCheck()); });
     EXPECT_EQ(1u, vt::assertConds(strOut).size());
 }
 

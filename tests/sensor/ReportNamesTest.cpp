@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "ControllerThreadSupport.h"
+#include "MergeStyleText.h"
 #include "SensorStyle.h"
 
 namespace {
@@ -31,24 +32,10 @@ struct Printed {
     std::string text;
 };
 
-std::vector<std::string> linesOf(const std::string& p_strOut)
-{
-    std::vector<std::string> vecLines;
-    size_t nStart = 0;
-    while (nStart <= p_strOut.size()) {
-        size_t nEnd = p_strOut.find('\n', nStart);
-        if (nEnd == std::string::npos)
-            nEnd = p_strOut.size();
-        vecLines.push_back(p_strOut.substr(nStart, nEnd - nStart));
-        nStart = nEnd + 1;
-    }
-    return vecLines;
-}
-
 std::vector<Printed> reportsOf(const std::string& p_strOut)
 {
     std::vector<Printed> vecReports;
-    std::vector<std::string> vecLines = linesOf(p_strOut);
+    std::vector<std::string> vecLines = vt::textLines(p_strOut);
     for (size_t i = 0; i + 1 < vecLines.size(); ++i) {
         const std::string& strLine = vecLines[i];
         size_t nTag = strLine.find("[sensor ");
@@ -113,13 +100,7 @@ public:
 // The style merge on its own, as initSysConf calls it.
 std::string merged(const char* p_szDetail, const std::string& p_strStyle, const std::string& p_strDiversity)
 {
-    ModuleConfig stModule{};
-    strncpy(stModule.detail, p_szDetail, sizeof(stModule.detail) - 1);
-    char* szStyle = strdup(p_strStyle.c_str());
-    std::string strDiversity = p_strDiversity;
-    std::string strOut = vt::captureStdout([&] { mergeStyle(&stModule, &szStyle, &strDiversity[0]); });
-    free(szStyle);
-    return strOut;
+    return vt::captureStdout([&] { vt::mergeStyleText(p_szDetail, p_strStyle, p_strDiversity); });
 }
 
 std::string schemeItems(int p_nCount)

@@ -9,6 +9,7 @@
 #include "DeviceSandbox.h"
 #include "IspSim.h"
 #include "SensorDnaStyle.h"
+#include "StyleRules.h"
 #include "StyleTestSupport.h"
 #include "XmlTestSupport.h"
 
@@ -143,6 +144,50 @@ TEST_F(DnaStyle, ChildWithoutIndexFailsThatCommandOnly)
         std::vector<std::string>{
             "SNS_SUCCESS == doDnaStyle(objStyleXmlDoc.RootElement(), dnaCmdList.cmd_list[i], &dnaParamList)"},
         vt::assertConds(m_strOut));
+}
+
+// What the adaptation on a parsed document tells, command by command; the
+// document it leaves is the one getDnaStyle hands on.
+TEST_F(DnaStyle, AdaptationOfADocumentReportsWhatItDoes)
+{
+    struct Told : DnaStyleReport {
+        std::vector<std::string> vecTold;
+        static std::string at(const TiXmlElement* p) { return std::to_string(p->Column()); }
+        void range(int p_nCmd, const int32_t* p_pAllowed, int p_nAllowed, int p_nDefault) override
+        {
+            std::string strAllowed;
+            for (int i = 0; i < p_nAllowed; ++i)
+                strAllowed += " " + std::to_string(p_pAllowed[i]);
+            vecTold.push_back("range " + std::to_string(p_nCmd) + strAllowed + ", " +
+                              std::to_string(p_nDefault));
+        }
+        void adapting(const TiXmlElement* p) override { vecTold.push_back("adapting " + at(p)); }
+        void dropping(const TiXmlElement* p, const TiXmlElement* c) override
+        {
+            vecTold.push_back("dropping " + at(c) + " of " + at(p));
+        }
+        void adapted(const TiXmlElement* p) override { vecTold.push_back("adapted " + at(p)); }
+        void unindexed(const TiXmlElement* p, const TiXmlElement* c) override
+        {
+            vecTold.push_back("unindexed " + at(c) + " of " + at(p));
+        }
+        void missed(const TiXmlElement* p) override { vecTold.push_back("missed " + at(p)); }
+    } objTold;
+    useProfile("dynamic 49 1 0 1\ndynamic 65 12 12 24\n");
+    const char* const kDynamic = "<S><P id=\"49\" value=\"0\"><I index=\"5\" /><I index=\"1\" /></P>"
+                                 "<T><P id=\"49\" value=\"1\" /></T>"
+                                 "<P id=\"65\" value=\"36\"><I index=\"36\" /><Note /><I index=\"12\" /></P>"
+                                 "<P id=\"65\" value=\"12\" /></S>";
+    TiXmlDocument objDoc;
+    ASSERT_TRUE(loadXmlText(objDoc, kDynamic, TIXML_ENCODING_UTF8));
+    std::string strOut =
+        vt::captureStdout([&] { adaptToIsp(objDoc.RootElement(), dynamicCommands(), &objTold); });
+    EXPECT_EQ((std::vector<std::string>{"range 49 0 1, 1", "adapting 4", "dropping 25 of 4", "adapted 4",
+                                        "adapting 62", "adapted 62", "range 65 12 24, 12", "adapting 89",
+                                        "dropping 111 of 89", "unindexed 127 of 89", "missed 155"}),
+              objTold.vecTold);
+    EXPECT_EQ(adapted(kDynamic), printXmlText(objDoc));
+    EXPECT_EQ(vt::assertConds(m_strOut), vt::assertConds(strOut));
 }
 
 TEST_F(DnaStyle, FailedCommandListIsReportedAndNothingAdapted)

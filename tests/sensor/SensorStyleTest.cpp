@@ -14,7 +14,9 @@
 #include <vector>
 
 #include "DeviceSandbox.h"
+#include "MergeStyleText.h"
 #include "SensorStyle.h"
+#include "StyleRules.h"
 #include "StyleTestSupport.h"
 #include "XmlTestSupport.h"
 
@@ -40,17 +42,12 @@ struct MergeResult {
 
 MergeResult merge(const char* p_szDetail, const char* p_szStyle, const char* p_szDiversity)
 {
-    ModuleConfig stConfig;
-    memset(&stConfig, 0, sizeof(stConfig));
-    strncpy(stConfig.detail, p_szDetail, sizeof(stConfig.detail) - 1);
-    char* szStyle = strdup(p_szStyle);
-    std::string strDiversity = p_szDiversity;
     MergeResult stResult;
-    int nResult = -1;
-    stResult.strOut = vt::captureStdout([&] { nResult = mergeStyle(&stConfig, &szStyle, &strDiversity[0]); });
-    EXPECT_EQ(0, nResult);
-    stResult.strStyle = szStyle != nullptr ? szStyle : "(null)";
-    free(szStyle);
+    vt::MergedStyle stMerged;
+    stResult.strOut =
+        vt::captureStdout([&] { stMerged = vt::mergeStyleText(p_szDetail, p_szStyle, p_szDiversity); });
+    EXPECT_EQ(0, stMerged.nResult);
+    stResult.strStyle = stMerged.bText ? stMerged.strText : "(null)";
     return stResult;
 }
 
@@ -506,6 +503,61 @@ TEST_P(StyleMergeFile, IsWrittenOnlyAsARegularFileOfItsOwn)
 
 INSTANTIATE_TEST_SUITE_P(Paths, StyleMergeFile, testing::ValuesIn(kFileCases),
                          [](const testing::TestParamInfo<FileCase>& info) { return info.param.szName; });
+
+// What the merge tells of each operation of a group that applies, by the
+// operation's line: its rule, and what it did to the style.
+TEST_F(StyleMerge, ReportsEachOperationOfAGroupThatApplies)
+{
+    struct Told : StyleMergeReport {
+        std::vector<std::string> vecOperations;
+        void operation(const TiXmlElement* p_pOperation, TabRule p_eRule, TabOutcome p_eOutcome) override
+        {
+            vecOperations.push_back(std::to_string(p_pOperation->Row()) + " " +
+                                    std::to_string(static_cast<int>(p_eRule)) + " " +
+                                    std::to_string(static_cast<int>(p_eOutcome)));
+        }
+    } objTold;
+    TiXmlDocument objStyle, objDiversity;
+    ASSERT_TRUE(loadXmlText(objStyle, kStyle, TIXML_ENCODING_UTF8));
+    ASSERT_TRUE(
+        loadXmlText(objDiversity,
+                    "<G sensor=\"B\"><Delete tab_key=\"scheme\" /></G>\n"  // not selected
+                    "<G sensor=\"X\" lens=\"A\">\n"
+                    "<Modify tab_key=\"image\"><Tab key=\"image2\" /></Modify>\n"
+                    "<AddAfter tab_key=\"image\"><Tab key=\"x\" /></AddAfter>\n"
+                    "<Rename tab_key=\"wdr\" />\n"
+                    "<Delete key=\"wdr\" />\n"
+                    "<Modify tab_key=\"wdr\" />\n"
+                    "<Delete tab_key=\"scheme\" /><Delete tab_key=\"image2\" /><Delete tab_key=\"wdr\" />\n"
+                    "<Delete tab_key=\"wdr\" />\n"
+                    "</G>",
+                    TIXML_ENCODING_UTF8));
+    std::string strOut;
+    StyleMergeResult stMerge;
+    strOut = vt::captureStdout(
+        [&] { stMerge = mergeStyleDocuments(objStyle, objDiversity, "sensor=A)lens=A)", &objTold); });
+    auto told = [](int p_nRow, TabRule p_eRule, TabOutcome p_eOutcome) {
+        return std::to_string(p_nRow) + " " + std::to_string(static_cast<int>(p_eRule)) + " " +
+               std::to_string(static_cast<int>(p_eOutcome));
+    };
+    EXPECT_EQ((std::vector<std::string>{
+                  told(3, TabRule::modify, TabOutcome::applied),
+                  told(4, TabRule::addAfter, TabOutcome::noSuchTab),
+                  told(5, TabRule::unknownOperation, TabOutcome::passedBy),
+                  told(6, TabRule::noTabKey, TabOutcome::passedBy),
+                  told(7, TabRule::noContent, TabOutcome::passedBy),
+                  told(8, TabRule::remove, TabOutcome::applied),
+                  told(8, TabRule::remove, TabOutcome::applied),
+                  told(8, TabRule::remove, TabOutcome::applied),
+                  told(9, TabRule::remove, TabOutcome::noTabs),
+              }),
+              objTold.vecOperations);
+    EXPECT_EQ(std::vector<std::string>{"NULL != (tab_node = doc_style->RootElement()->FirstChildElement())"},
+              vt::assertConds(strOut));
+    EXPECT_TRUE(stMerge.bRulesFit);
+    EXPECT_EQ(9, stMerge.nApplied);
+    EXPECT_EQ(vt::tinyPrinted("<Style />"), stMerge.strText);
+}
 
 TEST(UpdateStyleTab, DocumentWithoutRootIsReportedNotDereferenced)
 {

@@ -9,31 +9,14 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <sstream>
 
 #include "ChildProgram.h"
 #include "DeviceSandbox.h"
 
-extern char** environ;
-
 namespace simtest {
 
-namespace {
-
-std::vector<std::string> splitLines(const std::string& p_strText)
-{
-    std::vector<std::string> vecLines;
-    std::istringstream objIn(p_strText);
-    std::string strLine;
-    while (std::getline(objIn, strLine))
-        vecLines.push_back(strLine);
-    return vecLines;
-}
-
-}  // namespace
-
-std::vector<std::string> Run::outLines() const { return splitLines(strOut); }
-std::vector<std::string> Run::errLines() const { return splitLines(strErr); }
+std::vector<std::string> Run::outLines() const { return vt::textLines(strOut); }
+std::vector<std::string> Run::errLines() const { return vt::textLines(strErr); }
 
 namespace {
 
@@ -43,12 +26,8 @@ namespace {
 pid_t spawnWith(const std::vector<std::string>& p_vecArgv, const std::vector<std::string>& p_vecEnv,
                 const std::vector<std::pair<int, std::string>>& p_vecFiles, int* p_pnError)
 {
-    std::vector<std::string> vecEnv;
-    for (char** ppEntry = environ; *ppEntry != nullptr; ++ppEntry)
-        vecEnv.push_back(*ppEntry);
-    vecEnv.insert(vecEnv.end(), p_vecEnv.begin(), p_vecEnv.end());
     vt::CStrings objArgv(p_vecArgv);
-    vt::CStrings objEnv(vecEnv);
+    vt::CStrings objEnv(vt::environmentWith(p_vecEnv));
     posix_spawn_file_actions_t stActions;
     posix_spawn_file_actions_init(&stActions);
     for (const auto& file : p_vecFiles) {
@@ -77,22 +56,16 @@ int exitStatusOf(pid_t p_nChild)
 Run runProgram(const std::vector<std::string>& p_vecArgv, const std::string& p_strInput,
                const std::vector<std::string>& p_vecEnv)
 {
-    const char* const kIn = "/tmp/simtest.in";
-    const char* const kOut = "/tmp/simtest.out";
-    const char* const kErr = "/tmp/simtest.err";
-    vt::writeFile(kIn, p_strInput);
+    vt::ProgramRun stProgram = vt::runCaptured(p_vecArgv, vt::environmentWith(p_vecEnv), p_strInput);
     Run stRun;
-    int nError = 0;
-    pid_t nChild = spawnWith(p_vecArgv, p_vecEnv, {{0, kIn}, {1, kOut}, {2, kErr}}, &nError);
-    if (nChild < 0) {
+    if (!stProgram.ran()) {
+        int nError = stProgram.nStartError != 0 ? stProgram.nStartError : stProgram.nWaitError;
         stRun.strErr = "cannot start " + p_vecArgv[0] + ": " + strerror(nError);
         return stRun;
     }
-    stRun.nStatus = exitStatusOf(nChild);
-    stRun.strOut = vt::readFile(kOut);
-    stRun.strErr = vt::readFile(kErr);
-    for (const char* pszPath : {kIn, kOut, kErr})
-        unlink(pszPath);
+    stRun.nStatus = stProgram.status(1000);
+    stRun.strOut = stProgram.strOut;
+    stRun.strErr = stProgram.strErr;
     return stRun;
 }
 

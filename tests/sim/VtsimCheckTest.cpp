@@ -149,6 +149,28 @@ std::string attributes(int p_nCount)
 
 std::string bigComment(size_t p_nBytes) { return "<!-- " + std::string(p_nBytes, 'x') + " -->"; }
 
+// Four tabs of 200 elements written on one line each: TinyXML saves every
+// element on a line of its own, indented, 10 bytes more each.
+std::string compactTabs()
+{
+    std::string strTabs;
+    for (int k = 0; k < 4; ++k)
+        strTabs += "<Tab key=\"pad" + std::to_string(k) + "\">" +
+                   repeated("<P pad=\"" + std::string(130, 'x') + "\"/>", 200) + "</Tab>\n    ";
+    return strTabs;
+}
+
+// 500 elements of KEY_MAX_GAIN without a value, after a comment of
+// p_nBytes: fitted to the ISP, each gets a value, 11 bytes more each.
+std::string valuelessGains(size_t p_nBytes)
+{
+    std::string strTabs = bigComment(p_nBytes) + "\n    ";
+    for (int k = 0; k < 2; ++k)
+        strTabs += "<Tab key=\"many" + std::to_string(k) + "\">\n" +
+                   repeated("        <Param id=\"65\" />\n", 250) + "    </Tab>\n    ";
+    return strTabs;
+}
+
 const BrokenCase kBroken[] = {
     // Texts the library does not read.
     {"NotXml",
@@ -268,6 +290,22 @@ const BrokenCase kBroken[] = {
      {"{f}:88:13: error: child <Note> of KEY_MAX_GAIN (65) has no index: the library stops fitting it to the "
       "ISP "
       "here"}},
+    // An element of the key after the one the fitting stops at keeps its
+    // value.
+    {"ElementAfterAChildWithoutIndex",
+     "Style.xml",
+     "<Item index=\"48\" name=\"48dB\" />\n        </Param>\n",
+     "<Item index=\"48\" name=\"48dB\" />\n            <Note />\n        </Param>\n        <Param id=\"65\" "
+     "value=\"48\" />\n",
+     {"{f}:95:13: error: child <Note> of KEY_MAX_GAIN (65) has no index: the library stops fitting it to the "
+      "ISP here",
+      "{f}:97:24: error: KEY_MAX_GAIN (65) is a parameter twice with different defaults, 36 (at {f}:87:24) "
+      "and "
+      "48: the ISP is sent them in turn and the camera runs with the last, 48; every scheme stores all of "
+      "them",
+      "{f}:97:24: error: factory value 48 of KEY_MAX_GAIN (65) is not allowed by the ISP (it allows 12, 18, "
+      "24, "
+      "30, 36, 42): the camera uses 48"}},
     // The diversity rules.
     {"TabKeyOfNoTab",
      "StyleDiversity.xml",
@@ -313,6 +351,20 @@ const BrokenCase kBroken[] = {
      "<Note name=\"IDS_LENS_CALIBRATE_HINT\" text=\"" + std::string(120000, 'y') + "\" />",
      {"{f}:38:5: error: the library's input bounds refuse the merged style (it has 134561 bytes, more than "
       "the 131072 the library reads): the camera uses {d}/Style.xml without its diversity rules"}},
+    // The style as TinyXML saves it is too large with and without the rules.
+    {"StyleSavedBeyondTheBounds",
+     "Style.xml",
+     "<Tab key=\"video\"",
+     compactTabs() + "<Tab key=\"video\"",
+     {"{d}/StyleDiversity.xml:38:5: error: the library's input bounds refuse the style (it has 135294 bytes, "
+      "more than the 131072 the library reads): the camera's page and factory values are empty"}},
+    // Within what getFctData reads back, if beyond what a style may have.
+    {"FittedStyleBeyondTheStyleBounds",
+     "Style.xml",
+     "<Tab key=\"video\"",
+     valuelessGains(101000) + "<Tab key=\"video\"",
+     {"{f}:275:16: error: the style holds 585 parameters, 485 more than the 100 of the factory list: the "
+      "camera drops KEY_MAX_GAIN (65) and those after it"}},
     {"DiversityWithTooManyOperations",
      "StyleDiversity.xml",
      "<Delete tab_key=\"irlight\" />",
@@ -547,6 +599,28 @@ TEST(VtsimCheck, ADamagedSavedSchemeIsAnError)
             "/mnt/mtd/code/config_file/sensor3.cfg: error: the saved scheme 3 is damaged: 13 bytes, not "
             "whole records"}),
         errors(stRun));
+}
+
+// The camera keeps SNS_SCHEME_SUM_DEFAULT schemes when max_scheme is beyond
+// the most it keeps: the check reads those, not a file the camera never
+// opens.
+TEST(VtsimCheck, ReadsTheSavedSchemesTheCameraKeeps)
+{
+    vt::clearDevice();
+    ASSERT_EQ(0, simtest::runVtsim({"-c", "status"}).nStatus);
+    const std::string strModules = "/hd1/moduleConfig/moduleConfig.xml";
+    std::string strText = vt::readFile(strModules);
+    size_t nAt = strText.find("max_scheme=4)");
+    ASSERT_NE(std::string::npos, nAt);
+    ASSERT_TRUE(vt::writeFile(strModules, strText.replace(nAt, 13, "max_scheme=40)")));
+    ASSERT_TRUE(vt::writeFile("/mnt/mtd/code/config_file/sensor3.cfg", ""));
+    ASSERT_TRUE(vt::writeFile("/mnt/mtd/code/config_file/sensor5.cfg", ""));
+    simtest::Run stRun = simtest::runVtsim({"check", "--state", "/"});
+    EXPECT_EQ(
+        std::vector<std::string>{
+            "/mnt/mtd/code/config_file/sensor3.cfg: error: the saved scheme 3 is damaged: empty"},
+        errors(stRun))
+        << stRun.strOut;
 }
 
 // A factory file is known by what it holds when it bears no shipped name,

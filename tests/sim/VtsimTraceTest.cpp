@@ -26,11 +26,6 @@ const char* const kScript = "clock 17:59:58\n"
                             "mode auto\n"
                             "wait\n";
 
-std::vector<std::string> lines(const std::string& p_strText)
-{
-    return simtest::Run{0, p_strText, ""}.outLines();
-}
-
 bool holds(const std::vector<std::string>& p_vecLines, const std::string& p_strLine)
 {
     return std::find(p_vecLines.begin(), p_vecLines.end(), p_strLine) != p_vecLines.end();
@@ -60,7 +55,7 @@ TEST(VtsimTrace, TwoRunsGiveTheSameTraceOfWhatTheCameraDid)
     std::string strSecond = traceOf(kScript, true);
     EXPECT_EQ(strFirst, strSecond);
 
-    std::vector<std::string> vecTrace = lines(strFirst);
+    std::vector<std::string> vecTrace = vt::textLines(strFirst);
     ASSERT_FALSE(vecTrace.empty());
     EXPECT_EQ("vtsim trace 1", vecTrace[0]);
     for (const std::string& strLine : {

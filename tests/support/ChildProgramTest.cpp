@@ -4,8 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 #include "ChildProgram.h"
 
@@ -62,6 +65,52 @@ TEST(ChildProgram, CStringsEndWithANullPointer)
     EXPECT_STREQ("", ppArgs[1]);
     EXPECT_STREQ("two words", ppArgs[2]);
     EXPECT_EQ(nullptr, ppArgs[3]);
+}
+
+// A run keeps what the program printed on each stream, hands it its input
+// and says how it ended; runs on several threads keep their own output.
+TEST(ChildProgram, ARunKeepsItsOutputAndStatus)
+{
+    const struct {
+        const char* pszName;
+        std::string strScript;
+        std::string strInput;
+        bool bNoInput;
+        int nStatus;  // signals as 1000 + N
+        std::string strOut;
+        std::string strErr;
+    } kCases[] = {
+        {"streams apart", "echo out; echo err >&2; exit 3", "", false, 3, "out\n", "err\n"},
+        {"input read", "cat; printf '%s' end", "line 1\nline 2\n", false, 0, "line 1\nline 2\nend", ""},
+        {"no input", "test -e /proc/self/fd/0 && echo open || echo closed", "", true, 0, "closed\n", ""},
+        {"ended by a signal", "kill -TERM $$", "", false, 1000 + SIGTERM, "", ""},
+        {"large output", "head -c 300000 /dev/zero", "", false, 0, std::string(300000, '\0'), ""},
+    };
+    for (const auto& c : kCases) {
+        vt::ProgramRun stRun =
+            vt::runCaptured({"sh", "-c", c.strScript}, vt::environmentWith({}), c.strInput, c.bNoInput);
+        ASSERT_TRUE(stRun.ran()) << c.pszName << ": " << strerror(stRun.nStartError);
+        EXPECT_EQ(c.nStatus, stRun.status(1000)) << c.pszName;
+        EXPECT_EQ(c.strOut, stRun.strOut) << c.pszName;
+        EXPECT_EQ(c.strErr, stRun.strErr) << c.pszName;
+    }
+
+    vt::ProgramRun stMissing = vt::runCaptured({"/no/such/program"}, vt::environmentWith({}));
+    EXPECT_EQ(ENOENT, stMissing.nStartError);
+    EXPECT_FALSE(stMissing.ran());
+
+    std::vector<std::string> vecOut(4);
+    std::vector<std::thread> vecThreads;
+    for (size_t i = 0; i < vecOut.size(); ++i)
+        vecThreads.emplace_back([&vecOut, i] {
+            vecOut[i] = vt::runCaptured({"sh", "-c", "echo $VT_RUN"},
+                                        vt::environmentWith({"VT_RUN=" + std::to_string(i)}))
+                            .strOut;
+        });
+    for (std::thread& objThread : vecThreads)
+        objThread.join();
+    for (size_t i = 0; i < vecOut.size(); ++i)
+        EXPECT_EQ(std::to_string(i) + "\n", vecOut[i]);
 }
 
 }  // namespace

@@ -49,6 +49,25 @@ TEST(SandboxGuard, NoBusAndNoClockCapability)
         EXPECT_FALSE(vt::capabilitySetHasSysTime(set)) << set;
 }
 
+// The lines the tests and the simulator read output and files by.
+TEST(Folders, TextLinesAreTheLinesWithoutTheirFeeds)
+{
+    const struct {
+        const char* pszText;
+        std::vector<std::string> lines;
+    } kCases[] = {
+        {"", {}},
+        {"\n", {""}},
+        {"a", {"a"}},
+        {"a\n", {"a"}},
+        {"a\nb", {"a", "b"}},
+        {"a\n\nb\n", {"a", "", "b"}},
+        {"a\r\nb\n", {"a\r", "b"}},
+    };
+    for (const auto& c : kCases)
+        EXPECT_EQ(c.lines, vt::textLines(c.pszText)) << c.pszText;
+}
+
 TEST(SandboxGuard, MachineFoldersAreReadOnly)
 {
     EXPECT_NE(0, access("/etc", W_OK));

@@ -9,7 +9,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -67,16 +66,6 @@ bool isStamp(const std::string& text)
             return false;
     }
     return true;
-}
-
-std::vector<std::string> linesOf(const std::string& text)
-{
-    std::vector<std::string> lines;
-    std::stringstream in(text);
-    std::string line;
-    while (std::getline(in, line))
-        lines.push_back(line);
-    return lines;
 }
 
 // The record without its 19-character time stamp, which must be well formed.
@@ -149,7 +138,7 @@ TEST_F(LoggerTest, RecordsAreAppended)
     ASSERT_TRUE(logger.init(kLog.c_str(), 10240, 3));
     logger.writeLog("a", "one");
     logger.writeLog("b", "two");
-    const std::vector<std::string> lines = linesOf(vt::readFile(kLog));
+    const std::vector<std::string> lines = vt::textLines(vt::readFile(kLog));
     ASSERT_EQ(3u, lines.size());
     EXPECT_EQ("earlier", lines[0]);
     EXPECT_EQ(",[a] one", withoutStamp(lines[1]));
@@ -353,7 +342,7 @@ TEST_F(LoggerTest, OpenFailureDropsTheRecordAndLeavesTheLog)
         logger.writeLog("c", "dropped");
     }
     logger.writeLog("c", "third");
-    const std::vector<std::string> lines = linesOf(vt::readFile(kLog));
+    const std::vector<std::string> lines = vt::textLines(vt::readFile(kLog));
     ASSERT_EQ(2u, lines.size());
     EXPECT_EQ(",[c] first", withoutStamp(lines[0]));
     EXPECT_EQ(",[c] third", withoutStamp(lines[1]));
@@ -412,7 +401,7 @@ TEST_F(LoggerTest, ConcurrentWritersKeepRecordsWhole)
     };
     int seen = 0;
     for (const char* suffix : {"", ".1", ".2", ".3"}) {
-        for (const std::string& line : linesOf(vt::readFile(kLog + suffix))) {
+        for (const std::string& line : vt::textLines(vt::readFile(kLog + suffix))) {
             EXPECT_TRUE(isRecord(withoutStamp(line))) << line;
             ++seen;
         }
@@ -457,7 +446,7 @@ TEST_F(LoggerTest, ConcurrentLoggersOfOnePathRotateEachLogOnce)
         if (b > 0) {
             EXPECT_GE(file.size(), kLimit);
         }
-        for (const std::string& line : linesOf(file)) {
+        for (const std::string& line : vt::textLines(file)) {
             int t = -1;
             int i = -1;
             ASSERT_EQ(2, sscanf(withoutStamp(line).c_str(), ",[t] %d %d", &t, &i)) << line;
@@ -486,7 +475,7 @@ TEST_F(LoggerTest, SystemLogAppendsFileAndLine)
     ASSERT_TRUE(getSystemLogger().init(kLog.c_str(), 10240, 3));
     writeSystemLog("Lowlevel", "RTC(RX8010) checkVLF failed..", "RX8010SJ.cpp", 33);
     writeSystemLog("Lowlevel", "", nullptr, -7);
-    const std::vector<std::string> lines = linesOf(vt::readFile(kLog));
+    const std::vector<std::string> lines = vt::textLines(vt::readFile(kLog));
     ASSERT_EQ(2u, lines.size());
     EXPECT_EQ(",[Lowlevel] RTC(RX8010) checkVLF failed..,in RX8010SJ.cpp,line 33", withoutStamp(lines[0]));
     EXPECT_EQ(",[Lowlevel] ,in ,line -7", withoutStamp(lines[1]));

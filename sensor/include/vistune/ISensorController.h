@@ -48,6 +48,12 @@
 #include "VtExport.h"
 #include "ia_ioctrl.h"
 
+// What paramCheck, and so flush, answers for a scheme's time window that
+// it refuses; nothing is saved then.
+#define SNS_WINDOW_START_LATE 505  // the start is after 24:00
+#define SNS_WINDOW_END_LATE 506  // the end is after 24:00
+#define SNS_WINDOW_INVERTED 507  // the start is not before the end
+
 class GThread;
 struct keycmd;
 

@@ -62,11 +62,4 @@ INSTANTIATE_TEST_SUITE_P(Trace, UnifiedDiff, testing::ValuesIn(kCases),
                              return std::string(info.param.pszName);
                          });
 
-TEST(TextLines, SplitsAtLineEnds)
-{
-    EXPECT_EQ((std::vector<std::string>{"a", "", "b"}), vtsim::textLines("a\n\nb\n"));
-    EXPECT_EQ((std::vector<std::string>{"a", "b"}), vtsim::textLines("a\nb"));
-    EXPECT_TRUE(vtsim::textLines("").empty());
-}
-
 }  // namespace
