@@ -108,6 +108,7 @@ bool LibraryConsole::drain()
 
 void LibraryConsole::keep(const char* p_pText, size_t p_nSize)
 {
+    m_nRead += p_nSize;
     size_t nRing = m_vecRing.size();
     for (size_t i = 0; i < p_nSize; ++i) {
         size_t nKept = m_nKept.load(std::memory_order_relaxed);
@@ -129,20 +130,29 @@ void LibraryConsole::keep(const char* p_pText, size_t p_nSize)
 std::string LibraryConsole::take(uint64_t* p_pDropped)
 {
     fflush(stdout);
-    std::lock_guard<std::mutex> guard(m_mutex);
-    // What was printed before this call is in the pipe or the ring.
-    drain();
-    size_t nKept = m_nKept.load(std::memory_order_relaxed);
     std::string strText;
-    strText.reserve(nKept);
-    size_t nFirst = std::min(nKept, m_vecRing.size() - m_nStart);
-    strText.append(m_vecRing.data() + m_nStart, nFirst);
-    strText.append(m_vecRing.data(), nKept - nFirst);
-    m_nStart = 0;
-    m_nKept.store(0, std::memory_order_relaxed);
-    if (p_pDropped != nullptr)
-        *p_pDropped = m_nDropped;
-    m_nDropped = 0;
+    bool bRead = false;
+    {
+        std::lock_guard<std::mutex> guard(m_mutex);
+        // What was printed before this call is in the pipe or the ring.
+        uint64_t nBefore = m_nRead;
+        drain();
+        bRead = m_nRead != nBefore;
+        size_t nKept = m_nKept.load(std::memory_order_relaxed);
+        strText.reserve(nKept);
+        size_t nFirst = std::min(nKept, m_vecRing.size() - m_nStart);
+        strText.append(m_vecRing.data() + m_nStart, nFirst);
+        strText.append(m_vecRing.data(), nKept - nFirst);
+        m_nStart = 0;
+        m_nKept.store(0, std::memory_order_relaxed);
+        if (p_pDropped != nullptr)
+            *p_pDropped = m_nDropped;
+        m_nDropped = 0;
+    }
+    // Prints this call took from the pipe before the reader saw them are
+    // told all the same.
+    if (bRead)
+        m_objPrinted.publish();
     return strText;
 }
 

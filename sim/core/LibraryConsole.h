@@ -42,7 +42,8 @@ public:
     // ring kept it; p_pDropped, when given, receives how many bytes before
     // it were dropped untaken.
     std::string take(uint64_t* p_pDropped = nullptr);
-    // Told whenever the library printed, on the console's thread.
+    // Told whenever the library printed: on the console's thread, or on
+    // the thread of a take that found the prints first.
     ChangeSignal& printed() { return m_objPrinted; }
 
     // The escape sequences of the library's colours removed.
@@ -68,6 +69,7 @@ private:
     size_t m_nStart = 0;  // of the oldest byte kept
     std::atomic<size_t> m_nKept{0};
     uint64_t m_nDropped = 0;  // since the last take
+    uint64_t m_nRead = 0;  // bytes taken from the pipe, ever
     ChangeSignal m_objPrinted;
     std::thread m_objReader;
 
