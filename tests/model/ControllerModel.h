@@ -97,15 +97,16 @@
 //     refused on the way;
 //   c when scheme 0 can be neither read nor created at a start, flush fails
 //     (-1) while the default scheme is current.
+// 25 the check's own findings, mended:
+// first-refusal: when the module refuses two result-bearing keys of one
+//   host call, the call returns the first one's negated key, as a host
+//   call returns its first failure.
 // Rules the check found the library not to keep (faults reported, their
 // mends to come):
 // pairs: a record the ISP takes for a pair of keys (the day/night
 //   thresholds, the four switching times) counts as sent for every key it
 //   carries, so that a later set of a partner value the ISP no longer
 //   holds is not skipped.
-// first-refusal: when the module refuses two result-bearing keys of one
-//   host call, the call returns the first one's negated key, as a host
-//   call returns its first failure.
 // one-shot: the passes' resend leaves out the one-shot actions (a lens
 //   move, a focus run, the frame rate) that the ISP refused: resending
 //   their stored value would replay an action nobody asked for again.
