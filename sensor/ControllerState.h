@@ -89,6 +89,7 @@ bool insideResend();
 
 // Whether the last init could neither read nor create scheme 0, the
 // scheme a fresh set enables: the default scheme is then in force, and no
-// set of the host can be saved, until a start finds scheme 0 again.
+// set of the host can be saved, until a start finds scheme 0 again or a
+// flush saves it.
 void noteSchemeZeroLost(bool p_bLost);
 bool schemeZeroLost();

@@ -101,6 +101,11 @@
 // first-refusal: when the module refuses two result-bearing keys of one
 //   host call, the call returns the first one's negated key, as a host
 //   call returns its first failure.
+// scheme0-saved: once scheme 0 is saved again, flush of the default
+//   scheme gives 0 again: a start would find scheme 0 now, and the default
+//   scheme is in force as on any camera whose windows leave the time out
+//   (24.4c's -1 says that nothing set can be saved while there is no user
+//   scheme to save).
 // Rules the check found the library not to keep (faults reported, their
 // mends to come):
 // pairs: a record the ISP takes for a pair of keys (the day/night
@@ -110,8 +115,6 @@
 // one-shot: the passes' resend leaves out the one-shot actions (a lens
 //   move, a focus run, the frame rate) that the ISP refused: resending
 //   their stored value would replay an action nobody asked for again.
-// scheme0-saved: once scheme 0 is saved again, flush of the default
-//   scheme gives 0 again, as there is a user scheme now.
 //
 // ModelRules turns each numbered rule off, for running the check against a
 // tree that lacks the mend.
