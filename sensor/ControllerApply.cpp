@@ -41,8 +41,13 @@ keycmd unknownKeyRow(u32 p_nKey)
 // report success while its ISP call failed (where the video module's result
 // is its result, or during a revert). A one-shot action suppressed with
 // success counts as done, so that restoring stored values never replays it.
+// A handler whose ISP record carries partner keys too notes what the ISP
+// took for them.
 struct IspCalls {
     int nFailed = 0;
+    static constexpr u32 kMaxCarried = 3;  // the day/night time record: three partners
+    KeyVal carried[kMaxCarried] = {};
+    u32 nCarried = 0;
 };
 
 thread_local IspCalls* t_pIspCalls = nullptr;
@@ -59,6 +64,13 @@ private:
 };
 
 }  // namespace
+
+void noteCarriedByRecord(u32 p_nKey, u32 p_nValue)
+{
+    if (t_pIspCalls == nullptr || t_pIspCalls->nCarried == IspCalls::kMaxCarried)
+        return;
+    t_pIspCalls->carried[t_pIspCalls->nCarried++] = KeyVal{p_nKey, p_nValue};
+}
 
 /*
  * Applies p_nKeyValNum records in array order through their handlers. In
@@ -135,6 +147,17 @@ int ISensorController::applyRecords(KeyVal* p_pKeyval, u32 p_nKeyValNum, bool p_
             }
             if (nRet == 0 && stCalls.nFailed == 0)
                 objSent.sent(nPos, kv.value);
+            // The ISP holds the partners its record carried, whatever the
+            // handler's result: a partner known with another value is known
+            // no more, so that a later set of that value is sent, not
+            // skipped as held. Nothing more is learnt from the record: a
+            // partner's own record still goes out as it did.
+            for (u32 c = 0; c < stCalls.nCarried; ++c) {
+                int nPartner = objSent.find(stCalls.carried[c].key);
+                u32 nKnown = 0;
+                if (objSent.knownValue(nPartner, nKnown) && nKnown != stCalls.carried[c].value)
+                    objSent.forget(nPartner);
+            }
             if (pNotices != nullptr && stCalls.nFailed != 0)
                 pNotices->withdrawSince(nMark);
             else if (pNotices != nullptr && nRet == 0 && !p_bGoOn && pNotices->bearsResultSince(nMark))

@@ -71,6 +71,13 @@ private:
 
 IspRecord& ispRecord();
 
+// Called by a handler whose one ISP record carries partner keys as well
+// (the day/night thresholds, the four switching times) once the ISP took
+// it: the ISP now holds p_nValue for p_nKey. setParameters takes it into
+// the ISP record when the handler returns; a handler the host calls by
+// itself notes nothing.
+void noteCarriedByRecord(u32 p_nKey, u32 p_nValue);
+
 // The sensor type as init last published it, for the lock-free
 // getSensorType: a reset rewrites the configuration record it comes from.
 void publishSensorType(int32_t p_nModuleId);

@@ -236,11 +236,16 @@ u32 ControllerModel::stored(u32 p_nKey) const
     return m_vecStore[static_cast<size_t>(m_nCur)][static_cast<size_t>(nPos)];
 }
 
-void ControllerModel::noteSent(u32 p_nKey, u32 p_nValue)
+// A pair's record took a partner's value: what was known of the partner
+// holds only if it is that value. The partner's own record still goes out.
+void ControllerModel::noteCarried(u32 p_nKey, u32 p_nValue)
 {
     int nPos = m_stWorld.position(p_nKey);
-    if (nPos >= 0)
-        m_vecSent[static_cast<size_t>(nPos)] = p_nValue;
+    if (nPos < 0)
+        return;
+    std::optional<u32>& optSent = m_vecSent[static_cast<size_t>(nPos)];
+    if (optSent && *optSent != p_nValue)
+        optSent.reset();
 }
 
 void ControllerModel::tell(u32 p_nCmd, int32_t p_nValue) { m_mapTold[p_nCmd] = p_nValue; }
@@ -309,10 +314,9 @@ int ControllerModel::handle(const KeyRow& p_stRow, u32 p_nValue, const Apply& p_
                                          : std::vector<u32>{stored(kDayToNight), p_nValue};
         int nIsp = ispSet(nCmd, vecRecord);
         p_bIspFailed = nIsp != 0;
-        if (nIsp == 0 && m_stRules.bPairs) {
-            noteSent(kDayToNight, vecRecord[0]);
-            noteSent(kNightToDay, vecRecord[1]);
-        }
+        if (nIsp == 0 && m_stRules.bPairs)
+            noteCarried(p_stRow.nKey == kDayToNight ? kNightToDay : kDayToNight,
+                        vecRecord[p_stRow.nKey == kDayToNight ? 1 : 0]);
         return (p_stApply.nFlags & kReverting) != 0 ? 0 : nIsp;
     }
     case Handler::DnTime: {
@@ -320,9 +324,9 @@ int ControllerModel::handle(const KeyRow& p_stRow, u32 p_nValue, const Apply& p_
         for (u32 i = 0; i < 4; ++i)
             vecRecord[i] = kFirstTime + i == p_stRow.nKey ? p_nValue : stored(kFirstTime + i);
         int nIsp = ispSet(nCmd, vecRecord);
-        if (nIsp == 0 && m_stRules.bPairs)
-            for (u32 i = 0; i < 4; ++i)
-                noteSent(kFirstTime + i, vecRecord[i]);
+        for (u32 i = 0; i < 4 && nIsp == 0 && m_stRules.bPairs; ++i)
+            if (kFirstTime + i != p_stRow.nKey)
+                noteCarried(kFirstTime + i, vecRecord[i]);
         return nIsp;
     }
     }

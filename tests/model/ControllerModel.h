@@ -106,12 +106,14 @@
 //   scheme is in force as on any camera whose windows leave the time out
 //   (24.4c's -1 says that nothing set can be saved while there is no user
 //   scheme to save).
+// pairs: a record the ISP takes for a pair of keys (the day/night
+//   thresholds, the four switching times) carries the stored partners: a
+//   partner the ISP was last sent another value for is unknown after it,
+//   so that a later set of that value, which the ISP no longer holds, is
+//   sent and not skipped. Nothing else is learnt from the record: each
+//   partner's own record still goes out (a switch, the first start).
 // Rules the check found the library not to keep (faults reported, their
 // mends to come):
-// pairs: a record the ISP takes for a pair of keys (the day/night
-//   thresholds, the four switching times) counts as sent for every key it
-//   carries, so that a later set of a partner value the ISP no longer
-//   holds is not skipped.
 // one-shot: the passes' resend leaves out the one-shot actions (a lens
 //   move, a focus run, the frame rate) that the ISP refused: resending
 //   their stored value would replay an action nobody asked for again.
@@ -203,7 +205,7 @@ private:
     // The ISP's answer to a set, and its effect.
     int ispSet(u32 p_nCmd, const std::vector<u32>& p_vecWords);
     u32 stored(u32 p_nKey) const;
-    void noteSent(u32 p_nKey, u32 p_nValue);
+    void noteCarried(u32 p_nKey, u32 p_nValue);
     Outcome applyRecords(const std::vector<KeyVal>& p_vecRecords, const Apply& p_stApply);
     int handle(const KeyRow& p_stRow, u32 p_nValue, const Apply& p_stApply, Outcome& p_stOut,
                bool& p_bIspFailed);
