@@ -112,6 +112,8 @@ int ISensorController::applyRecords(KeyVal* p_pKeyval, u32 p_nKeyValNum, bool p_
     for (u32 i = 0; i < p_nKeyValNum; ++i) {
         KeyVal& kv = p_pKeyval[i];
         int nPos = objSent.find(kv.key);
+        // The ISP refused a value that is to be stored all the same.
+        bool bOweIfStored = false;
         if (p_bCache && isNewest(nPos, kv)) {
             SNS_PRINT(SNS_COLOR_PLAIN,
                       "ignore, (%u,%u) is newest, m_nFlags.switching_flag(%d), m_nLastScheme(%d), "
@@ -145,8 +147,21 @@ int ISensorController::applyRecords(KeyVal* p_pKeyval, u32 p_nKeyValNum, bool p_
                 CountIspCalls count(stCalls);
                 nRet = (this->*stKeyCmdTmp.func)(stKeyCmdTmp.ia_cmd, IA_CMD_OPT_SET, &kv.value);
             }
-            if (nRet == 0 && stCalls.nFailed == 0)
+            bool bTaken = nRet == 0 && stCalls.nFailed == 0;
+            if (bTaken)
                 objSent.sent(nPos, kv.value);
+            // A refused value that the store holds in force is owed, and
+            // the passes send it again (resendRefused): a switch's or a
+            // pass's, which are the scheme's own values, and a host's that
+            // is stored although the ISP refused it (a threshold during a
+            // revert). A one-shot action never is: sending it again would
+            // replay an action nobody asked for.
+            if (!bTaken && stKeyCmdTmp.func != &ISensorController::doIaCmd_User) {
+                if (p_bGoOn)
+                    objSent.owe(nPos);
+                else
+                    bOweIfStored = p_bCache && nRet == 0;
+            }
             // The ISP holds the partners its record carried, whatever the
             // handler's result: a partner known with another value is known
             // no more, so that a later set of that value is sent, not
@@ -180,11 +195,16 @@ int ISensorController::applyRecords(KeyVal* p_pKeyval, u32 p_nKeyValNum, bool p_
             }
         }
 
-        if (p_bCache && -1 == setKeyValToCache(m_nCurScheme, kv.key, kv.value, false))
+        if (!p_bCache)
+            continue;
+        int nStored = setKeyValToCache(m_nCurScheme, kv.key, kv.value, false);
+        if (nStored == -1)
             SNS_DEBUG(
                 "SET_KEY_VAL FAILED, m_nCurScheme(%d), p_pKeyval[%d].key(%d), p_pKeyval[%d].value(%d),  "
                 "maybe jixin\n",
                 m_nCurScheme, i, kv.key, i, kv.value);
+        if (bOweIfStored && nStored >= 0)
+            objSent.owe(nPos);
     }
     return nFirstFailure;
 }

@@ -180,6 +180,7 @@ ControllerModel::ControllerModel(const World& p_stWorld, const ModelRules& p_stR
     size_t nKeys = m_stWorld.keys.size();
     m_vecStore.assign(m_stWorld.nSchemeSum + 1, std::vector<u32>(nKeys, 0));
     m_vecSent.assign(nKeys, std::nullopt);
+    m_vecOwed.assign(nKeys, false);
     m_vecFiles.assign(m_stWorld.nSchemeSum + 1, std::nullopt);
     m_mapIsp = m_stWorld.ispPowerOn;
 }
@@ -234,6 +235,13 @@ u32 ControllerModel::stored(u32 p_nKey) const
     if (m_nCur < 0 || nPos < 0)
         return 0;
     return m_vecStore[static_cast<size_t>(m_nCur)][static_cast<size_t>(nPos)];
+}
+
+// The ISP took p_nValue for the key at p_nPos: known, and owed no more.
+void ControllerModel::taken(size_t p_nPos, u32 p_nValue)
+{
+    m_vecSent[p_nPos] = p_nValue;
+    m_vecOwed[p_nPos] = false;
 }
 
 // A pair's record took a partner's value: what was known of the partner
@@ -385,8 +393,14 @@ ControllerModel::Outcome ControllerModel::applyRecords(const std::vector<KeyVal>
                     stNotice.bStored = stUndo.bStored;
                     stNotice.nStoreBefore = stUndo.nStoreBefore;
                 }
-            if (nResult == 0 && !bIspFailed && nPos >= 0)
-                m_vecSent[static_cast<size_t>(nPos)] = nValue;
+            bool bTaken = nResult == 0 && !bIspFailed;
+            if (bTaken && nPos >= 0)
+                taken(static_cast<size_t>(nPos), nValue);
+            // Refused, the value in force is owed: a switch's or a pass's,
+            // or a host's stored all the same; never a one-shot action.
+            bool bMayOwe = !bTaken && nPos >= 0 && stRow.eHandler != Handler::User;
+            if (bMayOwe && (p_stApply.bGoOn || (nResult == 0 && p_stApply.bCache && bUserScheme)))
+                m_vecOwed[static_cast<size_t>(nPos)] = true;
             if (nResult != 0) {
                 reached(p_stApply.bGoOn ? "a key refused in a switch or a pass"
                                         : "a key refused in a host call");
@@ -432,7 +446,7 @@ int ControllerModel::hostApply(const std::vector<KeyVal>& p_vecRecords, const Ap
         auto itBefore = mapIspBefore.find(nCmd);
         u32 nBefore = itBefore == mapIspBefore.end() ? 0 : static_cast<u32>(itBefore->second);
         if (ispSet(nCmd, {nBefore}) == 0 && nPos >= 0)
-            m_vecSent[static_cast<size_t>(nPos)] = nBefore;
+            taken(static_cast<size_t>(nPos), nBefore);
         tell(nCmd, static_cast<int32_t>(nBefore));
         return stOut.nResult;
     }
@@ -454,7 +468,7 @@ int ControllerModel::hostApply(const std::vector<KeyVal>& p_vecRecords, const Ap
             m_vecStore[static_cast<size_t>(m_nCur)][nPos] = stNotice.nStoreBefore;
         m_vecSent[nPos].reset();
         if (ispSet(stNotice.nCmd, {stNotice.nIspBefore}) == 0)
-            m_vecSent[nPos] = stNotice.nIspBefore;
+            taken(nPos, stNotice.nIspBefore);
         tell(stNotice.nCmd, static_cast<int32_t>(stNotice.nIspBefore));
     }
     return stOut.nResult;
@@ -508,8 +522,9 @@ void ControllerModel::pass(bool p_bClockMoves)
     for (size_t i = 0; i < m_stWorld.keys.size(); ++i) {
         u32 nKey = m_stWorld.keys[i];
         Handler eHandler = rowOf(nKey).eHandler;
-        if (!m_vecSent[i] && eHandler != Handler::None &&
-            (eHandler != Handler::User || !m_stRules.bOneShotStays))
+        // Before the mend: every key the ISP's state is not known of.
+        bool bResend = m_stRules.bOneShotStays ? m_vecOwed[i] : !m_vecSent[i];
+        if (bResend && eHandler != Handler::None)
             vecResend.push_back({nKey, m_vecStore[static_cast<size_t>(m_nCur)][i]});
     }
     if (!vecResend.empty())
@@ -578,8 +593,10 @@ void ControllerModel::init(bool p_bInReset)
     u32 nSchemes = m_stWorld.nSchemeSum;
     std::vector<u32>& vecDefault = m_vecStore[nSchemes];
     vecDefault = m_stWorld.factory;
-    if (!p_bInReset)
+    if (!p_bInReset) {
         m_vecSent.assign(m_stWorld.keys.size(), std::nullopt);
+        m_vecOwed.assign(m_stWorld.keys.size(), false);
+    }
     if (!versionValid() && !(p_bInReset && m_stRules.bResetOnce)) {
         reached(p_bInReset ? "a reset's start without the version file"
                            : "a start without a valid version file");

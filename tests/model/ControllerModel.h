@@ -112,11 +112,13 @@
 //   so that a later set of that value, which the ISP no longer holds, is
 //   sent and not skipped. Nothing else is learnt from the record: each
 //   partner's own record still goes out (a switch, the first start).
-// Rules the check found the library not to keep (faults reported, their
-// mends to come):
-// one-shot: the passes' resend leaves out the one-shot actions (a lens
-//   move, a focus run, the frame rate) that the ISP refused: resending
-//   their stored value would replay an action nobody asked for again.
+// one-shot: the passes' resend (24.3c) repairs only what the store holds
+//   in force and the ISP refused: a key refused by a switch or by a pass,
+//   or a host's value stored although the ISP refused it; any value the
+//   ISP then takes ends it. Not a host call's record that failed and was
+//   not stored, not a value sent without the cache, and never a one-shot
+//   action (a lens move, a focus run, the frame rate): resending its
+//   stored value would replay an action nobody asked for again.
 //
 // ModelRules turns each numbered rule off, for running the check against a
 // tree that lacks the mend.
@@ -205,6 +207,7 @@ private:
     // The ISP's answer to a set, and its effect.
     int ispSet(u32 p_nCmd, const std::vector<u32>& p_vecWords);
     u32 stored(u32 p_nKey) const;
+    void taken(size_t p_nPos, u32 p_nValue);
     void noteCarried(u32 p_nKey, u32 p_nValue);
     Outcome applyRecords(const std::vector<KeyVal>& p_vecRecords, const Apply& p_stApply);
     int handle(const KeyRow& p_stRow, u32 p_nValue, const Apply& p_stApply, Outcome& p_stOut,
@@ -249,6 +252,8 @@ private:
     int m_nMode = 1;
     // What the ISP last took for each key of the schemes; none: unknown.
     std::vector<std::optional<u32>> m_vecSent;
+    // The keys whose value in force the ISP refused, which the passes send again.
+    std::vector<bool> m_vecOwed;
     std::map<u32, int32_t> m_mapIsp;
     std::deque<std::pair<u32, int>> m_queIspOnce;  // refusals of a set, in order
     std::map<u32, int> m_mapIspAlways;
