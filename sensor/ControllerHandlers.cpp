@@ -44,14 +44,16 @@ u32 ISensorController::storedValue(u32 p_nKey)
 // Wide dynamic range: the ISP first, then the video module, whose result
 // is the handler's. The module hears only a value the ISP took: after a
 // refusal the ISP still has the one the module knows (reported, except at
-// a pass that sends the value again, which was reported the first time).
+// a pass that sends the value again, which was reported the first time),
+// and the refusal is the handler's result, since no module was asked: a
+// value the ISP refused is neither a success for the host nor stored.
 int ISensorController::doHwdr(u32 p_nKey, u32 p_nDir, void* p_pVal)
 {
     int nIsp = doIaCmd(p_nKey, p_nDir, p_pVal);
     if (nIsp != SNS_SUCCESS) {
         if (!insideResend())
             SNS_ASSERT_TEXT("SNS_SUCCESS == doIaCmd(p_nKey, p_nDir, p_pVal)", false);
-        return SNS_SUCCESS;
+        return nIsp;
     }
     return tellVideo(static_cast<int>(p_nKey), static_cast<int>(valueAt(p_pVal)),
                      SNS_VIDEO_RESULT("SNS_SUCCESS == notifyToVideo(p_nKey, *(u32*)p_pVal)"));
@@ -64,7 +66,7 @@ int ISensorController::doImageAdjust(u32 p_nKey, u32 p_nDir, void* p_pVal)
     if (nIsp != SNS_SUCCESS) {
         if (!insideResend())
             SNS_ASSERT_TEXT("SNS_SUCCESS == doIaCmd(p_nKey, p_nDir, p_pVal)", false);
-        return SNS_SUCCESS;
+        return nIsp;
     }
     return tellVideo(static_cast<int>(p_nKey), static_cast<int>(valueAt(p_pVal)),
                      SNS_VIDEO_RESULT("SNS_SUCCESS == notifyToVideo(p_nKey, *(u32*)p_pVal)"));

@@ -134,6 +134,8 @@ bool ModelRules::turnOff(const std::string& p_strNames, std::string& p_strUnknow
             bOneShotStays = false;
         else if (strName == "scheme0-saved")
             bScheme0Saved = false;
+        else if (strName == "isp-refusal")
+            bIspRefusalFails = false;
         else if (!strName.empty()) {
             p_strUnknown = strName;
             return false;
@@ -171,6 +173,7 @@ std::string ModelRules::offList() const
     add(bFirstRefusal, "first-refusal");
     add(bOneShotStays, "one-shot");
     add(bScheme0Saved, "scheme0-saved");
+    add(bIspRefusalFails, "isp-refusal");
     return strList;
 }
 
@@ -296,7 +299,7 @@ int ControllerModel::handle(const KeyRow& p_stRow, u32 p_nValue, const Apply& p_
         int nIsp = ispSet(nCmd, {p_nValue});
         p_bIspFailed = nIsp != 0;
         if (nIsp != 0 && m_stRules.bTellTaken)
-            return 0;
+            return m_stRules.bIspRefusalFails ? nIsp : 0;
         return notice(nCmd, p_nValue, true);
     }
     case Handler::Dis: {

@@ -97,7 +97,7 @@
 //     refused on the way;
 //   c when scheme 0 can be neither read nor created at a start, flush fails
 //     (-1) while the default scheme is current.
-// 25 the check's own findings, mended:
+// 25 what the check found, and one rule beside it, mended:
 // first-refusal: when the module refuses two result-bearing keys of one
 //   host call, the call returns the first one's negated key, as a host
 //   call returns its first failure.
@@ -119,6 +119,12 @@
 //   not stored, not a value sent without the cache, and never a one-shot
 //   action (a lens move, a focus run, the frame rate): resending its
 //   stored value would replay an action nobody asked for again.
+// isp-refusal: a wide dynamic range or an image offset the ISP refuses is
+//   the handler's failure (the module's result is its result only where
+//   the module was asked, which 24.3b leaves to what the ISP took): a host
+//   call returns the negated key and stores nothing of it, so the store
+//   never holds a value the ISP refused; a switch goes on past it and the
+//   passes send it again.
 //
 // ModelRules turns each numbered rule off, for running the check against a
 // tree that lacks the mend.
@@ -150,6 +156,7 @@ struct ModelRules {
     bool bFirstRefusal = true;
     bool bOneShotStays = true;
     bool bScheme0Saved = true;
+    bool bIspRefusalFails = true;
     bool bResetKeepsThread = true;  // 24.2
 
     // "23.2,24.1": those rules off ("24.3" is 24.3a, b and c); false for a
