@@ -92,7 +92,8 @@ int ISensorController::setParameters(KeyVal* p_pKeyval, u32 p_nKeyValNum, bool p
  * refused record: every key that can be applied is, each refusal is
  * reported, and the result is the negated key of the first. A refused key
  * is marked unknown in the ISP record, so the next application sends it
- * again, whatever value the store holds.
+ * again, whatever value the store holds, and owed when the value refused
+ * is the one in force, so that the sensor thread's passes send it again.
  *
  * The video module hears only what the ISP took: what a handler told it is
  * withdrawn when the handler's ISP call failed. For a host's record (not a
