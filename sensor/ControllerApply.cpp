@@ -41,8 +41,13 @@ keycmd unknownKeyRow(u32 p_nKey)
 // report success while its ISP call failed (where the video module's result
 // is its result, or during a revert). A one-shot action suppressed with
 // success counts as done, so that restoring stored values never replays it.
+// A handler whose ISP record carries partner keys too notes what the ISP
+// took for them.
 struct IspCalls {
     int nFailed = 0;
+    static constexpr u32 kMaxCarried = 3;  // the day/night time record: three partners
+    KeyVal carried[kMaxCarried] = {};
+    u32 nCarried = 0;
 };
 
 thread_local IspCalls* t_pIspCalls = nullptr;
@@ -59,6 +64,13 @@ private:
 };
 
 }  // namespace
+
+void noteCarriedByRecord(u32 p_nKey, u32 p_nValue)
+{
+    if (t_pIspCalls == nullptr || t_pIspCalls->nCarried == IspCalls::kMaxCarried)
+        return;
+    t_pIspCalls->carried[t_pIspCalls->nCarried++] = KeyVal{p_nKey, p_nValue};
+}
 
 /*
  * Applies p_nKeyValNum records in array order through their handlers. In
@@ -80,7 +92,8 @@ int ISensorController::setParameters(KeyVal* p_pKeyval, u32 p_nKeyValNum, bool p
  * refused record: every key that can be applied is, each refusal is
  * reported, and the result is the negated key of the first. A refused key
  * is marked unknown in the ISP record, so the next application sends it
- * again, whatever value the store holds.
+ * again, whatever value the store holds, and owed when the value refused
+ * is the one in force, so that the sensor thread's passes send it again.
  *
  * The video module hears only what the ISP took: what a handler told it is
  * withdrawn when the handler's ISP call failed. For a host's record (not a
@@ -100,6 +113,8 @@ int ISensorController::applyRecords(KeyVal* p_pKeyval, u32 p_nKeyValNum, bool p_
     for (u32 i = 0; i < p_nKeyValNum; ++i) {
         KeyVal& kv = p_pKeyval[i];
         int nPos = objSent.find(kv.key);
+        // The ISP refused a value that is to be stored all the same.
+        bool bOweIfStored = false;
         if (p_bCache && isNewest(nPos, kv)) {
             SNS_PRINT(SNS_COLOR_PLAIN,
                       "ignore, (%u,%u) is newest, m_nFlags.switching_flag(%d), m_nLastScheme(%d), "
@@ -133,8 +148,32 @@ int ISensorController::applyRecords(KeyVal* p_pKeyval, u32 p_nKeyValNum, bool p_
                 CountIspCalls count(stCalls);
                 nRet = (this->*stKeyCmdTmp.func)(stKeyCmdTmp.ia_cmd, IA_CMD_OPT_SET, &kv.value);
             }
-            if (nRet == 0 && stCalls.nFailed == 0)
+            bool bTaken = nRet == 0 && stCalls.nFailed == 0;
+            if (bTaken)
                 objSent.sent(nPos, kv.value);
+            // A refused value that the store holds in force is owed, and
+            // the passes send it again (resendRefused): a switch's or a
+            // pass's, which are the scheme's own values, and a host's that
+            // is stored although the ISP refused it (a threshold during a
+            // revert). A one-shot action never is: sending it again would
+            // replay an action nobody asked for.
+            if (!bTaken && stKeyCmdTmp.func != &ISensorController::doIaCmd_User) {
+                if (p_bGoOn)
+                    objSent.owe(nPos);
+                else
+                    bOweIfStored = p_bCache && nRet == 0;
+            }
+            // The ISP holds the partners its record carried, whatever the
+            // handler's result: a partner known with another value is known
+            // no more, so that a later set of that value is sent, not
+            // skipped as held. Nothing more is learnt from the record: a
+            // partner's own record still goes out as it did.
+            for (u32 c = 0; c < stCalls.nCarried; ++c) {
+                int nPartner = objSent.find(stCalls.carried[c].key);
+                u32 nKnown = 0;
+                if (objSent.knownValue(nPartner, nKnown) && nKnown != stCalls.carried[c].value)
+                    objSent.forget(nPartner);
+            }
             if (pNotices != nullptr && stCalls.nFailed != 0)
                 pNotices->withdrawSince(nMark);
             else if (pNotices != nullptr && nRet == 0 && !p_bGoOn && pNotices->bearsResultSince(nMark))
@@ -157,11 +196,16 @@ int ISensorController::applyRecords(KeyVal* p_pKeyval, u32 p_nKeyValNum, bool p_
             }
         }
 
-        if (p_bCache && -1 == setKeyValToCache(m_nCurScheme, kv.key, kv.value, false))
+        if (!p_bCache)
+            continue;
+        int nStored = setKeyValToCache(m_nCurScheme, kv.key, kv.value, false);
+        if (nStored == -1)
             SNS_DEBUG(
                 "SET_KEY_VAL FAILED, m_nCurScheme(%d), p_pKeyval[%d].key(%d), p_pKeyval[%d].value(%d),  "
                 "maybe jixin\n",
                 m_nCurScheme, i, kv.key, i, kv.value);
+        if (bOweIfStored && nStored >= 0)
+            objSent.owe(nPos);
     }
     return nFirstFailure;
 }

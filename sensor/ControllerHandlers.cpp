@@ -44,14 +44,16 @@ u32 ISensorController::storedValue(u32 p_nKey)
 // Wide dynamic range: the ISP first, then the video module, whose result
 // is the handler's. The module hears only a value the ISP took: after a
 // refusal the ISP still has the one the module knows (reported, except at
-// a pass that sends the value again, which was reported the first time).
+// a pass that sends the value again, which was reported the first time),
+// and the refusal is the handler's result, since no module was asked: a
+// value the ISP refused is neither a success for the host nor stored.
 int ISensorController::doHwdr(u32 p_nKey, u32 p_nDir, void* p_pVal)
 {
     int nIsp = doIaCmd(p_nKey, p_nDir, p_pVal);
     if (nIsp != SNS_SUCCESS) {
         if (!insideResend())
             SNS_ASSERT_TEXT("SNS_SUCCESS == doIaCmd(p_nKey, p_nDir, p_pVal)", false);
-        return SNS_SUCCESS;
+        return nIsp;
     }
     return tellVideo(static_cast<int>(p_nKey), static_cast<int>(valueAt(p_pVal)),
                      SNS_VIDEO_RESULT("SNS_SUCCESS == notifyToVideo(p_nKey, *(u32*)p_pVal)"));
@@ -64,7 +66,7 @@ int ISensorController::doImageAdjust(u32 p_nKey, u32 p_nDir, void* p_pVal)
     if (nIsp != SNS_SUCCESS) {
         if (!insideResend())
             SNS_ASSERT_TEXT("SNS_SUCCESS == doIaCmd(p_nKey, p_nDir, p_pVal)", false);
-        return SNS_SUCCESS;
+        return nIsp;
     }
     return tellVideo(static_cast<int>(p_nKey), static_cast<int>(valueAt(p_pVal)),
                      SNS_VIDEO_RESULT("SNS_SUCCESS == notifyToVideo(p_nKey, *(u32*)p_pVal)"));
@@ -103,8 +105,10 @@ int ISensorController::doBeaway(u32 p_nKey, u32 p_nDir, void* p_pVal)
     return doIaCmd(p_nKey, p_nDir, &nBeaway);
 }
 
-// Day/night thresholds travel as one record. A revert restores the saved
-// pair even when the ISP refuses one combination on the way.
+// Day/night thresholds travel as one record, the stored partner with the
+// new value, and the ISP takes both (what setParameters knows of the
+// partner follows). A revert restores the saved pair even when the ISP
+// refuses one combination on the way.
 int ISensorController::doDNThr(u32 p_nKey, u32 p_nDir, void* p_pVal)
 {
     dn_thr_st stThr{};
@@ -118,12 +122,19 @@ int ISensorController::doDNThr(u32 p_nKey, u32 p_nDir, void* p_pVal)
     SNS_PRINT(SNS_COLOR_PLAIN, "m_nCurScheme(%u) dn_thr_st.d2n_thr(%u) dn_thr_st.n2d_thr(%u)\n",
               static_cast<u32>(m_nCurScheme), stThr.d2n_thr, stThr.n2d_thr);
     int nRet = doIaCmd(p_nKey, p_nDir, &stThr);
+    if (nRet == SNS_SUCCESS) {
+        if (p_nKey == KEY_DTN_THR)
+            noteCarriedByRecord(KEY_NTD_THR, stThr.n2d_thr);
+        else
+            noteCarriedByRecord(KEY_DTN_THR, stThr.d2n_thr);
+    }
     if (flagSet(reverting_flag))
         return 0;
     return nRet;
 }
 
-// Day/night switching times travel as one record.
+// Day/night switching times travel as one record, the three stored
+// partners with the new value, all of which the ISP takes.
 int ISensorController::doDNTime(u32 p_nKey, u32 p_nDir, void* p_pVal)
 {
     dn_time_st stTime{};
@@ -137,7 +148,18 @@ int ISensorController::doDNTime(u32 p_nKey, u32 p_nDir, void* p_pVal)
               "dn_time_st.n2d_min(%u) \n",
               static_cast<u32>(m_nCurScheme), stTime.d2n_hour, stTime.d2n_min, stTime.n2d_hour,
               stTime.n2d_min);
-    return doIaCmd(p_nKey, p_nDir, &stTime);
+    int nRet = doIaCmd(p_nKey, p_nDir, &stTime);
+    if (nRet != SNS_SUCCESS)
+        return nRet;
+    u32 nOwnKey = bOwnField ? p_nKey : static_cast<u32>(KEY_NTD_M);
+    const KeyVal stFields[] = {{KEY_DTN_H, stTime.d2n_hour},
+                               {KEY_DTN_M, stTime.d2n_min},
+                               {KEY_NTD_H, stTime.n2d_hour},
+                               {KEY_NTD_M, stTime.n2d_min}};
+    for (const KeyVal& kv : stFields)
+        if (kv.key != nOwnKey)
+            noteCarriedByRecord(kv.key, kv.value);
+    return nRet;
 }
 
 // The day/night state the ISP is in now.

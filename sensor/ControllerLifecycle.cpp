@@ -28,6 +28,30 @@ namespace {
 
 constexpr u32 kParameterSetVersion = 8;
 
+/*
+ * A style that gives a key twice gives every scheme a record of it at each
+ * place. Every application sends them in turn and the ISP keeps the last,
+ * while the store writes each to the first: what a scheme shows depends on
+ * which records went out, and a set of such a key is lost at the next
+ * start. The factory file check names such a style; a camera that runs
+ * one says so at its start, once per repeated record, and runs as before.
+ */
+void reportRepeatedKeys(const KeyVal* p_pFactory, u32 p_nCount)
+{
+    SNS_REPORTS_AS("init");
+    for (u32 i = 1; i < p_nCount; ++i)
+        for (u32 j = 0; j < i; ++j) {
+            if (p_pFactory[j].key != p_pFactory[i].key)
+                continue;
+            SNS_ASSERT_TEXT(
+                "every key once in the factory values", false,
+                "key(%u) at record %u and %u: the ISP keeps the last, the store writes the first, and a "
+                "set of it is lost at the next start\n",
+                p_pFactory[i].key, j, i);
+            break;
+        }
+}
+
 }  // namespace
 
 ISensorController::ISensorController()
@@ -173,6 +197,9 @@ bool ISensorController::init(const ModuleConfigure& p_objModuleConfigure)
         m_nKeyValSum = 0;
     delete[] m_pFctKeyVal;
     m_pFctKeyVal = bTable ? m_ppUserKeyVal[g_stSysConf.nSchemeSum] : nullptr;
+    // Said once at a start, not again at a reset's restart.
+    if (!flagSet(resetting_flag))
+        reportRepeatedKeys(m_pFctKeyVal, m_nKeyValSum);
     // Nothing is known of the ISP at a start, so the first pass sends every
     // key; within a reset the ISP still holds what it was sent.
     ispRecord().reset(m_pFctKeyVal, m_nKeyValSum, flagSet(resetting_flag));

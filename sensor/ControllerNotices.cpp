@@ -345,9 +345,14 @@ void ISensorController::VideoNotices::deliverAll(bool p_bFoldResults)
             if (!tellOperation(stNotice, 0, pException))
                 reportException(pException, stNotice.stCheck);
         } else if (nRet != SNS_SUCCESS) {
+            // The operation learns of the refusal before it is undone: the
+            // undo delivers nested, and so tells the operation's later
+            // notices first, whose refusal must not become the result in
+            // place of this earlier one.
+            bool bTold = stNotice.stCheck.bIsResult && tellOperation(stNotice, nRet, nullptr);
             if (stNotice.stUndo.bValid)
                 stNotice.pController->undoRefusal(stNotice.stUndo);
-            if (!stNotice.stCheck.bIsResult || !tellOperation(stNotice, nRet, nullptr))
+            if (!bTold)
                 report(stNotice.stCheck);
         }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ControllerLock.h"
+#include "ControllerState.h"
 #include "ISensorController.h"
 #include "MachineInfo.h"
 #include "ModuleConfigureParser.h"
@@ -56,7 +57,10 @@ bool factorySetSaved(const KeyVal* p_pFactory, u32 p_nKeyValSum, u32 p_nSchemeSu
  * save failed (the file keeps its old contents). The default scheme has no
  * file, and before init there is nothing to save: 0; but while the start
  * found no scheme 0, the default scheme is in force for want of any user
- * scheme, and what the host set there can never be saved: -1.
+ * scheme, and what the host set there can never be saved: -1. That lasts
+ * until scheme 0 is saved (the flash took it again, the host made it
+ * current): a start would find it then, and the default scheme is in
+ * force as it is on any camera whose enabled windows leave the time out.
  *
  * A start keeps the saved schemes only when the version file vouches for
  * them, so a save that leaves it missing or wrong (removed, of another
@@ -78,7 +82,10 @@ int ISensorController::flush()
         return -1;
     char szFileName[SNS_FILE_NAME_SIZE] = {0};
     snprintf(szFileName, sizeof(szFileName), SNS_PARAM_FILE_FORMAT, m_nCurScheme);
-    return keyValToFile(szFileName, m_ppUserKeyVal[m_nCurScheme], m_nKeyValSum);
+    int nRet = keyValToFile(szFileName, m_ppUserKeyVal[m_nCurScheme], m_nKeyValSum);
+    if (nRet == SNS_SUCCESS && m_nCurScheme == 0)
+        noteSchemeZeroLost(false);
+    return nRet;
 }
 
 /*

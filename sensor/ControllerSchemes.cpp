@@ -228,7 +228,7 @@ int ISensorController::switch_to(int nScheme)
  * One pass of the sensor thread: wait a second, then in automatic mode
  * switch to the scheme the clock selects, unless a reset, revert or switch
  * is under way (then the switch is tried again a pass later); when the
- * clock selects the current scheme, send again what the ISP refused of it.
+ * clock selects the current scheme, send again what the ISP owes it.
  * The video module hears of the switch before the pass ends, once the
  * scheme table lock is released. An exception is reported here, so the
  * thread goes on with its next pass. Always 0.
@@ -278,11 +278,23 @@ void ISensorController::schemePass()
 }
 
 /*
- * The keys of the current scheme whose last send the ISP refused (a switch
- * goes on past a refused key), or whose state is not known since a refusal:
- * sent again at every pass until the ISP takes them. Each refusal was
- * reported when it happened, so a pass that is refused again says nothing.
- * Keys the ISP holds, also a value the host set without storing it, stay.
+ * The keys the ISP owes the current scheme, sent again at every pass until
+ * the ISP takes them: those whose value in force the ISP refused. That is
+ * a key refused by a switch (the store's value, of the scheme now in
+ * force) or by an earlier pass's resend, and a host's value stored though
+ * the ISP refused it (a threshold during a revert, which goes on past such
+ * a refusal). Any value the ISP then takes for the key ends the debt.
+ *
+ * Not repaired: a host call's record that failed and so was not stored
+ * (the host got the negated key; the store keeps its value and the ISP
+ * what it held, and a key owed before stays owed); a value sent without
+ * the cache (nothing stored; the ISP keeps what the host set without
+ * storing, as it keeps every such value); and no one-shot action (a lens
+ * move, a focus run, the frame rate), whose stored value sent again would
+ * replay an action nobody asked for again.
+ *
+ * Each refusal was reported when it happened, so a pass that is refused
+ * again says nothing.
  */
 void ISensorController::resendRefused()
 {
@@ -295,9 +307,7 @@ void ISensorController::resendRefused()
         const KeyVal& kv = pScheme[i];
         if (kv.key >= KEY_SCHEME_FIRST && kv.key <= KEY_SCHEME_LAST)
             continue;
-        u32 nSent = 0;
-        int nPos = objSent.find(kv.key);
-        if (nPos < 0 || objSent.knownValue(nPos, nSent))
+        if (!objSent.owed(objSent.find(kv.key)))
             continue;
         vecRefused.push_back(kv);
     }

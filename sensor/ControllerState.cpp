@@ -18,8 +18,10 @@ void IspRecord::reset(const KeyVal* p_pKeys, u32 p_nCount, bool p_bKeep)
     vecOld.swap(m_vecEntries);
     m_vecEntries.reserve(p_nCount);
     for (u32 i = 0; i < p_nCount; ++i) {
-        bool bKeep = p_bKeep && i < vecOld.size() && vecOld[i].key == p_pKeys[i].key && vecOld[i].known;
-        m_vecEntries.push_back(Entry{p_pKeys[i].key, bKeep ? vecOld[i].value : 0, bKeep});
+        bool bSame = p_bKeep && i < vecOld.size() && vecOld[i].key == p_pKeys[i].key;
+        bool bKnown = bSame && vecOld[i].known;
+        m_vecEntries.push_back(
+            Entry{p_pKeys[i].key, bKnown ? vecOld[i].value : 0, bKnown, bSame && vecOld[i].owed});
     }
     m_nNext = 0;
     ++m_nGeneration;
@@ -53,6 +55,7 @@ void IspRecord::sent(int p_nPos, u32 p_nValue)
         return;
     m_vecEntries[p_nPos].value = p_nValue;
     m_vecEntries[p_nPos].known = true;
+    m_vecEntries[p_nPos].owed = false;
 }
 
 void IspRecord::forget(int p_nPos)
@@ -60,6 +63,18 @@ void IspRecord::forget(int p_nPos)
     if (p_nPos < 0 || static_cast<size_t>(p_nPos) >= m_vecEntries.size())
         return;
     m_vecEntries[p_nPos].known = false;
+}
+
+void IspRecord::owe(int p_nPos)
+{
+    if (p_nPos < 0 || static_cast<size_t>(p_nPos) >= m_vecEntries.size())
+        return;
+    m_vecEntries[p_nPos].owed = true;
+}
+
+bool IspRecord::owed(int p_nPos) const
+{
+    return p_nPos >= 0 && static_cast<size_t>(p_nPos) < m_vecEntries.size() && m_vecEntries[p_nPos].owed;
 }
 
 IspRecord& ispRecord()

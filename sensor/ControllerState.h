@@ -30,13 +30,16 @@ std::mutex& schemeTableMutex();
  * What the ISP was last successfully sent for each key of the scheme
  * arrays, in their order. A key whose last send failed, or that was never
  * sent since init, is unknown, so the next application sends it again.
+ * A key is owed when the ISP refused the value the store holds in force
+ * for it: the sensor thread's passes send it again until the ISP takes a
+ * value for it (resendRefused says which refusals make a key owed).
  * Guarded by the scheme table lock, like the arrays.
  */
 class IspRecord {
 public:
-    // One entry per record of p_pKeys, each unknown; with p_bKeep a value
-    // known for the same key at the same position stays known (a reset's
-    // init: the ISP still holds what it was sent).
+    // One entry per record of p_pKeys, each unknown and not owed; with
+    // p_bKeep what is known or owed of the same key at the same position
+    // stays (a reset's init: the ISP still holds what it was sent).
     void reset(const KeyVal* p_pKeys, u32 p_nCount, bool p_bKeep);
     // Position of p_nKey, -1 when the arrays do not hold it. Records come
     // mostly in array order, so the position after the last one found is
@@ -52,8 +55,12 @@ public:
         p_nValue = m_vecEntries[p_nPos].value;
         return true;
     }
+    // The ISP took p_nValue: known, and owed no more.
     void sent(int p_nPos, u32 p_nValue);
+    // Unknown; owed stays as it was.
     void forget(int p_nPos);
+    void owe(int p_nPos);
+    bool owed(int p_nPos) const;
     // Counts the calls of reset (every init): what was learnt of the scheme
     // table before one (where a value came from, to undo it) is stale after.
     u32 generation() const { return m_nGeneration; }
@@ -63,6 +70,7 @@ private:
         u32 key;
         u32 value;
         bool known;
+        bool owed;
     };
     std::vector<Entry> m_vecEntries;
     size_t m_nNext = 0;
@@ -70,6 +78,13 @@ private:
 };
 
 IspRecord& ispRecord();
+
+// Called by a handler whose one ISP record carries partner keys as well
+// (the day/night thresholds, the four switching times) once the ISP took
+// it: the ISP now holds p_nValue for p_nKey. setParameters takes it into
+// the ISP record when the handler returns; a handler the host calls by
+// itself notes nothing.
+void noteCarriedByRecord(u32 p_nKey, u32 p_nValue);
 
 // The sensor type as init last published it, for the lock-free
 // getSensorType: a reset rewrites the configuration record it comes from.
@@ -89,6 +104,7 @@ bool insideResend();
 
 // Whether the last init could neither read nor create scheme 0, the
 // scheme a fresh set enables: the default scheme is then in force, and no
-// set of the host can be saved, until a start finds scheme 0 again.
+// set of the host can be saved, until a start finds scheme 0 again or a
+// flush saves it.
 void noteSchemeZeroLost(bool p_bLost);
 bool schemeZeroLost();

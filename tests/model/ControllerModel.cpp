@@ -134,6 +134,8 @@ bool ModelRules::turnOff(const std::string& p_strNames, std::string& p_strUnknow
             bOneShotStays = false;
         else if (strName == "scheme0-saved")
             bScheme0Saved = false;
+        else if (strName == "isp-refusal")
+            bIspRefusalFails = false;
         else if (!strName.empty()) {
             p_strUnknown = strName;
             return false;
@@ -171,6 +173,7 @@ std::string ModelRules::offList() const
     add(bFirstRefusal, "first-refusal");
     add(bOneShotStays, "one-shot");
     add(bScheme0Saved, "scheme0-saved");
+    add(bIspRefusalFails, "isp-refusal");
     return strList;
 }
 
@@ -180,6 +183,7 @@ ControllerModel::ControllerModel(const World& p_stWorld, const ModelRules& p_stR
     size_t nKeys = m_stWorld.keys.size();
     m_vecStore.assign(m_stWorld.nSchemeSum + 1, std::vector<u32>(nKeys, 0));
     m_vecSent.assign(nKeys, std::nullopt);
+    m_vecOwed.assign(nKeys, false);
     m_vecFiles.assign(m_stWorld.nSchemeSum + 1, std::nullopt);
     m_mapIsp = m_stWorld.ispPowerOn;
 }
@@ -236,11 +240,23 @@ u32 ControllerModel::stored(u32 p_nKey) const
     return m_vecStore[static_cast<size_t>(m_nCur)][static_cast<size_t>(nPos)];
 }
 
-void ControllerModel::noteSent(u32 p_nKey, u32 p_nValue)
+// The ISP took p_nValue for the key at p_nPos: known, and owed no more.
+void ControllerModel::taken(size_t p_nPos, u32 p_nValue)
+{
+    m_vecSent[p_nPos] = p_nValue;
+    m_vecOwed[p_nPos] = false;
+}
+
+// A pair's record took a partner's value: what was known of the partner
+// holds only if it is that value. The partner's own record still goes out.
+void ControllerModel::noteCarried(u32 p_nKey, u32 p_nValue)
 {
     int nPos = m_stWorld.position(p_nKey);
-    if (nPos >= 0)
-        m_vecSent[static_cast<size_t>(nPos)] = p_nValue;
+    if (nPos < 0)
+        return;
+    std::optional<u32>& optSent = m_vecSent[static_cast<size_t>(nPos)];
+    if (optSent && *optSent != p_nValue)
+        optSent.reset();
 }
 
 void ControllerModel::tell(u32 p_nCmd, int32_t p_nValue) { m_mapTold[p_nCmd] = p_nValue; }
@@ -283,7 +299,7 @@ int ControllerModel::handle(const KeyRow& p_stRow, u32 p_nValue, const Apply& p_
         int nIsp = ispSet(nCmd, {p_nValue});
         p_bIspFailed = nIsp != 0;
         if (nIsp != 0 && m_stRules.bTellTaken)
-            return 0;
+            return m_stRules.bIspRefusalFails ? nIsp : 0;
         return notice(nCmd, p_nValue, true);
     }
     case Handler::Dis: {
@@ -309,10 +325,9 @@ int ControllerModel::handle(const KeyRow& p_stRow, u32 p_nValue, const Apply& p_
                                          : std::vector<u32>{stored(kDayToNight), p_nValue};
         int nIsp = ispSet(nCmd, vecRecord);
         p_bIspFailed = nIsp != 0;
-        if (nIsp == 0 && m_stRules.bPairs) {
-            noteSent(kDayToNight, vecRecord[0]);
-            noteSent(kNightToDay, vecRecord[1]);
-        }
+        if (nIsp == 0 && m_stRules.bPairs)
+            noteCarried(p_stRow.nKey == kDayToNight ? kNightToDay : kDayToNight,
+                        vecRecord[p_stRow.nKey == kDayToNight ? 1 : 0]);
         return (p_stApply.nFlags & kReverting) != 0 ? 0 : nIsp;
     }
     case Handler::DnTime: {
@@ -320,9 +335,9 @@ int ControllerModel::handle(const KeyRow& p_stRow, u32 p_nValue, const Apply& p_
         for (u32 i = 0; i < 4; ++i)
             vecRecord[i] = kFirstTime + i == p_stRow.nKey ? p_nValue : stored(kFirstTime + i);
         int nIsp = ispSet(nCmd, vecRecord);
-        if (nIsp == 0 && m_stRules.bPairs)
-            for (u32 i = 0; i < 4; ++i)
-                noteSent(kFirstTime + i, vecRecord[i]);
+        for (u32 i = 0; i < 4 && nIsp == 0 && m_stRules.bPairs; ++i)
+            if (kFirstTime + i != p_stRow.nKey)
+                noteCarried(kFirstTime + i, vecRecord[i]);
         return nIsp;
     }
     }
@@ -381,8 +396,14 @@ ControllerModel::Outcome ControllerModel::applyRecords(const std::vector<KeyVal>
                     stNotice.bStored = stUndo.bStored;
                     stNotice.nStoreBefore = stUndo.nStoreBefore;
                 }
-            if (nResult == 0 && !bIspFailed && nPos >= 0)
-                m_vecSent[static_cast<size_t>(nPos)] = nValue;
+            bool bTaken = nResult == 0 && !bIspFailed;
+            if (bTaken && nPos >= 0)
+                taken(static_cast<size_t>(nPos), nValue);
+            // Refused, the value in force is owed: a switch's or a pass's,
+            // or a host's stored all the same; never a one-shot action.
+            bool bMayOwe = !bTaken && nPos >= 0 && stRow.eHandler != Handler::User;
+            if (bMayOwe && (p_stApply.bGoOn || (nResult == 0 && p_stApply.bCache && bUserScheme)))
+                m_vecOwed[static_cast<size_t>(nPos)] = true;
             if (nResult != 0) {
                 reached(p_stApply.bGoOn ? "a key refused in a switch or a pass"
                                         : "a key refused in a host call");
@@ -428,7 +449,7 @@ int ControllerModel::hostApply(const std::vector<KeyVal>& p_vecRecords, const Ap
         auto itBefore = mapIspBefore.find(nCmd);
         u32 nBefore = itBefore == mapIspBefore.end() ? 0 : static_cast<u32>(itBefore->second);
         if (ispSet(nCmd, {nBefore}) == 0 && nPos >= 0)
-            m_vecSent[static_cast<size_t>(nPos)] = nBefore;
+            taken(static_cast<size_t>(nPos), nBefore);
         tell(nCmd, static_cast<int32_t>(nBefore));
         return stOut.nResult;
     }
@@ -450,7 +471,7 @@ int ControllerModel::hostApply(const std::vector<KeyVal>& p_vecRecords, const Ap
             m_vecStore[static_cast<size_t>(m_nCur)][nPos] = stNotice.nStoreBefore;
         m_vecSent[nPos].reset();
         if (ispSet(stNotice.nCmd, {stNotice.nIspBefore}) == 0)
-            m_vecSent[nPos] = stNotice.nIspBefore;
+            taken(nPos, stNotice.nIspBefore);
         tell(stNotice.nCmd, static_cast<int32_t>(stNotice.nIspBefore));
     }
     return stOut.nResult;
@@ -504,8 +525,9 @@ void ControllerModel::pass(bool p_bClockMoves)
     for (size_t i = 0; i < m_stWorld.keys.size(); ++i) {
         u32 nKey = m_stWorld.keys[i];
         Handler eHandler = rowOf(nKey).eHandler;
-        if (!m_vecSent[i] && eHandler != Handler::None &&
-            (eHandler != Handler::User || !m_stRules.bOneShotStays))
+        // Before the mend: every key the ISP's state is not known of.
+        bool bResend = m_stRules.bOneShotStays ? m_vecOwed[i] : !m_vecSent[i];
+        if (bResend && eHandler != Handler::None)
             vecResend.push_back({nKey, m_vecStore[static_cast<size_t>(m_nCur)][i]});
     }
     if (!vecResend.empty())
@@ -574,8 +596,10 @@ void ControllerModel::init(bool p_bInReset)
     u32 nSchemes = m_stWorld.nSchemeSum;
     std::vector<u32>& vecDefault = m_vecStore[nSchemes];
     vecDefault = m_stWorld.factory;
-    if (!p_bInReset)
+    if (!p_bInReset) {
         m_vecSent.assign(m_stWorld.keys.size(), std::nullopt);
+        m_vecOwed.assign(m_stWorld.keys.size(), false);
+    }
     if (!versionValid() && !(p_bInReset && m_stRules.bResetOnce)) {
         reached(p_bInReset ? "a reset's start without the version file"
                            : "a start without a valid version file");

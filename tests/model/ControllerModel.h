@@ -97,20 +97,34 @@
 //     refused on the way;
 //   c when scheme 0 can be neither read nor created at a start, flush fails
 //     (-1) while the default scheme is current.
-// Rules the check found the library not to keep (faults reported, their
-// mends to come):
-// pairs: a record the ISP takes for a pair of keys (the day/night
-//   thresholds, the four switching times) counts as sent for every key it
-//   carries, so that a later set of a partner value the ISP no longer
-//   holds is not skipped.
+// 25 what the check found, and one rule beside it, mended:
 // first-refusal: when the module refuses two result-bearing keys of one
 //   host call, the call returns the first one's negated key, as a host
 //   call returns its first failure.
-// one-shot: the passes' resend leaves out the one-shot actions (a lens
-//   move, a focus run, the frame rate) that the ISP refused: resending
-//   their stored value would replay an action nobody asked for again.
 // scheme0-saved: once scheme 0 is saved again, flush of the default
-//   scheme gives 0 again, as there is a user scheme now.
+//   scheme gives 0 again: a start would find scheme 0 now, and the default
+//   scheme is in force as on any camera whose windows leave the time out
+//   (24.4c's -1 says that nothing set can be saved while there is no user
+//   scheme to save).
+// pairs: a record the ISP takes for a pair of keys (the day/night
+//   thresholds, the four switching times) carries the stored partners: a
+//   partner the ISP was last sent another value for is unknown after it,
+//   so that a later set of that value, which the ISP no longer holds, is
+//   sent and not skipped. Nothing else is learnt from the record: each
+//   partner's own record still goes out (a switch, the first start).
+// one-shot: the passes' resend (24.3c) repairs only what the store holds
+//   in force and the ISP refused: a key refused by a switch or by a pass,
+//   or a host's value stored although the ISP refused it; any value the
+//   ISP then takes ends it. Not a host call's record that failed and was
+//   not stored, not a value sent without the cache, and never a one-shot
+//   action (a lens move, a focus run, the frame rate): resending its
+//   stored value would replay an action nobody asked for again.
+// isp-refusal: a wide dynamic range or an image offset the ISP refuses is
+//   the handler's failure (the module's result is its result only where
+//   the module was asked, which 24.3b leaves to what the ISP took): a host
+//   call returns the negated key and stores nothing of it, so the store
+//   never holds a value the ISP refused; a switch goes on past it and the
+//   passes send it again.
 //
 // ModelRules turns each numbered rule off, for running the check against a
 // tree that lacks the mend.
@@ -142,6 +156,7 @@ struct ModelRules {
     bool bFirstRefusal = true;
     bool bOneShotStays = true;
     bool bScheme0Saved = true;
+    bool bIspRefusalFails = true;
     bool bResetKeepsThread = true;  // 24.2
 
     // "23.2,24.1": those rules off ("24.3" is 24.3a, b and c); false for a
@@ -199,7 +214,8 @@ private:
     // The ISP's answer to a set, and its effect.
     int ispSet(u32 p_nCmd, const std::vector<u32>& p_vecWords);
     u32 stored(u32 p_nKey) const;
-    void noteSent(u32 p_nKey, u32 p_nValue);
+    void taken(size_t p_nPos, u32 p_nValue);
+    void noteCarried(u32 p_nKey, u32 p_nValue);
     Outcome applyRecords(const std::vector<KeyVal>& p_vecRecords, const Apply& p_stApply);
     int handle(const KeyRow& p_stRow, u32 p_nValue, const Apply& p_stApply, Outcome& p_stOut,
                bool& p_bIspFailed);
@@ -243,6 +259,8 @@ private:
     int m_nMode = 1;
     // What the ISP last took for each key of the schemes; none: unknown.
     std::vector<std::optional<u32>> m_vecSent;
+    // The keys whose value in force the ISP refused, which the passes send again.
+    std::vector<bool> m_vecOwed;
     std::map<u32, int32_t> m_mapIsp;
     std::deque<std::pair<u32, int>> m_queIspOnce;  // refusals of a set, in order
     std::map<u32, int> m_mapIspAlways;

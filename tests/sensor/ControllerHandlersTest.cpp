@@ -158,16 +158,20 @@ TEST_F(HandlersTest, WideDynamicRangeAndImageOffsetTellTheVideoModuleAfterTheIsp
               vt::assertConds(strOut))
         << "only the refusal of the value back is reported: the first one is the result";
 
-    restart();
+    // The ISP refuses: the module is not asked, and the refusal is the
+    // result, so nothing stores the value the ISP does not hold.
     m_objVideo.m_nResult = 0;
-    isp_sim::failOnce(KEY_WDR_MODE, IA_CMD_OPT_SET, -1);
-    strOut = vt::captureStdout([&] { nResult = apply(KEY_WDR_MODE, 2); });
-    EXPECT_EQ(0, nResult) << "the module's result, and the module was not asked";
-    EXPECT_EQ(Calls{}, m_objVideo.m_vecCalls) << "the module hears only what the ISP took";
-    EXPECT_EQ(std::vector<std::string>{"SNS_SUCCESS == doIaCmd(p_nKey, p_nDir, p_pVal)"},
-              vt::assertConds(strOut));
-
     for (u32 nKey : {u32(KEY_WDR_MODE), u32(KEY_CAP_OFF_ADJ_H_CUR)}) {
+        restart();
+        isp_sim::failOnce(static_cast<int32_t>(nKey), IA_CMD_OPT_SET, -4);
+        strOut = vt::captureStdout([&] { nResult = apply(nKey, 2); });
+        EXPECT_EQ(-static_cast<int>(nKey), nResult) << "key " << nKey;
+        EXPECT_EQ(Calls{}, m_objVideo.m_vecCalls) << "the module hears only what the ISP took, key " << nKey;
+        EXPECT_EQ(std::vector<std::string>{"SNS_SUCCESS == doIaCmd(p_nKey, p_nDir, p_pVal)"},
+                  vt::assertConds(strOut));
+        EXPECT_EQ(1u, cached(0, nKey)) << "the value the ISP holds stays stored, key " << nKey;
+        EXPECT_EQ(1, isp_sim::value(static_cast<int32_t>(nKey)));
+
         restart();
         isp_sim::failOnce(static_cast<int32_t>(nKey), IA_CMD_OPT_SET, -1);
         int nValue = 4;
@@ -176,7 +180,7 @@ TEST_F(HandlersTest, WideDynamicRangeAndImageOffsetTellTheVideoModuleAfterTheIsp
         else
             vt::captureStdout(
                 [&] { nResult = m_objController.doImageAdjust(nKey, IA_CMD_OPT_SET, &nValue); });
-        EXPECT_EQ(0, nResult) << "no notification, nothing refused: key " << nKey;
+        EXPECT_EQ(-1, nResult) << "the handler called alone: the ISP's refusal, key " << nKey;
         EXPECT_EQ(Calls{}, m_objVideo.m_vecCalls) << "the handler called alone, key " << nKey;
     }
 }

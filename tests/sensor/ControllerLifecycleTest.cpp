@@ -182,6 +182,25 @@ TEST_F(ControllerTest, AStyleOfMoreThanAHundredParametersKeepsTheFirstHundred)
     EXPECT_EQ(-1, m_objController.getKeyValFromCache(0, 10095, nVal)) << "beyond the hundredth";
 }
 
+// A style that repeats a key is a factory fault the camera names at its
+// start, once (not again at a reset's restart), and runs as before.
+TEST_F(ControllerTest, AStyleThatRepeatsAKeyIsReportedAtTheStart)
+{
+    std::string strStyle = vt::kTinyStyle;
+    strStyle.replace(strStyle.find("<P id=\"1536\""), 0, "<P id=\"34\" value=\"70\"/>");
+    ASSERT_TRUE(vt::writeFile(vt::kStyleFile, strStyle));
+
+    start();
+    EXPECT_EQ(std::vector<std::string>{"every key once in the factory values"},
+              vt::assertConds(m_strInitOut));
+    EXPECT_NE(std::string::npos, m_strInitOut.find("key(34) at record 5 and 15: the ISP keeps the last"))
+        << m_strInitOut;
+    EXPECT_EQ(70, isp_sim::value(KEY_BRIGHTNESS)) << "the last default, as before";
+
+    std::string strOut = vt::captureStdout([&] { EXPECT_TRUE(m_objController.resetParameters()); });
+    EXPECT_EQ(std::vector<std::string>{}, vt::assertConds(strOut));
+}
+
 TEST_F(ControllerTest, ASchemeCountBeyondTheFlashFolderIsReportedAndTheDefaultUsed)
 {
     start("max_scheme=999999999)");

@@ -334,20 +334,26 @@ void theModuleRefusesTheImageOffset(NoticesTest& p_objTest, ISensorController& p
     EXPECT_EQ(3u, vt::valueOf(vt::readScheme(vt::schemeFile(0)), KEY_CAP_OFF_ADJ_H_CUR));
 }
 
-// The ISP refuses the wide dynamic range once: the module is not told it,
-// and the sensor thread's next pass sends it again; then the module hears.
+// The ISP refuses the wide dynamic range once: the host gets -2368, the
+// module is not told it, the store keeps what the ISP holds, and the
+// sensor thread's passes leave it so (nobody asked again).
 void theIspRefusesTheWideDynamicRange(NoticesTest& p_objTest, ISensorController& p_objController,
                                       vt::LockedVideo&)
 {
     RuntimeControl::holdThreadWaits(true);  // no pass until the set has returned
     ASSERT_TRUE(RuntimeControl::settleThreads(30));
     isp_sim::failOnce(KEY_WDR_MODE, IA_CMD_OPT_SET, -1);
-    EXPECT_EQ(0, p_objController.setParameter(KEY_WDR_MODE, 1, true));
+    std::string strOut;
+    int nResult = 0;
+    strOut = vt::captureStdout([&] { nResult = p_objController.setParameter(KEY_WDR_MODE, 1, true); });
+    EXPECT_EQ(-2368, nResult) << strOut;
     EXPECT_EQ(0, isp_sim::value(KEY_WDR_MODE));
     EXPECT_EQ(std::vector<int>{}, p_objTest.heardSinceStart(KEY_WDR_MODE)) << "only what the ISP took";
     ASSERT_TRUE(RuntimeControl::releaseThreadWaits(30));
-    EXPECT_EQ(1, isp_sim::value(KEY_WDR_MODE)) << "the next pass sent it again";
-    EXPECT_EQ(1, p_objTest.lastHeard(KEY_WDR_MODE));
+    ASSERT_TRUE(RuntimeControl::releaseThreadWaits(30));
+    EXPECT_EQ(0, isp_sim::value(KEY_WDR_MODE)) << "no pass sends the refused value";
+    EXPECT_EQ(0, p_objController.flush());
+    EXPECT_EQ(0u, vt::valueOf(vt::readScheme(vt::schemeFile(0)), KEY_WDR_MODE)) << "nothing saves it";
 }
 
 // The ISP refuses the brightness for good and the wide dynamic range once

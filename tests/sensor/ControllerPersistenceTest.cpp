@@ -118,6 +118,20 @@ TEST_F(PersistenceTest, RevertGoesOnWhenTheIspRefusesAThresholdPair)
     EXPECT_EQ(30u, cached(0, KEY_NTD_M));
 }
 
+// A threshold the ISP refused during a revert is stored all the same, so
+// the ISP owes the scheme that value: the passes send it until it is taken.
+TEST_F(PersistenceTest, AThresholdRefusedInARevertIsSentAgainByThePasses)
+{
+    ASSERT_EQ(0, m_objController.setParameter(KEY_DTN_THR, 70, true));
+    isp_sim::failOnce(KEY_DTN_THR, IA_CMD_OPT_SET, -1);
+    EXPECT_TRUE(m_objController.resetToLastParameters());
+    EXPECT_EQ(60u, cached(0, KEY_DTN_THR));
+    EXPECT_EQ(70, isp_sim::value(KEY_DTN_THR));
+    ASSERT_TRUE(m_objController.setParamMode(1));
+    EXPECT_TRUE(eventually([] { return isp_sim::value(KEY_DTN_THR) == 60; }));
+    EXPECT_EQ(30, isp_sim::value(KEY_NTD_THR)) << "with its stored partner";
+}
+
 TEST_F(PersistenceTest, RevertOfTheDefaultSchemeChangesNothing)
 {
     ASSERT_TRUE(m_objController.setParamScheme(2));

@@ -480,21 +480,24 @@ TEST_F(ReportNamesTest, EveryReportNamesItsOperation)
                  objLocked.setCallback(nullptr);
              });
          }},
-        // uinit while a pass of the sensor thread (sending again a value the
-        // ISP refused) is inside a callback that does not return for 4 s.
+        // uinit while a pass of the sensor thread (switching back from a
+        // scheme the host chose to the one the clock selects) is inside a
+        // callback that does not return for 4 s.
         {"uinit waiting on a callback", "[sensor assert]", "uinit", "the sensor thread's pass ends",
          [&](R& t) {
+             std::vector<KeyVal> vecOther = vt::tinyScheme(0, 0, 0, 24, 0);
+             vt::setValue(vecOther, KEY_WDR_MODE, 1);
+             vt::writeScheme(vt::schemeFile(1), vecOther);
              t.started();
              C& c = t.controller();
              c.setVideoStreamModule(&objLocked);
              std::atomic<bool> bInside{false};
-             objLocked.setCallback([&](int p_nKey, int) {
-                 if (p_nKey == KEY_WDR_MODE && !bInside.exchange(true))
+             objLocked.setCallback([&](int p_nKey, int p_nValue) {
+                 if (p_nKey == KEY_WDR_MODE && p_nValue == 0 && !bInside.exchange(true))
                      std::this_thread::sleep_for(std::chrono::seconds(4));
                  return 0;
              });
-             isp_sim::failOnce(KEY_WDR_MODE, IA_CMD_OPT_SET, -1);
-             c.setParameter(KEY_WDR_MODE, 1, true);
+             c.setParamScheme(1);
              vt::eventually([&] { return bInside.load(); });
              std::string strOut = vt::captureStdout([&] { t.end(); });
              objLocked.setCallback(nullptr);
