@@ -267,14 +267,16 @@ int run(const Options& p_stOptions, vtsim::TraceRun* p_pTrace)
         banner(objStart, p_stOptions.stSim);
     }
     vtsim::catchInterrupts();
-    std::unique_ptr<vtsim::RunServer> pServer;
+    vtsim::WebPages objPages(*pDevice);
+    objSession.setPages(&objPages);
     if (p_stOptions.bServe) {
         try {
-            pServer = std::make_unique<vtsim::RunServer>(objSession, p_stOptions.nPort);
+            objPages.serveForRun(p_stOptions.nPort);
         } catch (const vtsim::SimError& e) {
             fprintf(stderr, "vtsim: --serve: %s\n", e.what());
             return vtsim::kExitUsage;
         }
+        vtsim::announcePage(objSession, *objPages.runPage());
     }
     if (p_stOptions.bCommands)
         return vtsim::runCommands(objSession, p_stOptions.strCommands);

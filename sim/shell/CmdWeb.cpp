@@ -1,5 +1,5 @@
-// The settings page: the serve command, and the server that --serve
-// starts for the whole run.
+// The settings page: the serve command over the shell's page service, and
+// that service with the pages of sim/web.
 
 #include <poll.h>
 #include <signal.h>
@@ -12,14 +12,13 @@
 #include <memory>
 
 #include "CmdWeb.h"
+#include "Commands.h"
 #include "TextParse.h"
+#include "WebServer.h"
 
 namespace vtsim {
 
 namespace {
-
-// The server --serve started; serve then shows its address and waits.
-WebServer* g_pRunServer = nullptr;
 
 // Serving waits for news without looking again and again: a change of the
 // device, a print of the library, or Ctrl-C each wake it through one
@@ -98,21 +97,29 @@ private:
     int m_nPrinted = 0;
 };
 
-void announcePage(Session& p_objSession, const WebServer& p_objServer)
-{
-    p_objSession.line("vtsim: settings page at " + p_objServer.url());
-}
+class WebPage : public ServedPage {
+public:
+    WebPage(SimDevice& p_objDevice, int p_nPort) : m_objServer(p_objDevice, p_nPort) {}
+    int port() const override { return m_objServer.port(); }
+    std::string url() const override { return m_objServer.url(); }
+
+private:
+    WebServer m_objServer;
+};
 
 }  // namespace
 
-RunServer::RunServer(Session& p_objSession, int p_nPort)
-    : m_pServer(std::make_unique<WebServer>(p_objSession.device(), p_nPort))
+void announcePage(Session& p_objSession, const ServedPage& p_objPage)
 {
-    g_pRunServer = m_pServer.get();
-    announcePage(p_objSession, *m_pServer);
+    p_objSession.line("vtsim: settings page at " + p_objPage.url());
 }
 
-RunServer::~RunServer() { g_pRunServer = nullptr; }
+void WebPages::serveForRun(int p_nPort) { m_pRunPage = open(p_nPort); }
+
+std::unique_ptr<ServedPage> WebPages::open(int p_nPort)
+{
+    return std::make_unique<WebPage>(m_objDevice, p_nPort);
+}
 
 namespace cmd {
 
@@ -121,16 +128,19 @@ void serve(Session& p_objSession, Args& p_objArgs)
     p_objArgs.atMost(1);
     int nPort =
         p_objArgs.has(0) ? static_cast<int>(requireInteger(p_objArgs.at(0, "PORT"), 0, 65535, "PORT")) : 0;
-    std::unique_ptr<WebServer> pOwn;
-    WebServer* pServer = g_pRunServer;
-    if (pServer != nullptr && nPort != 0 && nPort != pServer->port())
-        p_objArgs.fail("the page is already served at " + pServer->url());
-    if (pServer == nullptr) {
-        pOwn = std::make_unique<WebServer>(p_objSession.device(), nPort);
-        pServer = pOwn.get();
-        announcePage(p_objSession, *pServer);
+    PageService* pPages = p_objSession.pages();
+    if (pPages == nullptr)
+        p_objArgs.fail("this program serves no settings page");
+    std::unique_ptr<ServedPage> pOwn;
+    const ServedPage* pPage = pPages->runPage();
+    if (pPage != nullptr && nPort != 0 && nPort != pPage->port())
+        p_objArgs.fail("the page is already served at " + pPage->url());
+    if (pPage == nullptr) {
+        pOwn = pPages->open(nPort);
+        pPage = pOwn.get();
+        announcePage(p_objSession, *pPage);
     } else {
-        p_objSession.line("vtsim: the settings page is served at " + pServer->url());
+        p_objSession.line("vtsim: the settings page is served at " + pPage->url());
     }
     p_objSession.line("vtsim: serving until Ctrl-C; the device's events follow");
 

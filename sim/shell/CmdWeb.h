@@ -1,25 +1,27 @@
 #pragma once
-// The settings page beside the shell: --serve keeps a server for the whole
-// run, whatever commands run meanwhile; the serve command starts one (or
-// shows the run's) and waits, showing the device's events, until Ctrl-C.
+// The settings page of sim/web as the shell's page service: the page that
+// --serve keeps for the whole run, and those the serve command opens.
 
 #include <memory>
 
-#include "Commands.h"
-#include "WebServer.h"
+#include "PageService.h"
+#include "SimDevice.h"
 
 namespace vtsim {
 
-class RunServer {
+class WebPages : public PageService {
 public:
-    // Serves on 127.0.0.1:p_nPort (0: a free port) and prints the address.
-    RunServer(Session& p_objSession, int p_nPort);
-    ~RunServer();
-    RunServer(const RunServer&) = delete;
-    RunServer& operator=(const RunServer&) = delete;
+    explicit WebPages(SimDevice& p_objDevice) : m_objDevice(p_objDevice) {}
+
+    // Serves the run's page on 127.0.0.1:p_nPort (0: a free port); throws
+    // SimError when it cannot.
+    void serveForRun(int p_nPort);
+    const ServedPage* runPage() const override { return m_pRunPage.get(); }
+    std::unique_ptr<ServedPage> open(int p_nPort) override;
 
 private:
-    std::unique_ptr<WebServer> m_pServer;
+    SimDevice& m_objDevice;
+    std::unique_ptr<ServedPage> m_pRunPage;
 };
 
 }  // namespace vtsim
