@@ -14,14 +14,15 @@
 #include <memory>
 
 #include "CheckCommand.h"
-#include "CmdWeb.h"
 #include "DeviceState.h"
 #include "Folders.h"
+#include "PageService.h"
 #include "SandboxGuard.h"
 #include "Shell.h"
 #include "SimDevice.h"
 #include "TextParse.h"
 #include "TraceRun.h"
+#include "WebServer.h"
 
 namespace {
 
@@ -184,6 +185,35 @@ Options parseOptions(int argc, char** argv)
     return stOptions;
 }
 
+// The settings page (sim/web) as the shell's page service: the front ends
+// meet here, each over the device, neither knowing the other.
+class WebPages : public vtsim::PageService {
+public:
+    explicit WebPages(vtsim::SimDevice& p_objDevice) : m_objDevice(p_objDevice) {}
+
+    // Serves the run's page (--serve); throws SimError when it cannot.
+    void serveForRun(int p_nPort) { m_pRunPage = open(p_nPort); }
+    const vtsim::ServedPage* runPage() const override { return m_pRunPage.get(); }
+    std::unique_ptr<vtsim::ServedPage> open(int p_nPort) override
+    {
+        return std::make_unique<Page>(m_objDevice, p_nPort);
+    }
+
+private:
+    class Page : public vtsim::ServedPage {
+    public:
+        Page(vtsim::SimDevice& p_objDevice, int p_nPort) : m_objServer(p_objDevice, p_nPort) {}
+        int port() const override { return m_objServer.port(); }
+        std::string url() const override { return m_objServer.url(); }
+
+    private:
+        vtsim::WebServer m_objServer;
+    };
+
+    vtsim::SimDevice& m_objDevice;
+    std::unique_ptr<vtsim::ServedPage> m_pRunPage;
+};
+
 // Why a file or folder cannot be read, empty when it can (or when none is
 // named).
 std::string unreadable(const std::string& p_strPath, bool p_bFolder)
@@ -267,7 +297,7 @@ int run(const Options& p_stOptions, vtsim::TraceRun* p_pTrace)
         banner(objStart, p_stOptions.stSim);
     }
     vtsim::catchInterrupts();
-    vtsim::WebPages objPages(*pDevice);
+    WebPages objPages(*pDevice);
     objSession.setPages(&objPages);
     if (p_stOptions.bServe) {
         try {

@@ -1,5 +1,5 @@
-// The settings page: the serve command over the shell's page service, and
-// that service with the pages of sim/web.
+// The serve command: the settings page the program's page service serves,
+// and the device's events shown until Ctrl-C.
 
 #include <poll.h>
 #include <signal.h>
@@ -11,10 +11,9 @@
 #include <cstring>
 #include <memory>
 
-#include "CmdWeb.h"
 #include "Commands.h"
+#include "PageService.h"
 #include "TextParse.h"
-#include "WebServer.h"
 
 namespace vtsim {
 
@@ -97,28 +96,11 @@ private:
     int m_nPrinted = 0;
 };
 
-class WebPage : public ServedPage {
-public:
-    WebPage(SimDevice& p_objDevice, int p_nPort) : m_objServer(p_objDevice, p_nPort) {}
-    int port() const override { return m_objServer.port(); }
-    std::string url() const override { return m_objServer.url(); }
-
-private:
-    WebServer m_objServer;
-};
-
 }  // namespace
 
 void announcePage(Session& p_objSession, const ServedPage& p_objPage)
 {
     p_objSession.line("vtsim: settings page at " + p_objPage.url());
-}
-
-void WebPages::serveForRun(int p_nPort) { m_pRunPage = open(p_nPort); }
-
-std::unique_ptr<ServedPage> WebPages::open(int p_nPort)
-{
-    return std::make_unique<WebPage>(m_objDevice, p_nPort);
 }
 
 namespace cmd {
