@@ -249,7 +249,7 @@ void banner(vtsim::Session& p_objSession, const vtsim::SimOptions& p_stOptions)
                           objDevice.clock().describe() +
                           "): the sensor thread makes a pass only when the script waits, and init did not "
                           "wait its second");
-    vtsim::DebugSign stSign = objDevice.debugSign();
+    vtsim::DebugSign stSign = vtsim::readDebugSign();
     if (stSign.bPresent)
         p_objSession.line("vtsim: Debug.sign: debug level " + std::to_string(stSign.nLevel) +
                           ", assertions " + (stSign.bAssert ? "on" : "off"));

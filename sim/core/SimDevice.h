@@ -231,8 +231,6 @@ public:
     }
     // What the simulated ISP holds for a command, without a call.
     int32_t ispHolds(u32 p_nCmd) { return isp_sim::value(static_cast<int32_t>(p_nCmd)); }
-    DebugSign debugSign() { return readDebugSign(); }
-    void setDebugSign(int p_nLevel, bool p_bAssert) { writeDebugSign(p_nLevel, p_bAssert); }
 
     std::vector<IspValue> ispValues();
     std::vector<isp_sim::Call> ispLog() { return isp_sim::callLog(); }

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "Commands.h"
+#include "DeviceState.h"
 #include "IspCalls.h"
 #include "ia_ioctrl.h"
 #include "TextParse.h"
@@ -113,11 +114,11 @@ void status(Session& p_objSession, Args& p_objArgs)
 void debug(Session& p_objSession, Args& p_objArgs)
 {
     p_objArgs.atMost(1);
-    DebugSign stSign = p_objSession.device().debugSign();
+    DebugSign stSign = readDebugSign();
     if (p_objArgs.has(0)) {
         int nLevel = requireInt32(p_objArgs.at(0, "LEVEL"), "LEVEL");
-        p_objSession.device().setDebugSign(nLevel, stSign.bAssert);
-        stSign = p_objSession.device().debugSign();
+        writeDebugSign(nLevel, stSign.bAssert);
+        stSign = readDebugSign();
     }
     p_objSession.print("debug level %d, assertions %s%s", stSign.nLevel, stSign.bAssert ? "on" : "off",
                        stSign.bPresent ? "" : " (no Debug.sign: the library's defaults)");
@@ -128,13 +129,13 @@ void debug(Session& p_objSession, Args& p_objArgs)
 void assertSwitch(Session& p_objSession, Args& p_objArgs)
 {
     p_objArgs.atMost(1);
-    DebugSign stSign = p_objSession.device().debugSign();
+    DebugSign stSign = readDebugSign();
     if (p_objArgs.has(0)) {
         const std::string& strSwitch = p_objArgs.at(0, "on|off");
         if (strSwitch != "on" && strSwitch != "off")
             p_objArgs.fail(quoted(strSwitch) + " is not on or off");
-        p_objSession.device().setDebugSign(stSign.nLevel, strSwitch == "on");
-        stSign = p_objSession.device().debugSign();
+        writeDebugSign(stSign.nLevel, strSwitch == "on");
+        stSign = readDebugSign();
     }
     p_objSession.print("assertions %s%s",
                        stSign.bAssert ? "on: a failed check of the library ends the process"
