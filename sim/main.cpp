@@ -273,7 +273,7 @@ int run(const Options& p_stOptions, vtsim::TraceRun* p_pTrace)
         fprintf(stderr, "vtsim: %s\n", e.what());
         return vtsim::kExitUsage;
     }
-    vtsim::Session objSession(*pDevice, pDevice->terminal(), pDevice->terminalIsTty());
+    vtsim::Session objSession(*pDevice, pDevice->console().terminal(), pDevice->console().terminalIsTty());
     objSession.setConsoleMode(p_stOptions.eConsole);
     // The session ends before the device: its uinit is traced without it.
     struct Detach {
@@ -292,7 +292,7 @@ int run(const Options& p_stOptions, vtsim::TraceRun* p_pTrace)
     objStart.setConsoleMode(p_stOptions.eConsole);
     if (p_stOptions.bQuiet) {
         pDevice->takeEvents();
-        pDevice->takeLibraryOutput();
+        pDevice->console().take();
     } else {
         banner(objStart, p_stOptions.stSim);
     }

@@ -6,8 +6,6 @@
 #include <list>
 #include <map>
 
-#include <unistd.h>
-
 #include "ControllerRules.h"
 #include "ISensorController.h"
 #include "MachineInfo.h"
@@ -84,9 +82,8 @@ private:
 };
 
 SimDevice::SimDevice(const SimOptions& p_stOptions)
-    : m_stOptions(p_stOptions),
-      m_pConsole(p_stOptions.bCaptureConsole ? std::make_unique<LibraryConsole>() : nullptr),
-      m_objVideo(m_objEvents), m_objClock(p_stOptions.dWaitScale)
+    : m_stOptions(p_stOptions), m_objConsole(p_stOptions.bCaptureConsole), m_objVideo(m_objEvents),
+      m_objClock(p_stOptions.dWaitScale)
 {
     try {
         start(p_stOptions);
@@ -798,22 +795,5 @@ RtcsyncRun SimDevice::rtcsync(RtcChip p_eChip, const std::string& p_strChipTime)
             std::to_string(stRun.nTransfers) + " bus transfers");
     return stRun;
 }
-
-std::string SimDevice::takeLibraryOutput()
-{
-    if (!m_pConsole)
-        return std::string();
-    uint64_t nDropped = 0;
-    std::string strText = m_pConsole->take(&nDropped);
-    if (nDropped == 0)
-        return strText;
-    return "(" + std::to_string(nDropped) +
-           " bytes of the library's prints before these were dropped: " + "nobody took them in time)\n" +
-           strText;
-}
-
-FILE* SimDevice::terminal() const { return m_pConsole ? m_pConsole->terminal() : stdout; }
-
-bool SimDevice::terminalIsTty() const { return m_pConsole ? m_pConsole->terminalIsTty() : isatty(1) == 1; }
 
 }  // namespace vtsim

@@ -278,9 +278,7 @@ public:
     const RtcsyncRun* lastRtcsync() const { return m_pLastRtcsync.get(); }
 
     std::vector<SimEvent> takeEvents() { return m_objEvents.take(); }
-    // What the library printed since the last call (empty without capture),
-    // after a line that says how much was dropped untaken, if any was.
-    std::string takeLibraryOutput();
+    DeviceConsole& console() { return m_objConsole; }
 
     // Told when something the front ends show may have changed: an event
     // (a notification to the video module, a switch by the clock), the
@@ -289,11 +287,6 @@ public:
     // looking again and again.
     ChangeSignal& changes() { return m_objChanges; }
     void changed() { m_objChanges.publish(); }
-    // Told when the library printed; null without capture.
-    ChangeSignal* printed() { return m_pConsole ? &m_pConsole->printed() : nullptr; }
-    // The simulator's own output: the terminal, also with capture.
-    FILE* terminal() const;
-    bool terminalIsTty() const;
 
     // The controller itself, for callers that measure it against the shell.
     ISensorController& controller() { return *m_pController; }
@@ -323,7 +316,7 @@ private:
     void recordSwitch(int p_nTo, bool p_bByClock);
 
     SimOptions m_stOptions;
-    std::unique_ptr<LibraryConsole> m_pConsole;
+    DeviceConsole m_objConsole;
     ChangeSignal m_objChanges;
     EventQueue m_objEvents{m_objChanges};
     VideoMonitor m_objVideo;

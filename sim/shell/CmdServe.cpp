@@ -54,7 +54,7 @@ public:
             throw SimError(std::string("cannot wait for the device's events: ") + strerror(errno));
         int nFd = m_nFd;
         m_nChanges = m_objDevice.changes().listen([nFd] { wakeServe(nFd); });
-        if (ChangeSignal* pPrinted = m_objDevice.printed())
+        if (ChangeSignal* pPrinted = m_objDevice.console().printed())
             m_nPrinted = pPrinted->listen([nFd] { wakeServe(nFd); });
         g_bServeInterrupted = false;
         g_nServeWake = m_nFd;
@@ -68,7 +68,7 @@ public:
         sigaction(SIGINT, &g_stShellInterrupt, nullptr);
         g_nServeWake = -1;
         m_objDevice.changes().forget(m_nChanges);
-        if (ChangeSignal* pPrinted = m_objDevice.printed())
+        if (ChangeSignal* pPrinted = m_objDevice.console().printed())
             pPrinted->forget(m_nPrinted);
         close(m_nFd);
     }

@@ -224,7 +224,7 @@ void Session::showPending()
 {
     // The library's prints first: they were made while the events happened
     // or before, never after.
-    showLibrary(m_objDevice.takeLibraryOutput());
+    showLibrary(m_objDevice.console().take());
     std::string strText;
     for (const SimEvent& stEvent : m_objDevice.takeEvents()) {
         strText += describe(stEvent) + "\n";
@@ -235,7 +235,7 @@ void Session::showPending()
 
 bool Session::showEvents(const std::function<bool(const SimEvent&)>& p_fnStop)
 {
-    showLibrary(m_objDevice.takeLibraryOutput());
+    showLibrary(m_objDevice.console().take());
     bool bStop = false;
     std::string strText;
     for (const SimEvent& stEvent : m_objDevice.takeEvents()) {

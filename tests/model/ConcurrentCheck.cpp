@@ -221,7 +221,7 @@ int concurrentCheck(const Setup& p_stSetup, uint64_t p_nSeed, double p_dSeconds,
             return 1;
         }
         std::string strBroken = quietCheck(objDevice, stCamera.stWorld, p_stSetup.stRules);
-        objDevice.takeLibraryOutput();
+        objDevice.console().take();
         objDevice.takeEvents();
         if (!strBroken.empty()) {
             fprintf(p_pOut, "model-check: at the quiet point after round %d (%.1f s, seed %llu):\n%s", nRound,

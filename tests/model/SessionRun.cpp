@@ -158,7 +158,7 @@ Camera readCamera(const Setup& p_stSetup)
         for (const vtsim::KeyInfo& stKey : objDevice.keys().all())
             if (!stKey.strName.empty())
                 stCamera.mapNames[stKey.nKey] = stKey.strName;
-        objDevice.takeLibraryOutput();
+        objDevice.console().take();
     }
     clearDevice();
     return stCamera;
@@ -193,7 +193,7 @@ void DeviceRun::run(const Step& p_stStep, const Camera& p_stCamera)
     } catch (const vtsim::SimError& e) {
         throw std::runtime_error("vtsim refused the step '" + strLine + "': " + e.what());
     }
-    m_pDevice->takeLibraryOutput();
+    m_pDevice->console().take();
 }
 
 Observation DeviceRun::observe(const World& p_stWorld)
@@ -224,7 +224,7 @@ Observation DeviceRun::observe(const World& p_stWorld)
     stSeen.files.push_back(fileBytes(vtsim::devicepath::kVersionFile));
     stSeen.nWarnings = countWarnings();
     m_pDevice->takeEvents();
-    m_pDevice->takeLibraryOutput();
+    m_pDevice->console().take();
     return stSeen;
 }
 
