@@ -291,7 +291,7 @@ int run(const Options& p_stOptions, vtsim::TraceRun* p_pTrace)
     vtsim::Session objStart(*pDevice, stderr, isatty(STDERR_FILENO) == 1);
     objStart.setConsoleMode(p_stOptions.eConsole);
     if (p_stOptions.bQuiet) {
-        pDevice->takeEvents();
+        pDevice->events().take();
         pDevice->console().take();
     } else {
         banner(objStart, p_stOptions.stSim);

@@ -72,7 +72,7 @@ public:
         } catch (const std::exception&) {
             // dayPlan reads that scheme's file instead.
         }
-        m_objDevice.changed();
+        m_objDevice.m_objChanges.publish();
     }
     Told(const Told&) = delete;
     Told& operator=(const Told&) = delete;
@@ -491,12 +491,12 @@ void SimDevice::reset()
         explicit Running(SimDevice& p_objDevice) : objDevice(p_objDevice)
         {
             objDevice.m_bResetting = true;
-            objDevice.changed();
+            objDevice.m_objChanges.publish();
         }
         ~Running()
         {
             objDevice.m_bResetting = false;
-            objDevice.changed();
+            objDevice.m_objChanges.publish();
         }
     } stRunning(*this);
     bool bReset = m_pController->resetParameters();

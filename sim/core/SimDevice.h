@@ -277,16 +277,17 @@ public:
     // The last rtcsync run; null before the first.
     const RtcsyncRun* lastRtcsync() const { return m_pLastRtcsync.get(); }
 
-    std::vector<SimEvent> takeEvents() { return m_objEvents.take(); }
+    // What happened without being asked for: the notifications to the video
+    // module and the sensor thread's switches, to be taken and shown.
+    EventQueue& events() { return m_objEvents; }
     DeviceConsole& console() { return m_objConsole; }
 
     // Told when something the front ends show may have changed: an event
     // (a notification to the video module, a switch by the clock), the
     // start and end of a reset, and whatever a front end says it did
-    // (changed()), so that another front end waits for it instead of
+    // (publishes), so that another front end waits for it instead of
     // looking again and again.
     ChangeSignal& changes() { return m_objChanges; }
-    void changed() { m_objChanges.publish(); }
 
     // The controller itself, for callers that measure it against the shell.
     ISensorController& controller() { return *m_pController; }

@@ -96,7 +96,7 @@ void Session::run(const std::vector<std::string>& p_vecWords)
     // Whatever the command did, a page open on the device learns it at once.
     struct Told {
         SimDevice& objDevice;
-        ~Told() { objDevice.changed(); }
+        ~Told() { objDevice.changes().publish(); }
     } stTold{m_objDevice};
     try {
         pCommand->pfnRun(*this, objArgs);
@@ -226,7 +226,7 @@ void Session::showPending()
     // or before, never after.
     showLibrary(m_objDevice.console().take());
     std::string strText;
-    for (const SimEvent& stEvent : m_objDevice.takeEvents()) {
+    for (const SimEvent& stEvent : m_objDevice.events().take()) {
         strText += describe(stEvent) + "\n";
         m_nSwitches += stEvent.eKind == SimEvent::Switch ? 1 : 0;
     }
@@ -238,7 +238,7 @@ bool Session::showEvents(const std::function<bool(const SimEvent&)>& p_fnStop)
     showLibrary(m_objDevice.console().take());
     bool bStop = false;
     std::string strText;
-    for (const SimEvent& stEvent : m_objDevice.takeEvents()) {
+    for (const SimEvent& stEvent : m_objDevice.events().take()) {
         strText += describe(stEvent) + "\n";
         m_nSwitches += stEvent.eKind == SimEvent::Switch ? 1 : 0;
         bStop = bStop || (p_fnStop && p_fnStop(stEvent));

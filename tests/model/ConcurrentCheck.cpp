@@ -222,7 +222,7 @@ int concurrentCheck(const Setup& p_stSetup, uint64_t p_nSeed, double p_dSeconds,
         }
         std::string strBroken = quietCheck(objDevice, stCamera.stWorld, p_stSetup.stRules);
         objDevice.console().take();
-        objDevice.takeEvents();
+        objDevice.events().take();
         if (!strBroken.empty()) {
             fprintf(p_pOut, "model-check: at the quiet point after round %d (%.1f s, seed %llu):\n%s", nRound,
                     std::chrono::duration<double>(Clock::now() - objBegin).count(),

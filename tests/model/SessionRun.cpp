@@ -223,7 +223,7 @@ Observation DeviceRun::observe(const World& p_stWorld)
         stSeen.files.push_back(fileBytes(vtsim::schemeFile(static_cast<int>(s))));
     stSeen.files.push_back(fileBytes(vtsim::devicepath::kVersionFile));
     stSeen.nWarnings = countWarnings();
-    m_pDevice->takeEvents();
+    m_pDevice->events().take();
     m_pDevice->console().take();
     return stSeen;
 }
