@@ -33,6 +33,7 @@
 #include "SchemeDay.h"
 #include "SimError.h"
 #include "SimEvents.h"
+#include "SimulatedIsp.h"
 #include "Trace.h"
 
 class ISensorController;
@@ -91,11 +92,6 @@ struct ZoomState {
 struct FocusState {
     int nPosition = 0;
     int nMode = 0;
-};
-
-struct IspValue {
-    u32 nCmd;
-    int32_t nValue;
 };
 
 // A user scheme as its file holds it, for the schemes table and the page.
@@ -229,41 +225,16 @@ public:
     {
         return m_objGate.lastTold(static_cast<int>(p_nCmd), p_nValue);
     }
-    // What the simulated ISP holds for a command, without a call.
-    int32_t ispHolds(u32 p_nCmd) { return isp_sim::value(static_cast<int32_t>(p_nCmd)); }
+    // The simulated ISP beside the library: its values, call log and refusals.
+    SimulatedIsp& isp() { return m_objIsp; }
 
-    std::vector<IspValue> ispValues();
-    std::vector<isp_sim::Call> ispLog() { return isp_sim::callLog(); }
-    // The calls numbered above p_nSeen that the log keeps, at most the
-    // p_nLimit newest; p_nTotal: the number of the last call made.
-    std::vector<isp_sim::Call> ispCallsAfter(uint64_t p_nSeen, size_t p_nLimit, uint64_t& p_nTotal)
-    {
-        return isp_sim::callsAfter(p_nSeen, p_nLimit, &p_nTotal);
-    }
-    void clearIspLog() { isp_sim::clearCallLog(); }
-    void setIspValue(u32 p_nCmd, int32_t p_nValue)
-    {
-        isp_sim::setValue(static_cast<int32_t>(p_nCmd), p_nValue);
-    }
-    // The ISP refuses the command with p_nResult from now on (p_nOption
-    // isp_sim::kAnyOption for every direction), until healIsp.
-    void failIsp(u32 p_nCmd, uint32_t p_nOption, int p_nResult)
-    {
-        isp_sim::failAlways(static_cast<int32_t>(p_nCmd), p_nOption, p_nResult);
-    }
-    void healIsp() { isp_sim::clearFaults(); }
-
-    // What a check puts the camera through (DeviceFaults.cpp, DeviceFaults.h):
-    // the ISP refusing a command once, the host's video module refusing a
-    // command, a faulty flash, and a power cut between two operations. The
-    // device then loses power and starts again: the flash keeps what it
-    // holds (and its fault), the clock its time; the library, the ISP (its
-    // profile's values, no faults) and the host application with its video
-    // module start afresh, with init on the same flash.
-    void failIspOnce(u32 p_nCmd, uint32_t p_nOption, int p_nResult)
-    {
-        isp_sim::failOnce(static_cast<int32_t>(p_nCmd), p_nOption, p_nResult);
-    }
+    // What a check puts the camera through (DeviceFaults.cpp, DeviceFaults.h),
+    // beside the ISP's refusals: the host's video module refusing a command,
+    // a faulty flash, and a power cut between two operations. The device
+    // then loses power and starts again: the flash keeps what it holds (and
+    // its fault), the clock its time; the library, the ISP (its profile's
+    // values, no faults) and the host application with its video module
+    // start afresh, with init on the same flash.
     VideoGate& videoGate() { return m_objGate; }
     void setFlashFault(FlashFault p_eFault);
     FlashFault flashFault() const { return m_objFlash.current(); }
@@ -329,6 +300,7 @@ private:
     DeviceClock m_objClock;
     StartInfo m_stStart;
     KeyCatalog m_objKeys;
+    SimulatedIsp m_objIsp{m_objKeys};
     u32 m_nSchemeSum = 0;
     std::unique_ptr<ISensorController> m_pController;
     bool m_bInited = false;

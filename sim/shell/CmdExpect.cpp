@@ -106,7 +106,7 @@ void expectIsp(Session& p_objSession, Args& p_objArgs)
     auto [pKey, nValue] = keyAndValue(p_objSession, p_objArgs, 0);
     if (pKey->nIspCmd == 0)
         p_objArgs.fail(p_objSession.keys().label(pKey->nKey) + " is never sent to the ISP");
-    int32_t nHeld = p_objSession.device().ispHolds(pKey->nIspCmd);
+    int32_t nHeld = p_objSession.device().isp().holds(pKey->nIspCmd);
     std::string strWhat = "the ISP to hold " + shown(p_objSession, *pKey, nValue) + " for " +
                           p_objSession.keys().label(pKey->nKey);
     if (nHeld != nValue)

@@ -205,7 +205,7 @@ void expectCommand(Session& p_objSession, Args& p_objArgs)
     int32_t nCmd = requireInt32(p_objArgs.at(0, "CMD"), "CMD");
     int32_t nWanted = requireInt32(p_objArgs.at(1, "VALUE"), "VALUE");
     p_objArgs.atMost(2);
-    int32_t nHeld = p_objSession.device().ispHolds(static_cast<u32>(nCmd));
+    int32_t nHeld = p_objSession.device().isp().holds(static_cast<u32>(nCmd));
     std::string strWhat =
         "the ISP to hold " + std::to_string(nWanted) + " for command " + std::to_string(nCmd);
     if (nHeld != nWanted)

@@ -538,14 +538,14 @@ std::string WebApi::ispLog(Input& p_objInput)
 uint64_t WebApi::ispTotal()
 {
     uint64_t nTotal = 0;
-    m_objDevice.ispCallsAfter(UINT64_MAX, 0, nTotal);
+    m_objDevice.isp().callsAfter(UINT64_MAX, 0, nTotal);
     return nTotal;
 }
 
 std::string WebApi::ispText(uint64_t p_nSince, uint64_t& p_nTotal)
 {
     uint64_t& nTotal = p_nTotal;
-    std::vector<isp_sim::Call> vecCalls = m_objDevice.ispCallsAfter(p_nSince, kLogAnswerLimit, nTotal);
+    std::vector<isp_sim::Call> vecCalls = m_objDevice.isp().callsAfter(p_nSince, kLogAnswerLimit, nTotal);
     json objCalls = json::array();
     uint64_t nSeq = nTotal - vecCalls.size();
     for (const isp_sim::Call& stCall : vecCalls)
