@@ -83,7 +83,7 @@ private:
 
 SimDevice::SimDevice(const SimOptions& p_stOptions)
     : m_stOptions(p_stOptions), m_objConsole(p_stOptions.bCaptureConsole), m_objVideo(m_objEvents),
-      m_objClock(p_stOptions.dWaitScale)
+      m_objClock(p_stOptions.dWaitScale), m_objRtcsync(p_stOptions.stRtcsync, p_stOptions.pTrace)
 {
     try {
         start(p_stOptions);
@@ -770,19 +770,6 @@ int SimDevice::dayNightMode()
     if (!m_pController->getDNMode(nMode))
         throw SimError("the ISP refused to tell the day/night mode");
     return nMode;
-}
-
-RtcsyncRun SimDevice::rtcsync(RtcChip p_eChip, const std::string& p_strChipTime)
-{
-    RtcsyncRun stRun = runRtcsync(m_stOptions.stRtcsync, p_eChip, p_strChipTime);
-    m_pLastRtcsync = std::make_unique<RtcsyncRun>(stRun);
-    // What it printed holds the machine's time; what it did does not.
-    if (m_stOptions.pTrace != nullptr)
-        m_stOptions.pTrace->event(
-            "rtcsync: exit status " + std::to_string(stRun.nExitStatus) + ", clock asked " +
-            (stRun.bClockAsked ? formatTime(localRecord(stRun.nAskedSeconds)) : "none") + ", " +
-            std::to_string(stRun.nTransfers) + " bus transfers");
-    return stRun;
 }
 
 }  // namespace vtsim

@@ -29,7 +29,7 @@
 #include "IspSim.h"
 #include "KeyCatalog.h"
 #include "LibraryConsole.h"
-#include "RtcsyncRun.h"
+#include "RtcsyncRuns.h"
 #include "SchemeDay.h"
 #include "SimError.h"
 #include "SimEvents.h"
@@ -244,9 +244,8 @@ public:
     void noteHostResult(const std::string& p_strResult);
     bool lastHostResult(std::string& p_strResult);
 
-    RtcsyncRun rtcsync(RtcChip p_eChip, const std::string& p_strChipTime);
-    // The last rtcsync run; null before the first.
-    const RtcsyncRun* lastRtcsync() const { return m_pLastRtcsync.get(); }
+    // The real rtcsync on the simulated bus, and its last run.
+    RtcsyncRuns& rtcsync() { return m_objRtcsync; }
 
     // What happened without being asked for: the notifications to the video
     // module and the sensor thread's switches, to be taken and shown.
@@ -304,7 +303,7 @@ private:
     u32 m_nSchemeSum = 0;
     std::unique_ptr<ISensorController> m_pController;
     bool m_bInited = false;
-    std::unique_ptr<RtcsyncRun> m_pLastRtcsync;
+    RtcsyncRuns m_objRtcsync;
 
     // Makes a value's check and its setting one step, so that two front ends
     // setting an offset and its limit at once cannot both pass the check;

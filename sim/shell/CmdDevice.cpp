@@ -268,7 +268,7 @@ void rtcsync(Session& p_objSession, Args& p_objArgs)
     }
     std::string strChipTime = formatTime(stTime) + " " + std::to_string(stTime.dayOfWeek);
 
-    RtcsyncRun stRun = p_objSession.device().rtcsync(pState->eChip, strChipTime);
+    RtcsyncRun stRun = p_objSession.device().rtcsync().run(pState->eChip, strChipTime);
     std::string strHolding =
         ", holding " + formatTime(stTime) + " weekday " + std::to_string(stTime.dayOfWeek);
     p_objSession.line(std::string("rtcsync against ") + pState->pszWhat +

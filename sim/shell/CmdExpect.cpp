@@ -193,7 +193,7 @@ void expectRtcsync(Session& p_objSession, Args& p_objArgs)
             p_objArgs.fail("the clock asked for is none or DATE TIME (YYYY-MM-DD hh:mm[:ss])");
         strClock = formatTime(stTime);
     }
-    const RtcsyncRun* pRun = p_objSession.device().lastRtcsync();
+    const RtcsyncRun* pRun = p_objSession.device().rtcsync().last();
     if (pRun == nullptr)
         p_objArgs.fail("rtcsync has not run yet");
     // The program exits with -1, which the shell sees as 255.
