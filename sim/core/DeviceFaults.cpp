@@ -265,8 +265,6 @@ void tamperFile(int p_nScheme, FileTamper p_eTamper, u32 p_nRecords)
 
 // The SimDevice side of the faults.
 
-void SimDevice::setFlashFault(FlashFault p_eFault) { m_objFlash.set(p_eFault); }
-
 void SimDevice::noteHostResult(const std::string& p_strResult)
 {
     std::lock_guard<std::mutex> guard(m_hostMutex);

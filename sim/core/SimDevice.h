@@ -219,12 +219,6 @@ public:
     // event as on a running camera.
     bool stepped() const { return m_stOptions.bStepped; }
     void stepPass();
-    // The value of the last notification of ISP command p_nCmd to the video
-    // module; false when there was none.
-    bool lastVideo(u32 p_nCmd, int& p_nValue)
-    {
-        return m_objGate.lastTold(static_cast<int>(p_nCmd), p_nValue);
-    }
     // The simulated ISP beside the library: its values, call log and refusals.
     SimulatedIsp& isp() { return m_objIsp; }
 
@@ -236,8 +230,7 @@ public:
     // values, no faults) and the host application with its video module
     // start afresh, with init on the same flash.
     VideoGate& videoGate() { return m_objGate; }
-    void setFlashFault(FlashFault p_eFault);
-    FlashFault flashFault() const { return m_objFlash.current(); }
+    FlashFaults& flash() { return m_objFlash; }
     void powerCut();
     // What the host command's last call returned ("0", "-34", "true", a
     // value or a text), for a script's expect-result; false before any.

@@ -173,7 +173,7 @@ void expectVideo(Session& p_objSession, Args& p_objArgs)
     std::string strWhat = "the video module told " + p_objSession.keys().label(pKey->nKey) + " = " +
                           shown(p_objSession, *pKey, nValue) + " last";
     int nHeard = 0;
-    if (!p_objSession.device().lastVideo(pKey->nIspCmd, nHeard))
+    if (!p_objSession.device().videoGate().lastTold(static_cast<int>(pKey->nIspCmd), nHeard))
         expected(strWhat, "no notification of it");
     if (nHeard != nValue)
         expected(strWhat, shown(p_objSession, *pKey, nHeard));

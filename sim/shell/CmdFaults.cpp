@@ -34,10 +34,10 @@ void flash(Session& p_objSession, Args& p_objArgs)
             eFault = FlashFault::Full;
         else if (strFault != "ok")
             p_objArgs.fail(quoted(strFault) + " is not ok, readonly or full");
-        objDevice.setFlashFault(eFault);
+        objDevice.flash().set(eFault);
     }
     p_objSession.line(std::string("the flash folder ") + devicepath::kConfigDir + " is " +
-                      flashFaultName(objDevice.flashFault()));
+                      flashFaultName(objDevice.flash().current()));
 }
 
 void file(Session& p_objSession, Args& p_objArgs)
