@@ -231,7 +231,7 @@ std::string unreadable(const std::string& p_strPath, bool p_bFolder)
 void banner(vtsim::Session& p_objSession, const vtsim::SimOptions& p_stOptions)
 {
     vtsim::SimDevice& objDevice = p_objSession.device();
-    const vtsim::StartInfo& stStart = objDevice.startInfo();
+    const vtsim::StartInfo& stStart = objDevice.core().startInfo();
     std::string strState =
         p_stOptions.strStateName.empty() ? "private to this run" : p_stOptions.strStateName;
     std::string strSeededFrom =
@@ -244,7 +244,7 @@ void banner(vtsim::Session& p_objSession, const vtsim::SimOptions& p_stOptions)
                       stStart.strHardwareModel + " " + stStart.strHardwareCode + " (" +
                       stStart.strModuleFile + "): " + stStart.strDetail);
     p_objSession.line("vtsim: ISP " + stStart.strIspVersion + " (" + p_stOptions.strProfile + ")");
-    if (objDevice.stepped())
+    if (objDevice.core().stepped())
         p_objSession.line("vtsim: a test device: the device clock is stepped (" +
                           objDevice.clock().describe() +
                           "): the sensor thread makes a pass only when the script waits, and init did not "
@@ -257,8 +257,8 @@ void banner(vtsim::Session& p_objSession, const vtsim::SimOptions& p_stOptions)
     char szInit[160];
     snprintf(szInit, sizeof(szInit), "%s%.2f s; scheme %s of %u user schemes, mode %s",
              vtsim::runline::kInitTook, stStart.dInitSeconds,
-             p_objSession.schemeName(objDevice.scheme()).c_str(), objDevice.schemeSum(),
-             objDevice.mode() == 1 ? "automatic" : "manual");
+             p_objSession.schemeName(objDevice.core().scheme()).c_str(), objDevice.core().schemeSum(),
+             objDevice.core().mode() == 1 ? "automatic" : "manual");
     p_objSession.line(szInit);
 }
 

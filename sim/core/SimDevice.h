@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "DeviceClock.h"
+#include "DeviceCore.h"
 #include "DeviceFaults.h"
 #include "DeviceState.h"
 #include "IspSim.h"
@@ -39,44 +40,6 @@
 class ISensorController;
 
 namespace vtsim {
-
-struct SimOptions {
-    std::string strFactoryDir;  // the shipped factory files a fresh device is seeded with
-    std::string strProfile;  // the simulated ISP's sensor profile
-    std::string strModuleConfig;  // empty: the device's own /hd1/moduleConfig/moduleConfig.xml
-    double dWaitScale = 1.0;  // 1: the library waits as long as on the camera
-    bool bCaptureConsole = true;  // take standard output over (LibraryConsole)
-    RtcsyncSetup stRtcsync;
-    std::string strStateName;  // the state folder that /mnt and /hd1 are, for messages; may be empty
-    // A test device: its clock is stepped and the sensor thread makes a pass
-    // only in stepPass (DeviceClock.h); init's one-second wait is not waited.
-    bool bStepped = false;
-    Trace* pTrace = nullptr;  // told what the camera does, when given
-};
-
-struct StartInfo {
-    bool bFirstStart = false;  // seeded, and init wrote every scheme file from the factory values
-    std::string strSeededFrom;  // the factory files it was seeded with
-    std::string strModuleFile;
-    std::string strHardwareModel;
-    std::string strHardwareCode;
-    int nModuleId = 0;
-    std::string strDetail;
-    std::string strParameters;
-    std::string strIspVersion;
-    double dInitSeconds = 0;
-};
-
-struct DeviceStatus {
-    int nSensorType = 0;
-    bool bRunning = false;
-    int nScheme = -1;
-    int nMode = 1;
-    u32 nSchemeSum = 0;
-    LocalTimeRecord stTime{};
-    std::string strClock;
-    double dClockRate = 0;  // device seconds per real second (DeviceClock::rate)
-};
 
 struct Reading {
     u32 nKey;
@@ -104,16 +67,6 @@ struct SchemeSummary {
     bool bUnsaved = false;  // the current scheme in memory differs from its file
 };
 
-// A change of the current scheme: by the sensor thread's clock (seen as
-// its pass ends) or by an operation (setScheme, reset).
-struct SchemeSwitch {
-    bool bHappened = false;  // false: none since the start
-    int nFrom = -1;
-    int nTo = -1;
-    bool bByClock = false;
-    LocalTimeRecord stTime{};  // device time when it was made or seen
-};
-
 // Operands of diff: a saved scheme, the current scheme in memory, or the
 // factory values of the adapted style.
 struct SchemeSource {
@@ -124,14 +77,12 @@ struct SchemeSource {
 class SimDevice {
 public:
     explicit SimDevice(const SimOptions& p_stOptions);
-    ~SimDevice();
     SimDevice(const SimDevice&) = delete;
     SimDevice& operator=(const SimDevice&) = delete;
 
-    const StartInfo& startInfo() const { return m_stStart; }
-    const KeyCatalog& keys() const { return m_objKeys; }
-    u32 schemeSum() const { return m_nSchemeSum; }
-    DeviceStatus status();
+    // The controller and its life: the start, the power cut, the scheme and
+    // mode it is in, the sensor thread's switches and a test device's passes.
+    DeviceCore& core() { return m_objCore; }
 
     // One parameter: the current scheme's value (the ISP's where the scheme
     // holds none); the ISP's own value; a setting, checked against the
@@ -147,10 +98,7 @@ public:
     void restore(u32 p_nKey);
     void restoreAeMode();
 
-    int scheme();
     void setScheme(int p_nScheme);
-    SchemeSwitch lastSwitch();
-    int mode();
     void setMode(int p_nMode);
 
     // flush: the file written, empty for the default scheme, which has none.
@@ -214,24 +162,14 @@ public:
     int dayNightMode();
 
     DeviceClock& clock() { return m_objClock; }
-    // A test device: one pass of the sensor thread, after its clock has moved
-    // on by one pass; returns once the pass is over. A switch it makes is an
-    // event as on a running camera.
-    bool stepped() const { return m_stOptions.bStepped; }
-    void stepPass();
     // The simulated ISP beside the library: its values, call log and refusals.
     SimulatedIsp& isp() { return m_objIsp; }
 
-    // What a check puts the camera through (DeviceFaults.cpp, DeviceFaults.h),
-    // beside the ISP's refusals: the host's video module refusing a command,
-    // a faulty flash, and a power cut between two operations. The device
-    // then loses power and starts again: the flash keeps what it holds (and
-    // its fault), the clock its time; the library, the ISP (its profile's
-    // values, no faults) and the host application with its video module
-    // start afresh, with init on the same flash.
+    // What a check puts the camera through (DeviceFaults.h), beside the
+    // ISP's refusals and the power cut (DeviceCore::powerCut): the host's
+    // video module refusing a command and a faulty flash.
     VideoGate& videoGate() { return m_objGate; }
     FlashFaults& flash() { return m_objFlash; }
-    void powerCut();
     // What the host command's last call returned ("0", "-34", "true", a
     // value or a text), for a script's expect-result; false before any.
     void noteHostResult(const std::string& p_strResult);
@@ -253,77 +191,31 @@ public:
     ChangeSignal& changes() { return m_objChanges; }
 
     // The controller itself, for callers that measure it against the shell.
-    ISensorController& controller() { return *m_pController; }
+    ISensorController& controller() { return m_objCore.controller(); }
 
 private:
-    class Told;
-    void start(const SimOptions& p_stOptions);
     // Throws ValueRefused unless a front end may set the key to the value
     // (ValueRules.h); p_mapEarlier: the values of the same request before
     // it.
     void checkValue(u32 p_nKey, int32_t p_nValue, const std::map<u32, int32_t>& p_mapEarlier);
-    void watchSchemes();
-    // The sensor thread begins a wait: its pass is over (the runtime's wait listener).
-    static void onThreadWait(void* p_pDevice);
-    // A switch the sensor thread made, as an event; the caller holds m_watchMutex.
-    void reportSwitch(int p_nScheme);
-    // A test device: back once the sensor thread waits for its next pass.
-    void settleSteppedThread();
     // Throws SimError unless the current scheme holds what its file holds:
     // p_strDone says what was done. The caller holds m_valueMutex.
     void holdsItsFile(const std::string& p_strDone);
-    // Held by the operations that switch schemes themselves, so that the
-    // watcher reports only the switches the sensor thread makes.
-    void noteScheme();
-    // Keeps the current scheme's window as memory holds it, for dayPlan.
-    void noteWindow();
-    void recordSwitch(int p_nTo, bool p_bByClock);
 
-    SimOptions m_stOptions;
     DeviceConsole m_objConsole;
     ChangeSignal m_objChanges;
     EventQueue m_objEvents{m_objChanges};
-    VideoMonitor m_objVideo;
+    VideoMonitor m_objVideo{m_objEvents};
     // What the library is handed as the host's module: in front of the monitor.
     VideoGate m_objGate{m_objVideo};
     // Declared before the controller, so that the flash is whole again only
     // once the library is gone.
     FlashFaults m_objFlash{devicepath::kConfigDir};
     DeviceClock m_objClock;
-    StartInfo m_stStart;
-    KeyCatalog m_objKeys;
-    SimulatedIsp m_objIsp{m_objKeys};
-    u32 m_nSchemeSum = 0;
-    std::unique_ptr<ISensorController> m_pController;
-    bool m_bInited = false;
+    DeviceCore m_objCore;
+    SimulatedIsp m_objIsp{m_objCore.keys()};
     RtcsyncRuns m_objRtcsync;
-
-    // Makes a value's check and its setting one step, so that two front ends
-    // setting an offset and its limit at once cannot both pass the check;
-    // taken by set and setText around both, and by flush, revert and reset
-    // around the operation and its reading back (no value changes in
-    // between), before m_watchMutex and the controller lock.
-    std::mutex m_valueMutex;
-
-    // Guards m_nSeenScheme and m_stLastSwitch; taken by the watcher around
-    // each look and by the operations that switch, around their call
-    // (before the controller lock, never after; after m_valueMutex, in reset).
-    std::mutex m_watchMutex;
-    int m_nSeenScheme = -1;
-    SchemeSwitch m_stLastSwitch;
-    std::atomic<bool> m_bWatching{false};
-    std::thread m_objWatcher;
-    // The watcher looks once the sensor thread's pass is over: guards
-    // m_bPassOver, which the sensor thread raises and the watcher lowers.
-    std::mutex m_passMutex;
-    std::condition_variable m_objPassOver;
-    bool m_bPassOver = false;
     std::atomic<bool> m_bResetting{false};
-    // Guards m_mapMemoryWindows: the window of each scheme as memory held it
-    // when it was current last, kept by the operations that change values
-    // and read by dayPlan; cleared by a reset, which reads the files again.
-    std::mutex m_memoryMutex;
-    std::map<int, SchemeWindow> m_mapMemoryWindows;
 
     // Guards the host command's last result.
     std::mutex m_hostMutex;

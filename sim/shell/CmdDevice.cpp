@@ -101,7 +101,7 @@ namespace cmd {
 void status(Session& p_objSession, Args& p_objArgs)
 {
     p_objArgs.atMost(0);
-    DeviceStatus stStatus = p_objSession.device().status();
+    DeviceStatus stStatus = p_objSession.device().core().status();
     facts(p_objSession,
           {{"sensor type", std::to_string(stStatus.nSensorType)},
            {"sensor status", stStatus.bRunning ? "running (init has completed)" : "not initialised"},

@@ -95,7 +95,7 @@ void expect(Session& p_objSession, Args& p_objArgs)
                        " is no parameter of the schemes (expect-isp: what the ISP holds)");
     Reading stReading = p_objSession.device().get(pKey->nKey);
     std::string strWhat = p_objSession.keys().label(pKey->nKey) + " = " + shown(p_objSession, *pKey, nValue) +
-                          " in scheme " + p_objSession.schemeName(p_objSession.device().scheme());
+                          " in scheme " + p_objSession.schemeName(p_objSession.device().core().scheme());
     if (stReading.nValue != nValue)
         expected(strWhat, shown(p_objSession, *pKey, stReading.nValue));
     p_objSession.line("ok: " + strWhat);
@@ -117,7 +117,7 @@ void expectIsp(Session& p_objSession, Args& p_objArgs)
 void expectSaved(Session& p_objSession, Args& p_objArgs)
 {
     int nScheme = static_cast<int>(requireInteger(
-        p_objArgs.at(0, "N"), 0, static_cast<int64_t>(p_objSession.device().schemeSum()) - 1, "N"));
+        p_objArgs.at(0, "N"), 0, static_cast<int64_t>(p_objSession.device().core().schemeSum()) - 1, "N"));
     auto [pKey, nValue] = keyAndValue(p_objSession, p_objArgs, 1);
     std::string strFile = schemeFile(nScheme);
     std::string strWhat =
@@ -141,10 +141,10 @@ void expectSaved(Session& p_objSession, Args& p_objArgs)
 
 void expectScheme(Session& p_objSession, Args& p_objArgs)
 {
-    int nWanted =
-        static_cast<int>(requireInteger(p_objArgs.at(0, "N"), 0, p_objSession.device().schemeSum(), "N"));
+    int nWanted = static_cast<int>(
+        requireInteger(p_objArgs.at(0, "N"), 0, p_objSession.device().core().schemeSum(), "N"));
     p_objArgs.atMost(1);
-    int nScheme = p_objSession.device().scheme();
+    int nScheme = p_objSession.device().core().scheme();
     if (nScheme != nWanted)
         expected("scheme " + p_objSession.schemeName(nWanted), "scheme " + p_objSession.schemeName(nScheme));
     p_objSession.line("ok: scheme " + p_objSession.schemeName(nScheme));
@@ -157,7 +157,7 @@ void expectMode(Session& p_objSession, Args& p_objArgs)
     int nWanted = strMode == "auto" || strMode == "1" ? 1 : strMode == "manual" || strMode == "0" ? 0 : -1;
     if (nWanted < 0)
         p_objArgs.fail("'" + strMode + "' is not a mode: auto (1) or manual (0)");
-    int nMode = p_objSession.device().mode();
+    int nMode = p_objSession.device().core().mode();
     if (nMode != nWanted)
         expected("mode " + modeWord(nWanted), "mode " + modeWord(nMode));
     p_objSession.line("ok: mode " + modeWord(nMode));

@@ -53,7 +53,7 @@ void answer(Session& p_objSession, const std::string& p_strCall, const std::stri
 u32 schemeArg(Session& p_objSession, Args& p_objArgs, size_t p_nIndex)
 {
     return static_cast<u32>(
-        requireInteger(p_objArgs.at(p_nIndex, "N"), 0, p_objSession.device().schemeSum(), "N"));
+        requireInteger(p_objArgs.at(p_nIndex, "N"), 0, p_objSession.device().core().schemeSum(), "N"));
 }
 
 [[noreturn]] void expected(const std::string& p_strWhat, const std::string& p_strGot)
@@ -99,7 +99,7 @@ void host(Session& p_objSession, Args& p_objArgs)
         } else if (strOp == "set-array") {
             // The array form takes no lock of the controller: against the
             // sensor thread's switches only while that thread stands still.
-            if (!p_objSession.device().stepped())
+            if (!p_objSession.device().core().stepped())
                 p_objArgs.fail(
                     "set-array applies records without the controller's lock: only on a test device "
                     "(--stepped), whose sensor thread moves only when the script waits");
@@ -182,7 +182,7 @@ void expectResult(Session& p_objSession, Args& p_objArgs)
 void expectStored(Session& p_objSession, Args& p_objArgs)
 {
     SimDevice& objDevice = p_objSession.device();
-    if (!objDevice.stepped())
+    if (!objDevice.core().stepped())
         p_objArgs.fail("the stored values of every scheme are read without a lock: only on a test device "
                        "(--stepped), whose sensor thread moves only when the script waits");
     u32 nScheme = schemeArg(p_objSession, p_objArgs, 0);
@@ -220,7 +220,8 @@ void expectFile(Session& p_objSession, Args& p_objArgs)
         strWhich == "version"
             ? std::string(devicepath::kVersionFile)
             : schemeFile(static_cast<int>(requireInteger(
-                  strWhich, 0, static_cast<int64_t>(p_objSession.device().schemeSum()) - 1, "N|version")));
+                  strWhich, 0, static_cast<int64_t>(p_objSession.device().core().schemeSum()) - 1,
+                  "N|version")));
     const std::string& strState = p_objArgs.at(1, "missing|present");
     p_objArgs.atMost(2);
     if (strState != "missing" && strState != "present")

@@ -27,8 +27,8 @@ std::string assignment(const Session& p_objSession, u32 p_nKey, int32_t p_nValue
 
 std::string where(Session& p_objSession)
 {
-    int nScheme = p_objSession.device().scheme();
-    if (!isUserScheme(nScheme, p_objSession.device().schemeSum()))
+    int nScheme = p_objSession.device().core().scheme();
+    if (!isUserScheme(nScheme, p_objSession.device().core().schemeSum()))
         return "applied; the factory default scheme " + std::to_string(nScheme) + " stores nothing";
     return "stored in scheme " + std::to_string(nScheme);
 }
@@ -84,8 +84,9 @@ void get(Session& p_objSession, Args& p_objArgs)
         return;
     }
     Reading stReading = p_objSession.device().get(stKey.nKey);
-    std::string strFrom = stReading.bStored ? "scheme " + std::to_string(p_objSession.device().scheme())
-                                            : std::string("the ISP: the schemes do not hold it");
+    std::string strFrom = stReading.bStored
+                              ? "scheme " + std::to_string(p_objSession.device().core().scheme())
+                              : std::string("the ISP: the schemes do not hold it");
     p_objSession.line(assignment(p_objSession, stKey.nKey, stReading.nValue) + "  (" + strFrom + ")");
 }
 
@@ -121,7 +122,7 @@ void setText(Session& p_objSession, Args& p_objArgs)
 void all(Session& p_objSession, Args& p_objArgs)
 {
     std::vector<KeyVal> vecRecords = p_objSession.device().all();
-    std::string strScheme = p_objSession.schemeName(p_objSession.device().scheme());
+    std::string strScheme = p_objSession.schemeName(p_objSession.device().core().scheme());
     if (vecRecords.empty())
         p_objArgs.fail("scheme " + strScheme +
                        " holds no parameters: the adapted style gives none (tools/vtsim check says why)");

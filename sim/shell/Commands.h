@@ -82,7 +82,7 @@ public:
     Session(SimDevice& p_objDevice, FILE* p_pOut, bool p_bTty);
 
     SimDevice& device() { return m_objDevice; }
-    const KeyCatalog& keys() const { return m_objDevice.keys(); }
+    const KeyCatalog& keys() const { return m_objDevice.core().keys(); }
 
     // Runs one command given as its words; SimError carries "<name>: <why>"
     // (or "unknown command ..." with the nearest name).

@@ -201,7 +201,7 @@ bool mayQuit()
         strKeys += (i == 0 ? "" : ", ") + g_pSession->keys().label(vecKeys[i]);
     if (vecKeys.size() > 3)
         strKeys += " and " + std::to_string(vecKeys.size() - 3) + " more";
-    g_pSession->line("vtsim: scheme " + std::to_string(g_pSession->device().scheme()) +
+    g_pSession->line("vtsim: scheme " + std::to_string(g_pSession->device().core().scheme()) +
                      " has unsaved changes (" + strKeys +
                      "): flush saves them; quit again to leave without them");
     g_bQuitWarned = true;

@@ -299,7 +299,7 @@ std::string WebApi::styleText()
     for (const PageTab& stTab : stPage.tabs) {
         json objControls = json::array();
         for (const PageControl& stControl : stTab.controls)
-            objControls.push_back(controlJson(m_objDevice.keys(), stControl));
+            objControls.push_back(controlJson(m_objDevice.core().keys(), stControl));
         objTabs.push_back({{"key", stTab.strKey},
                            {"name", stTab.strName},
                            {"label", uiLabel(stTab.strName)},
@@ -322,11 +322,11 @@ std::string WebApi::parametersText(bool p_bLibraryRead)
 
 std::string WebApi::readParameters(bool p_bLibraryRead)
 {
-    int nScheme = m_objDevice.scheme();
+    int nScheme = m_objDevice.core().scheme();
     json objRecords = json::array();
     for (const KeyVal& stRecord : p_bLibraryRead ? m_objDevice.all() : m_objDevice.currentRecords(nScheme))
         objRecords.push_back({{"key", stRecord.key}, {"value", static_cast<int32_t>(stRecord.value)}});
-    bool bHasFile = isUserScheme(nScheme, m_objDevice.schemeSum());
+    bool bHasFile = isUserScheme(nScheme, m_objDevice.core().schemeSum());
     return text({{"scheme", nScheme},
                  {"file", bHasFile ? json(schemeFile(nScheme)) : json(nullptr)},
                  {"parameters", objRecords},
@@ -336,7 +336,7 @@ std::string WebApi::readParameters(bool p_bLibraryRead)
 std::string WebApi::parameter(Input& p_objInput)
 {
     u32 nKey = static_cast<u32>(p_objInput.integer("key", 0, UINT32_MAX, "0..4294967295"));
-    if (m_objDevice.keys().byKey(nKey) == nullptr)
+    if (m_objDevice.core().keys().byKey(nKey) == nullptr)
         badRequest(unknownKeyText(std::to_string(nKey)));
     if (m_objDevice.resetting()) {
         json objStored = json::parse(parametersText(false));
@@ -352,21 +352,21 @@ std::string WebApi::parameter(Input& p_objInput)
 std::string WebApi::setParameter(Input& p_objInput)
 {
     u32 nKey = static_cast<u32>(p_objInput.integer("key", 0, UINT32_MAX, "0..4294967295"));
-    const KeyInfo* pKey = m_objDevice.keys().byKey(nKey);
+    const KeyInfo* pKey = m_objDevice.core().keys().byKey(nKey);
     if (pKey == nullptr || !pKey->bInStyle)
         badRequest("key " + std::to_string(nKey) + " is not a parameter of the settings page");
     // A number as a control gives it, or the text a person typed.
     if (p_objInput.has("value") && p_objInput.has("text"))
         badRequest("give field 'value', a number, or field 'text', the value as typed, not both");
     int32_t nValue = p_objInput.has("text")
-                         ? typedValue(m_objDevice.keys(), nKey, p_objInput.textField("text"))
+                         ? typedValue(m_objDevice.core().keys(), nKey, p_objInput.textField("text"))
                          : static_cast<int32_t>(p_objInput.integer("value", INT32_MIN, INT32_MAX, "32 bits"));
     m_objDevice.set(nKey, nValue, true);
-    int nScheme = m_objDevice.scheme();
+    int nScheme = m_objDevice.core().scheme();
     return text({{"key", nKey},
                  {"value", nValue},
                  {"scheme", nScheme},
-                 {"stored", isUserScheme(nScheme, m_objDevice.schemeSum())}});
+                 {"stored", isUserScheme(nScheme, m_objDevice.core().schemeSum())}});
 }
 
 // Each says done only once the file holds what it should: the library
@@ -378,13 +378,13 @@ std::string WebApi::flush(Input&)
 {
     std::string strFile = m_objDevice.flush();
     return text(
-        {{"scheme", m_objDevice.scheme()}, {"file", strFile.empty() ? json(nullptr) : json(strFile)}});
+        {{"scheme", m_objDevice.core().scheme()}, {"file", strFile.empty() ? json(nullptr) : json(strFile)}});
 }
 
 std::string WebApi::revert(Input&)
 {
-    int nScheme = m_objDevice.scheme();
-    bool bHasFile = isUserScheme(nScheme, m_objDevice.schemeSum());
+    int nScheme = m_objDevice.core().scheme();
+    bool bHasFile = isUserScheme(nScheme, m_objDevice.core().schemeSum());
     m_objDevice.revert();
     return text({{"scheme", nScheme}, {"file", bHasFile ? json(schemeFile(nScheme)) : json(nullptr)}});
 }
@@ -392,11 +392,11 @@ std::string WebApi::revert(Input&)
 std::string WebApi::reset(Input&)
 {
     std::vector<FileStamp> vecBefore;
-    for (u32 i = 0; i < m_objDevice.schemeSum(); ++i)
+    for (u32 i = 0; i < m_objDevice.core().schemeSum(); ++i)
         vecBefore.push_back(stampOf(schemeFile(static_cast<int>(i))));
     m_objDevice.reset();
-    size_t nRecords = m_objDevice.keys().factoryOrder().size();
-    for (u32 i = 0; i < m_objDevice.schemeSum(); ++i) {
+    size_t nRecords = m_objDevice.core().keys().factoryOrder().size();
+    for (u32 i = 0; i < m_objDevice.core().schemeSum(); ++i) {
         std::string strFile = schemeFile(static_cast<int>(i));
         if (vecBefore[i].bExists && vecBefore[i] == stampOf(strFile))
             throw SimError("the factory reset did not write " + strFile +
@@ -411,12 +411,12 @@ std::string WebApi::reset(Input&)
             throw SimError("the factory reset did not write " + strFile + " whole: it holds " +
                            std::to_string(vecSaved.size()) + " of " + std::to_string(nRecords) + " values");
     }
-    return text({{"scheme", m_objDevice.scheme()}, {"mode", m_objDevice.mode()}});
+    return text({{"scheme", m_objDevice.core().scheme()}, {"mode", m_objDevice.core().mode()}});
 }
 
 std::string WebApi::setWindow(Input& p_objInput)
 {
-    const KeyCatalog& objKeys = m_objDevice.keys();
+    const KeyCatalog& objKeys = m_objDevice.core().keys();
     SchemeWindow stWindow;
     stWindow.bEnabled = p_objInput.value("enable", objKeys, KEY_SCHEME_ENABLE) != 0;
     stWindow.nStartHour = static_cast<u32>(p_objInput.value("startHour", objKeys, KEY_SCHEME_START_HOUR));
@@ -426,7 +426,7 @@ std::string WebApi::setWindow(Input& p_objInput)
     bool bCheck =
         p_objInput.has("check") && p_objInput.integer("check", 0, 1, "0 (set) or 1 (only judge)") == 1;
     m_objDevice.setWindow(stWindow, bCheck);
-    int nScheme = m_objDevice.scheme();
+    int nScheme = m_objDevice.core().scheme();
     return text({{"scheme", nScheme},
                  {"window", windowText(stWindow)},
                  {"enabled", stWindow.bEnabled},
@@ -435,21 +435,21 @@ std::string WebApi::setWindow(Input& p_objInput)
 
 std::string WebApi::setScheme(Input& p_objInput)
 {
-    u32 nSum = m_objDevice.schemeSum();
+    u32 nSum = m_objDevice.core().schemeSum();
     int nScheme =
         static_cast<int>(p_objInput.integer("scheme", 0, nSum,
                                             "0.." + std::to_string(nSum) + " (the user schemes 0.." +
                                                 std::to_string(static_cast<int64_t>(nSum) - 1) + ", " +
                                                 std::to_string(nSum) + " the factory default)"));
     m_objDevice.setScheme(nScheme);
-    return text({{"scheme", m_objDevice.scheme()}});
+    return text({{"scheme", m_objDevice.core().scheme()}});
 }
 
 std::string WebApi::setMode(Input& p_objInput)
 {
     int nMode = static_cast<int>(p_objInput.integer("mode", 0, 1, "0 (manual) or 1 (automatic)"));
     m_objDevice.setMode(nMode);
-    return text({{"mode", m_objDevice.mode()}});
+    return text({{"mode", m_objDevice.core().mode()}});
 }
 
 std::string WebApi::status(Input&) { return statusText(); }
@@ -461,8 +461,8 @@ std::string WebApi::statusText()
 
 std::string WebApi::readStatus()
 {
-    DeviceStatus stStatus = m_objDevice.status();
-    SchemeSwitch stSwitch = m_objDevice.lastSwitch();
+    DeviceStatus stStatus = m_objDevice.core().status();
+    SchemeSwitch stSwitch = m_objDevice.core().lastSwitch();
     json objSwitch = nullptr;
     if (stSwitch.bHappened)
         objSwitch = {{"from", stSwitch.nFrom},
@@ -492,7 +492,7 @@ std::string WebApi::schemesText()
 
 std::string WebApi::readSchemes()
 {
-    int nCurrent = m_objDevice.scheme();
+    int nCurrent = m_objDevice.core().scheme();
     std::vector<SchemeSummary> vecSummaries = m_objDevice.schemeSummaries();
     DayPlan stPlan = m_objDevice.dayPlan(vecSummaries);
     json objSchemes = json::array();
@@ -518,8 +518,10 @@ std::string WebApi::readSchemes()
     for (const DayRun& stRun : dayRuns(stPlan))
         objDay.push_back(
             {{"scheme", stRun.nScheme}, {"start", stRun.nStartMinute}, {"end", stRun.nEndMinute}});
-    return text(
-        {{"current", nCurrent}, {"mode", m_objDevice.mode()}, {"schemes", objSchemes}, {"day", objDay}});
+    return text({{"current", nCurrent},
+                 {"mode", m_objDevice.core().mode()},
+                 {"schemes", objSchemes},
+                 {"day", objDay}});
 }
 
 std::string WebApi::version(Input&)
@@ -551,7 +553,7 @@ std::string WebApi::ispText(uint64_t p_nSince, uint64_t& p_nTotal)
     for (const isp_sim::Call& stCall : vecCalls)
         objCalls.push_back({{"seq", ++nSeq},
                             {"cmd", stCall.cmd},
-                            {"name", ispCommandName(m_objDevice.keys(), stCall.cmd)},
+                            {"name", ispCommandName(m_objDevice.core().keys(), stCall.cmd)},
                             {"option", ispOptionName(stCall.option)},
                             {"sent", ispBytesText(stCall.in, false)},
                             {"answer", ispBytesText(stCall.out, ispAnswersText(stCall.cmd))},

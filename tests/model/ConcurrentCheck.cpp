@@ -165,7 +165,7 @@ int concurrentCheck(const Setup& p_stSetup, uint64_t p_nSeed, double p_dSeconds,
         objDevice.videoGate().setDelay(0);
         prepare(objDevice);
         objDevice.clock().freezeAt(at(objDevice, 7, 59));
-        objDevice.stepPass();
+        objDevice.core().stepPass();
         objDevice.videoGate().setDelay(kModuleDelay);
 
         // A round that never ends is a deadlock: said so, and the check ends.
@@ -192,7 +192,7 @@ int concurrentCheck(const Setup& p_stSetup, uint64_t p_nSeed, double p_dSeconds,
                 while (!bHostsDone) {
                     bLate = !bLate;
                     objDevice.clock().freezeAt(at(objDevice, bLate ? 8 : 7, bLate ? 0 : 59));
-                    objDevice.stepPass();
+                    objDevice.core().stepPass();
                 }
             } catch (const std::exception& e) {
                 strClockError = e.what();

@@ -149,13 +149,13 @@ Camera readCamera(const Setup& p_stSetup)
     clearDevice();
     {
         vtsim::SimDevice objDevice(deviceOptions(p_stSetup));
-        stWorld.nSchemeSum = objDevice.schemeSum();
-        for (u32 nKey : objDevice.keys().factoryOrder()) {
-            const vtsim::KeyInfo* pKey = objDevice.keys().byKey(nKey);
+        stWorld.nSchemeSum = objDevice.core().schemeSum();
+        for (u32 nKey : objDevice.core().keys().factoryOrder()) {
+            const vtsim::KeyInfo* pKey = objDevice.core().keys().byKey(nKey);
             stWorld.keys.push_back(nKey);
             stWorld.factory.push_back(static_cast<u32>(pKey != nullptr ? pKey->nFactory : 0));
         }
-        for (const vtsim::KeyInfo& stKey : objDevice.keys().all())
+        for (const vtsim::KeyInfo& stKey : objDevice.core().keys().all())
             if (!stKey.strName.empty())
                 stCamera.mapNames[stKey.nKey] = stKey.strName;
         objDevice.console().take();
