@@ -122,6 +122,7 @@ public:
     void powerCut();
 
 private:
+    friend class DeviceLens;
     friend class SimDevice;
 
     // What an operation of a part changed is told once it is over, however

@@ -465,48 +465,4 @@ std::string SimDevice::commonText(int p_nLanguageId)
 
 std::string SimDevice::cameraVersion() { return readCameraVersion(m_objCore.controller()); }
 
-bool SimDevice::focusFar() { return m_objCore.controller().focusFar(); }
-bool SimDevice::focusNear() { return m_objCore.controller().focusNear(); }
-bool SimDevice::irisUp() { return m_objCore.controller().irisUp(); }
-bool SimDevice::irisDown() { return m_objCore.controller().irisDown(); }
-bool SimDevice::zoomIn() { return m_objCore.controller().zoomIn(); }
-bool SimDevice::zoomOut() { return m_objCore.controller().zoomOut(); }
-bool SimDevice::setZoom(int p_nPosition) { return m_objCore.controller().setZoomValue(p_nPosition); }
-bool SimDevice::setFocus(int p_nPosition) { return m_objCore.controller().setFocusValue(p_nPosition); }
-bool SimDevice::setFocusMode(int p_nMode) { return m_objCore.controller().setFocusMode(p_nMode); }
-bool SimDevice::setPtzRunState(int p_nState) { return m_objCore.controller().setPTZRunState(p_nState); }
-
-ZoomState SimDevice::zoom()
-{
-    ZoomState stZoom;
-    if (!m_objCore.controller().getZoomValue(stZoom.nPosition, stZoom.nRatio))
-        throw SimError("the ISP refused to tell the zoom position");
-    return stZoom;
-}
-
-FocusState SimDevice::focus()
-{
-    FocusState stFocus;
-    if (!m_objCore.controller().getFocusValue(stFocus.nPosition) ||
-        !m_objCore.controller().getFocusMode(stFocus.nMode))
-        throw SimError("the ISP refused to tell the focus");
-    return stFocus;
-}
-
-int SimDevice::execStatus(int p_nCmd)
-{
-    int nStatus = 0;
-    if (!m_objCore.controller().getCmdExecStatus(p_nCmd, nStatus))
-        throw SimError("the ISP refused the status of command " + std::to_string(p_nCmd));
-    return nStatus;
-}
-
-int SimDevice::dayNightMode()
-{
-    int nMode = 0;
-    if (!m_objCore.controller().getDNMode(nMode))
-        throw SimError("the ISP refused to tell the day/night mode");
-    return nMode;
-}
-
 }  // namespace vtsim

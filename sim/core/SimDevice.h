@@ -26,6 +26,7 @@
 #include "DeviceClock.h"
 #include "DeviceCore.h"
 #include "DeviceFaults.h"
+#include "DeviceLens.h"
 #include "DeviceState.h"
 #include "IspSim.h"
 #include "KeyCatalog.h"
@@ -45,16 +46,6 @@ struct Reading {
     u32 nKey;
     int32_t nValue;
     bool bStored;  // the current scheme's value; otherwise the ISP's
-};
-
-struct ZoomState {
-    int nPosition = 0;
-    int nRatio = 0;  // zoom factor in thousandths
-};
-
-struct FocusState {
-    int nPosition = 0;
-    int nMode = 0;
 };
 
 // A user scheme as its file holds it, for the schemes table and the page.
@@ -145,21 +136,8 @@ public:
     std::string commonText(int p_nLanguageId);
     std::string cameraVersion();
 
-    // Lens and PTZ: false when the ISP refused.
-    bool focusFar();
-    bool focusNear();
-    bool irisUp();
-    bool irisDown();
-    bool zoomIn();
-    bool zoomOut();
-    bool setZoom(int p_nPosition);
-    ZoomState zoom();
-    bool setFocus(int p_nPosition);
-    bool setFocusMode(int p_nMode);
-    FocusState focus();
-    bool setPtzRunState(int p_nState);
-    int execStatus(int p_nCmd);
-    int dayNightMode();
+    // The lens, PTZ and the ISP's status queries.
+    DeviceLens& lens() { return m_objLens; }
 
     DeviceClock& clock() { return m_objClock; }
     // The simulated ISP beside the library: its values, call log and refusals.
@@ -213,6 +191,7 @@ private:
     FlashFaults m_objFlash{devicepath::kConfigDir};
     DeviceClock m_objClock;
     DeviceCore m_objCore;
+    DeviceLens m_objLens{m_objCore};
     SimulatedIsp m_objIsp{m_objCore.keys()};
     RtcsyncRuns m_objRtcsync;
     std::atomic<bool> m_bResetting{false};
