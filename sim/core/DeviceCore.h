@@ -123,6 +123,7 @@ public:
 
 private:
     friend class DeviceLens;
+    friend class LibraryTexts;
     friend class SimDevice;
 
     // What an operation of a part changed is told once it is over, however

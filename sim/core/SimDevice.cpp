@@ -451,18 +451,4 @@ std::vector<KeyVal> SimDevice::records(const SchemeSource& p_stSource)
     return vecRecords;
 }
 
-std::string SimDevice::uiStyle() { return m_objCore.controller().getUIStyleFile(); }
-
-std::string SimDevice::languageText(int p_nLanguageId)
-{
-    return m_objCore.controller().getUILanguageFile(p_nLanguageId);
-}
-
-std::string SimDevice::commonText(int p_nLanguageId)
-{
-    return m_objCore.controller().getUICommonFile(p_nLanguageId);
-}
-
-std::string SimDevice::cameraVersion() { return readCameraVersion(m_objCore.controller()); }
-
 }  // namespace vtsim

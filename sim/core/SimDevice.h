@@ -30,6 +30,7 @@
 #include "DeviceState.h"
 #include "IspSim.h"
 #include "KeyCatalog.h"
+#include "LibraryTexts.h"
 #include "LibraryConsole.h"
 #include "RtcsyncRuns.h"
 #include "SchemeDay.h"
@@ -131,10 +132,9 @@ public:
     // automatic mode the clock would at once leave the scheme with it.
     void setWindow(const SchemeWindow& p_stWindow, bool p_bCheckOnly);
 
-    std::string uiStyle();
-    std::string languageText(int p_nLanguageId);
-    std::string commonText(int p_nLanguageId);
-    std::string cameraVersion();
+    // The texts of the user interface: the adapted style, the language and
+    // common texts, the camera version.
+    LibraryTexts& texts() { return m_objTexts; }
 
     // The lens, PTZ and the ISP's status queries.
     DeviceLens& lens() { return m_objLens; }
@@ -192,6 +192,7 @@ private:
     DeviceClock m_objClock;
     DeviceCore m_objCore;
     DeviceLens m_objLens{m_objCore};
+    LibraryTexts m_objTexts{m_objCore};
     SimulatedIsp m_objIsp{m_objCore.keys()};
     RtcsyncRuns m_objRtcsync;
     std::atomic<bool> m_bResetting{false};

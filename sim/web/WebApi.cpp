@@ -293,7 +293,7 @@ std::string WebApi::style(Input&)
 std::string WebApi::styleText()
 {
     StylePage stPage;
-    if (!parseStylePage(m_objDevice.uiStyle(), stPage))
+    if (!parseStylePage(m_objDevice.texts().uiStyle(), stPage))
         throw SimError("the adapted UI style does not parse");
     json objTabs = json::array();
     for (const PageTab& stTab : stPage.tabs) {
@@ -310,7 +310,7 @@ std::string WebApi::styleText()
 
 std::string WebApi::styleXml(Input&)
 {
-    return reading("style/xml", [this] { return text({{"xml", m_objDevice.uiStyle()}}); });
+    return reading("style/xml", [this] { return text({{"xml", m_objDevice.texts().uiStyle()}}); });
 }
 
 std::string WebApi::parameters(Input&) { return parametersText(true); }
@@ -526,7 +526,7 @@ std::string WebApi::readSchemes()
 
 std::string WebApi::version(Input&)
 {
-    return reading("version", [this] { return text({{"version", m_objDevice.cameraVersion()}}); });
+    return reading("version", [this] { return text({{"version", m_objDevice.texts().cameraVersion()}}); });
 }
 
 std::string WebApi::ispLog(Input& p_objInput)

@@ -375,7 +375,7 @@ TEST_F(WebApiTest, TheStyleIsTheAdaptedOneAsTabsOfControls)
               objLensCal[0]);
 
     Answer stXml = get("/api/style/xml");
-    EXPECT_EQ(s_pDevice->uiStyle(), stXml.objJson["xml"]);
+    EXPECT_EQ(s_pDevice->texts().uiStyle(), stXml.objJson["xml"]);
 }
 
 TEST_F(WebApiTest, ThePageCarriesTheRunsToken)
