@@ -14,7 +14,6 @@
 
 #include "DeviceState.h"
 #include "Folders.h"
-#include "SimDevice.h"
 #include "SimError.h"
 
 namespace vtsim {
@@ -258,22 +257,6 @@ void tamperFile(int p_nScheme, FileTamper p_eTamper, u32 p_nRecords)
         vecRecords.resize(p_nRecords);
     writeWhole(strPath, std::string(reinterpret_cast<const char*>(vecRecords.data()),
                                     vecRecords.size() * sizeof(KeyVal)));
-}
-
-// The SimDevice side of the faults.
-
-void SimDevice::noteHostResult(const std::string& p_strResult)
-{
-    std::lock_guard<std::mutex> guard(m_hostMutex);
-    m_bHostCalled = true;
-    m_strHostResult = p_strResult;
-}
-
-bool SimDevice::lastHostResult(std::string& p_strResult)
-{
-    std::lock_guard<std::mutex> guard(m_hostMutex);
-    p_strResult = m_strHostResult;
-    return m_bHostCalled;
 }
 
 }  // namespace vtsim

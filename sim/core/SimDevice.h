@@ -28,6 +28,7 @@
 #include "DeviceFaults.h"
 #include "DeviceLens.h"
 #include "DeviceState.h"
+#include "HostCalls.h"
 #include "IspSim.h"
 #include "KeyCatalog.h"
 #include "LibraryTexts.h"
@@ -148,10 +149,6 @@ public:
     // video module refusing a command and a faulty flash.
     VideoGate& videoGate() { return m_objGate; }
     FlashFaults& flash() { return m_objFlash; }
-    // What the host command's last call returned ("0", "-34", "true", a
-    // value or a text), for a script's expect-result; false before any.
-    void noteHostResult(const std::string& p_strResult);
-    bool lastHostResult(std::string& p_strResult);
 
     // The real rtcsync on the simulated bus, and its last run.
     RtcsyncRuns& rtcsync() { return m_objRtcsync; }
@@ -168,8 +165,9 @@ public:
     // looking again and again.
     ChangeSignal& changes() { return m_objChanges; }
 
-    // The controller itself, for callers that measure it against the shell.
-    ISensorController& controller() { return m_objCore.controller(); }
+    // The camera application's own calls: the controller itself, and the
+    // host command's last result.
+    HostCalls& host() { return m_objHost; }
 
 private:
     // Throws ValueRefused unless a front end may set the key to the value
@@ -193,14 +191,10 @@ private:
     DeviceCore m_objCore;
     DeviceLens m_objLens{m_objCore};
     LibraryTexts m_objTexts{m_objCore};
+    HostCalls m_objHost{m_objCore};
     SimulatedIsp m_objIsp{m_objCore.keys()};
     RtcsyncRuns m_objRtcsync;
     std::atomic<bool> m_bResetting{false};
-
-    // Guards the host command's last result.
-    std::mutex m_hostMutex;
-    bool m_bHostCalled = false;
-    std::string m_strHostResult;
 };
 
 }  // namespace vtsim

@@ -45,7 +45,7 @@ std::string boolText(bool p_bResult) { return p_bResult ? "true" : "false"; }
 
 void answer(Session& p_objSession, const std::string& p_strCall, const std::string& p_strResult)
 {
-    p_objSession.device().noteHostResult(p_strResult);
+    p_objSession.device().host().noteResult(p_strResult);
     p_objSession.line(p_strCall + " = " + p_strResult);
 }
 
@@ -81,7 +81,7 @@ namespace cmd {
 
 void host(Session& p_objSession, Args& p_objArgs)
 {
-    ISensorController& objController = p_objSession.device().controller();
+    ISensorController& objController = p_objSession.device().host().controller();
     const std::string strOp = p_objArgs.at(0, "OPERATION");
     if (strOp == "set" || strOp == "set-array" || strOp == "set-text") {
         bool bCache = !p_objArgs.flag("-n");
@@ -172,7 +172,7 @@ void expectResult(Session& p_objSession, Args& p_objArgs)
     const std::string& strWanted = p_objArgs.at(0, "RESULT");
     p_objArgs.atMost(1);
     std::string strResult;
-    if (!p_objSession.device().lastHostResult(strResult))
+    if (!p_objSession.device().host().lastResult(strResult))
         p_objArgs.fail("no host command has run yet");
     if (strResult != strWanted)
         expected("the last host call to return " + shown(strWanted), shown(strResult));
@@ -193,7 +193,7 @@ void expectStored(Session& p_objSession, Args& p_objArgs)
                           p_objSession.keys().formatValue(nKey, nWanted) + " stored in scheme " +
                           p_objSession.schemeName(static_cast<int>(nScheme));
     u32 nStored = 0;
-    if (objDevice.controller().getKeyValFromCache(nScheme, nKey, nStored) < 0)
+    if (objDevice.host().controller().getKeyValFromCache(nScheme, nKey, nStored) < 0)
         expected(strWhat, "no such key in the scheme");
     if (static_cast<int32_t>(nStored) != nWanted)
         expected(strWhat, p_objSession.keys().formatValue(nKey, static_cast<int32_t>(nStored)));

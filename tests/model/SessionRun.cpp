@@ -199,8 +199,8 @@ void DeviceRun::run(const Step& p_stStep, const Camera& p_stCamera)
 Observation DeviceRun::observe(const World& p_stWorld)
 {
     Observation stSeen;
-    m_pDevice->lastHostResult(stSeen.strResult);
-    ISensorController& objController = m_pDevice->controller();
+    m_pDevice->host().lastResult(stSeen.strResult);
+    ISensorController& objController = m_pDevice->host().controller();
     objController.getParamScheme(stSeen.nScheme);
     objController.getParamMode(stSeen.nMode);
     for (u32 s = 0; s <= p_stWorld.nSchemeSum; ++s) {
