@@ -123,6 +123,7 @@ public:
 
 private:
     friend class DeviceLens;
+    friend class DeviceParameters;
     friend class HostCalls;
     friend class LibraryTexts;
     friend class SimDevice;

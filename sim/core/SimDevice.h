@@ -27,6 +27,7 @@
 #include "DeviceCore.h"
 #include "DeviceFaults.h"
 #include "DeviceLens.h"
+#include "DeviceParameters.h"
 #include "DeviceState.h"
 #include "HostCalls.h"
 #include "IspSim.h"
@@ -43,12 +44,6 @@
 class ISensorController;
 
 namespace vtsim {
-
-struct Reading {
-    u32 nKey;
-    int32_t nValue;
-    bool bStored;  // the current scheme's value; otherwise the ISP's
-};
 
 // A user scheme as its file holds it, for the schemes table and the page.
 struct SchemeSummary {
@@ -77,19 +72,8 @@ public:
     // mode it is in, the sensor thread's switches and a test device's passes.
     DeviceCore& core() { return m_objCore; }
 
-    // One parameter: the current scheme's value (the ISP's where the scheme
-    // holds none); the ISP's own value; a setting, checked against the
-    // adapted style, stored in the current scheme or (p_bCache false) only
-    // sent to the ISP.
-    Reading get(u32 p_nKey);
-    int32_t readIsp(u32 p_nKey);
-    void set(u32 p_nKey, int32_t p_nValue, bool p_bCache);
-    // The "(key,value)" text interface.
-    std::string getText(const std::string& p_strIds);
-    void setText(const std::string& p_strText, bool p_bCache);
-    std::vector<KeyVal> all();
-    void restore(u32 p_nKey);
-    void restoreAeMode();
+    // The current scheme's parameters: get, set, the text interface.
+    DeviceParameters& parameters() { return m_objParameters; }
 
     void setScheme(int p_nScheme);
     void setMode(int p_nMode);
@@ -170,10 +154,6 @@ public:
     HostCalls& host() { return m_objHost; }
 
 private:
-    // Throws ValueRefused unless a front end may set the key to the value
-    // (ValueRules.h); p_mapEarlier: the values of the same request before
-    // it.
-    void checkValue(u32 p_nKey, int32_t p_nValue, const std::map<u32, int32_t>& p_mapEarlier);
     // Throws SimError unless the current scheme holds what its file holds:
     // p_strDone says what was done. The caller holds m_valueMutex.
     void holdsItsFile(const std::string& p_strDone);
@@ -189,6 +169,7 @@ private:
     FlashFaults m_objFlash{devicepath::kConfigDir};
     DeviceClock m_objClock;
     DeviceCore m_objCore;
+    DeviceParameters m_objParameters{m_objCore};
     DeviceLens m_objLens{m_objCore};
     LibraryTexts m_objTexts{m_objCore};
     HostCalls m_objHost{m_objCore};

@@ -93,7 +93,7 @@ void expect(Session& p_objSession, Args& p_objArgs)
     if (!pKey->bInStyle)
         p_objArgs.fail(p_objSession.keys().label(pKey->nKey) +
                        " is no parameter of the schemes (expect-isp: what the ISP holds)");
-    Reading stReading = p_objSession.device().get(pKey->nKey);
+    Reading stReading = p_objSession.device().parameters().get(pKey->nKey);
     std::string strWhat = p_objSession.keys().label(pKey->nKey) + " = " + shown(p_objSession, *pKey, nValue) +
                           " in scheme " + p_objSession.schemeName(p_objSession.device().core().scheme());
     if (stReading.nValue != nValue)

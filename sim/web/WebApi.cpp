@@ -324,7 +324,8 @@ std::string WebApi::readParameters(bool p_bLibraryRead)
 {
     int nScheme = m_objDevice.core().scheme();
     json objRecords = json::array();
-    for (const KeyVal& stRecord : p_bLibraryRead ? m_objDevice.all() : m_objDevice.currentRecords(nScheme))
+    for (const KeyVal& stRecord :
+         p_bLibraryRead ? m_objDevice.parameters().all() : m_objDevice.currentRecords(nScheme))
         objRecords.push_back({{"key", stRecord.key}, {"value", static_cast<int32_t>(stRecord.value)}});
     bool bHasFile = isUserScheme(nScheme, m_objDevice.core().schemeSum());
     return text({{"scheme", nScheme},
@@ -345,7 +346,7 @@ std::string WebApi::parameter(Input& p_objInput)
                 return text(
                     {{"key", nKey}, {"value", objRecord["value"]}, {"stored", true}, {"resetting", true}});
     }
-    Reading stReading = m_objDevice.get(nKey);
+    Reading stReading = m_objDevice.parameters().get(nKey);
     return text({{"key", nKey}, {"value", stReading.nValue}, {"stored", stReading.bStored}});
 }
 
@@ -361,7 +362,7 @@ std::string WebApi::setParameter(Input& p_objInput)
     int32_t nValue = p_objInput.has("text")
                          ? typedValue(m_objDevice.core().keys(), nKey, p_objInput.textField("text"))
                          : static_cast<int32_t>(p_objInput.integer("value", INT32_MIN, INT32_MAX, "32 bits"));
-    m_objDevice.set(nKey, nValue, true);
+    m_objDevice.parameters().set(nKey, nValue, true);
     int nScheme = m_objDevice.core().scheme();
     return text({{"key", nKey},
                  {"value", nValue},

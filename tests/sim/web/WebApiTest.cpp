@@ -541,7 +541,7 @@ TEST_F(WebApiTest, ChangesMadeElsewhereArePushedToThePageWithWhatIsUnsaved)
     // The shell of the same run sets a value: the page sees it, unsaved.
     uint64_t nIsp = ispTotal();
     auto objSet = std::chrono::steady_clock::now();
-    s_pDevice->set(kBrightness, 77, true);
+    s_pDevice->parameters().set(kBrightness, 77, true);
     json objChanged =
         objFeed.waitFor("parameters", [](const json& p_obj) { return valueIn(p_obj, kBrightness) == 77; });
     ASSERT_TRUE(objChanged.is_object()) << "the shell's change never reached the page";
