@@ -124,9 +124,9 @@ public:
 private:
     friend class DeviceLens;
     friend class DeviceParameters;
+    friend class DeviceSchemes;
     friend class HostCalls;
     friend class LibraryTexts;
-    friend class SimDevice;
 
     // What an operation of a part changed is told once it is over, however
     // it ended, and outside the device's locks; the window it may have

@@ -66,7 +66,7 @@ void scheme(Session& p_objSession, Args& p_objArgs)
     if (p_objArgs.has(0)) {
         int nScheme =
             static_cast<int>(requireInteger(p_objArgs.at(0, "N"), 0, objDevice.core().schemeSum(), "N"));
-        objDevice.setScheme(nScheme);
+        objDevice.schemes().setScheme(nScheme);
     }
     int nScheme = objDevice.core().scheme();
     p_objSession.line("scheme " + p_objSession.schemeName(nScheme) + " is current, mode " +
@@ -76,7 +76,8 @@ void scheme(Session& p_objSession, Args& p_objArgs)
     // In automatic mode the switch lasts until the sensor thread's next
     // pass, unless the clock selects the same scheme.
     LocalTimeRecord stNow = objDevice.clock().now();
-    int nClock = schemeAt(objDevice.dayPlan(objDevice.schemeSummaries()), stNow.hour, stNow.minute);
+    int nClock = schemeAt(objDevice.schemes().dayPlan(objDevice.schemes().schemeSummaries()), stNow.hour,
+                          stNow.minute);
     if (nClock != nScheme)
         p_objSession.line(
             "the clock selects scheme " + p_objSession.schemeName(nClock) + " now and switches to it " +
@@ -91,9 +92,9 @@ void mode(Session& p_objSession, Args& p_objArgs)
     if (p_objArgs.has(0)) {
         const std::string& strMode = p_objArgs.at(0, "MODE");
         if (strMode == "auto" || strMode == "1")
-            objDevice.setMode(1);
+            objDevice.schemes().setMode(1);
         else if (strMode == "manual" || strMode == "0")
-            objDevice.setMode(0);
+            objDevice.schemes().setMode(0);
         else
             p_objArgs.fail(quoted(strMode) + " is not a mode: auto (1) or manual (0)");
     }
@@ -105,7 +106,7 @@ void schemes(Session& p_objSession, Args& p_objArgs)
     p_objArgs.atMost(0);
     SimDevice& objDevice = p_objSession.device();
     int nCurrent = objDevice.core().scheme();
-    std::vector<SchemeSummary> vecSchemes = objDevice.schemeSummaries();
+    std::vector<SchemeSummary> vecSchemes = objDevice.schemes().schemeSummaries();
     TextTable objTable({"scheme", "file", "enabled", "window", "note"}, "rllll");
     // What is wrong with a damaged file goes below the table, which keeps
     // within 80 columns so.
@@ -143,14 +144,14 @@ void schemes(Session& p_objSession, Args& p_objArgs)
                           : "the day as the clock would select (mode manual: it selects nothing now):");
     LocalTimeRecord stNow = objDevice.clock().now();
     for (const std::string& strLine :
-         dayBars(objDevice.dayPlan(vecSchemes), stNow.hour, stNow.minute, stNow.second))
+         dayBars(objDevice.schemes().dayPlan(vecSchemes), stNow.hour, stNow.minute, stNow.second))
         p_objSession.line(strLine);
 }
 
 void flush(Session& p_objSession, Args& p_objArgs)
 {
     p_objArgs.atMost(0);
-    std::string strFile = p_objSession.device().flush();
+    std::string strFile = p_objSession.device().schemes().flush();
     int nScheme = p_objSession.device().core().scheme();
     if (strFile.empty())
         p_objSession.line("scheme " + p_objSession.schemeName(nScheme) + " has no file: nothing saved");
@@ -167,7 +168,7 @@ void revert(Session& p_objSession, Args& p_objArgs)
         p_objSession.line("scheme " + p_objSession.schemeName(nScheme) + " has no file: nothing to revert");
         return;
     }
-    objDevice.revert();
+    objDevice.schemes().revert();
     p_objSession.line("scheme " + std::to_string(nScheme) + " reverted to " + schemeFile(nScheme));
 }
 
@@ -175,7 +176,7 @@ void reset(Session& p_objSession, Args& p_objArgs)
 {
     p_objArgs.atMost(0);
     SimDevice& objDevice = p_objSession.device();
-    objDevice.reset();
+    objDevice.schemes().reset();
     p_objSession.line("factory reset: every scheme file written afresh from the factory values; scheme " +
                       p_objSession.schemeName(objDevice.core().scheme()) + ", mode " +
                       modeName(objDevice.core().mode()));
@@ -216,8 +217,8 @@ void diff(Session& p_objSession, Args& p_objArgs)
         stA.eKind = SchemeSource::Saved;
         stA.nScheme = nScheme;
     }
-    std::vector<KeyVal> vecA = objDevice.records(stA);
-    std::vector<KeyVal> vecB = objDevice.records(stB);
+    std::vector<KeyVal> vecA = objDevice.schemes().records(stA);
+    std::vector<KeyVal> vecB = objDevice.schemes().records(stB);
     std::string strA = sourceName(stA), strB = sourceName(stB);
     TextTable objTable({"key", "name", strA, strB}, "rlll");
     const KeyCatalog& objKeys = p_objSession.keys();

@@ -190,7 +190,7 @@ bool mayQuit()
         return true;
     std::vector<u32> vecKeys;
     try {
-        vecKeys = g_pSession->device().unsavedKeys();
+        vecKeys = g_pSession->device().schemes().unsavedKeys();
     } catch (const SimError&) {
         return true;
     }

@@ -270,7 +270,7 @@ ApiReply WebApi::call(const std::string& p_strMethod, const std::string& p_strPa
 
 std::string WebApi::reading(const std::string& p_strName, const std::function<std::string()>& p_fnRead)
 {
-    if (m_objDevice.resetting()) {
+    if (m_objDevice.schemes().resetting()) {
         std::lock_guard<std::mutex> guard(m_lastMutex);
         auto it = m_mapLast.find(p_strName);
         if (it != m_mapLast.end()) {
@@ -325,13 +325,13 @@ std::string WebApi::readParameters(bool p_bLibraryRead)
     int nScheme = m_objDevice.core().scheme();
     json objRecords = json::array();
     for (const KeyVal& stRecord :
-         p_bLibraryRead ? m_objDevice.parameters().all() : m_objDevice.currentRecords(nScheme))
+         p_bLibraryRead ? m_objDevice.parameters().all() : m_objDevice.schemes().currentRecords(nScheme))
         objRecords.push_back({{"key", stRecord.key}, {"value", static_cast<int32_t>(stRecord.value)}});
     bool bHasFile = isUserScheme(nScheme, m_objDevice.core().schemeSum());
     return text({{"scheme", nScheme},
                  {"file", bHasFile ? json(schemeFile(nScheme)) : json(nullptr)},
                  {"parameters", objRecords},
-                 {"unsaved", m_objDevice.unsavedKeys()}});
+                 {"unsaved", m_objDevice.schemes().unsavedKeys()}});
 }
 
 std::string WebApi::parameter(Input& p_objInput)
@@ -339,7 +339,7 @@ std::string WebApi::parameter(Input& p_objInput)
     u32 nKey = static_cast<u32>(p_objInput.integer("key", 0, UINT32_MAX, "0..4294967295"));
     if (m_objDevice.core().keys().byKey(nKey) == nullptr)
         badRequest(unknownKeyText(std::to_string(nKey)));
-    if (m_objDevice.resetting()) {
+    if (m_objDevice.schemes().resetting()) {
         json objStored = json::parse(parametersText(false));
         for (const json& objRecord : objStored["parameters"])
             if (objRecord["key"] == nKey)
@@ -377,7 +377,7 @@ std::string WebApi::setParameter(Input& p_objInput)
 // since is no failure of this one.
 std::string WebApi::flush(Input&)
 {
-    std::string strFile = m_objDevice.flush();
+    std::string strFile = m_objDevice.schemes().flush();
     return text(
         {{"scheme", m_objDevice.core().scheme()}, {"file", strFile.empty() ? json(nullptr) : json(strFile)}});
 }
@@ -386,7 +386,7 @@ std::string WebApi::revert(Input&)
 {
     int nScheme = m_objDevice.core().scheme();
     bool bHasFile = isUserScheme(nScheme, m_objDevice.core().schemeSum());
-    m_objDevice.revert();
+    m_objDevice.schemes().revert();
     return text({{"scheme", nScheme}, {"file", bHasFile ? json(schemeFile(nScheme)) : json(nullptr)}});
 }
 
@@ -395,7 +395,7 @@ std::string WebApi::reset(Input&)
     std::vector<FileStamp> vecBefore;
     for (u32 i = 0; i < m_objDevice.core().schemeSum(); ++i)
         vecBefore.push_back(stampOf(schemeFile(static_cast<int>(i))));
-    m_objDevice.reset();
+    m_objDevice.schemes().reset();
     size_t nRecords = m_objDevice.core().keys().factoryOrder().size();
     for (u32 i = 0; i < m_objDevice.core().schemeSum(); ++i) {
         std::string strFile = schemeFile(static_cast<int>(i));
@@ -426,7 +426,7 @@ std::string WebApi::setWindow(Input& p_objInput)
     stWindow.nEndMinute = static_cast<u32>(p_objInput.value("endMinute", objKeys, KEY_SCHEME_END_MIN));
     bool bCheck =
         p_objInput.has("check") && p_objInput.integer("check", 0, 1, "0 (set) or 1 (only judge)") == 1;
-    m_objDevice.setWindow(stWindow, bCheck);
+    m_objDevice.schemes().setWindow(stWindow, bCheck);
     int nScheme = m_objDevice.core().scheme();
     return text({{"scheme", nScheme},
                  {"window", windowText(stWindow)},
@@ -442,14 +442,14 @@ std::string WebApi::setScheme(Input& p_objInput)
                                             "0.." + std::to_string(nSum) + " (the user schemes 0.." +
                                                 std::to_string(static_cast<int64_t>(nSum) - 1) + ", " +
                                                 std::to_string(nSum) + " the factory default)"));
-    m_objDevice.setScheme(nScheme);
+    m_objDevice.schemes().setScheme(nScheme);
     return text({{"scheme", m_objDevice.core().scheme()}});
 }
 
 std::string WebApi::setMode(Input& p_objInput)
 {
     int nMode = static_cast<int>(p_objInput.integer("mode", 0, 1, "0 (manual) or 1 (automatic)"));
-    m_objDevice.setMode(nMode);
+    m_objDevice.schemes().setMode(nMode);
     return text({{"mode", m_objDevice.core().mode()}});
 }
 
@@ -494,8 +494,8 @@ std::string WebApi::schemesText()
 std::string WebApi::readSchemes()
 {
     int nCurrent = m_objDevice.core().scheme();
-    std::vector<SchemeSummary> vecSummaries = m_objDevice.schemeSummaries();
-    DayPlan stPlan = m_objDevice.dayPlan(vecSummaries);
+    std::vector<SchemeSummary> vecSummaries = m_objDevice.schemes().schemeSummaries();
+    DayPlan stPlan = m_objDevice.schemes().dayPlan(vecSummaries);
     json objSchemes = json::array();
     for (size_t i = 0; i < stPlan.windows.size(); ++i) {
         int nScheme = static_cast<int>(i);
@@ -504,7 +504,7 @@ std::string WebApi::readSchemes()
             objScheme["from"] = "none";
         } else {
             const SchemeWindow& stWindow = stPlan.windows[i];
-            objScheme["from"] = m_objDevice.windowFromMemory(nScheme) ? "memory" : "file";
+            objScheme["from"] = m_objDevice.schemes().windowFromMemory(nScheme) ? "memory" : "file";
             objScheme["enabled"] = stWindow.bEnabled;
             objScheme["start"] = {static_cast<int32_t>(stWindow.nStartHour),
                                   static_cast<int32_t>(stWindow.nStartMinute)};

@@ -667,15 +667,15 @@ TEST_F(WebApiTest, ReadsDuringAResetAnswerAtOnceFromWhatWasReadLast)
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     std::atomic<int> nReset{0};
     std::thread objReset([&] { nReset = post("/api/reset").nStatus; });
-    for (int i = 0; i < 400 && !s_pDevice->resetting(); ++i)
+    for (int i = 0; i < 400 && !s_pDevice->schemes().resetting(); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    ASSERT_TRUE(s_pDevice->resetting()) << "no reset seen";
+    ASSERT_TRUE(s_pDevice->schemes().resetting()) << "no reset seen";
     auto objStart = std::chrono::steady_clock::now();
     Answer stStatus = get("/api/status");
     Answer stParameters = get("/api/parameters");
     Answer stOne = get("/api/parameter?key=34");
     double dTaken = std::chrono::duration<double>(std::chrono::steady_clock::now() - objStart).count();
-    bool bStillResetting = s_pDevice->resetting();
+    bool bStillResetting = s_pDevice->schemes().resetting();
     objReset.join();
     RuntimeControl::setWaitScale(0.01);
     ASSERT_TRUE(bStillResetting) << "the reset was over before the reads: they prove nothing";

@@ -1,17 +1,17 @@
-#include "SimDevice.h"
+#include "DeviceSchemes.h"
 
 #include <algorithm>
 #include <cstring>
 #include <map>
 
 #include "ControllerRules.h"
+#include "DeviceState.h"
 #include "ISensorController.h"
 #include "SchemeIndex.h"
-#include "SensorKeyVal.h"
 #include "SensorKeys.h"
+#include "SimError.h"
 #include "TextParse.h"
 #include "ValueRules.h"
-#include "ia_ioctrl.h"
 
 namespace vtsim {
 
@@ -47,14 +47,7 @@ bool holdsValues(const std::vector<KeyVal>& p_vecFile, const std::vector<KeyVal>
 
 }  // namespace
 
-SimDevice::SimDevice(const SimOptions& p_stOptions)
-    : m_objConsole(p_stOptions.bCaptureConsole), m_objClock(p_stOptions.dWaitScale),
-      m_objCore(p_stOptions, m_objClock, m_objEvents, m_objChanges, m_objGate),
-      m_objRtcsync(p_stOptions.stRtcsync, p_stOptions.pTrace)
-{
-}
-
-void SimDevice::setScheme(int p_nScheme)
+void DeviceSchemes::setScheme(int p_nScheme)
 {
     DeviceCore::Change stTold(m_objCore);
     if (!isSchemeRow(p_nScheme, m_objCore.schemeSum()))
@@ -68,7 +61,7 @@ void SimDevice::setScheme(int p_nScheme)
     m_objCore.noteScheme();
 }
 
-void SimDevice::setMode(int p_nMode)
+void DeviceSchemes::setMode(int p_nMode)
 {
     DeviceCore::Change stTold(m_objCore);
     if (p_nMode != 0 && p_nMode != 1)
@@ -76,7 +69,7 @@ void SimDevice::setMode(int p_nMode)
     m_objCore.controller().setParamMode(p_nMode);
 }
 
-std::string SimDevice::flush()
+std::string DeviceSchemes::flush()
 {
     DeviceCore::Change stTold(m_objCore);
     // No front end changes a value between the save and its reading back.
@@ -107,7 +100,7 @@ std::string SimDevice::flush()
     return strFile;
 }
 
-void SimDevice::revert()
+void DeviceSchemes::revert()
 {
     DeviceCore::Change stTold(m_objCore);
     // No front end changes a value between the revert and its check.
@@ -133,23 +126,23 @@ void SimDevice::revert()
     throw SimError("the ISP refused a value of the saved scheme; the values before it are applied");
 }
 
-void SimDevice::reset()
+void DeviceSchemes::reset()
 {
     // Values first, then switches: no front end changes a value between the
     // reset and its check.
     std::lock_guard<std::mutex> valueGuard(m_objCore.m_valueMutex);
     std::lock_guard<std::mutex> guard(m_objCore.m_watchMutex);
     struct Running {
-        SimDevice& objDevice;
-        explicit Running(SimDevice& p_objDevice) : objDevice(p_objDevice)
+        DeviceSchemes& objDevice;
+        explicit Running(DeviceSchemes& p_objDevice) : objDevice(p_objDevice)
         {
             objDevice.m_bResetting = true;
-            objDevice.m_objChanges.publish();
+            objDevice.m_objCore.m_objChanges.publish();
         }
         ~Running()
         {
             objDevice.m_bResetting = false;
-            objDevice.m_objChanges.publish();
+            objDevice.m_objCore.m_objChanges.publish();
         }
     } stRunning(*this);
     bool bReset = m_objCore.controller().resetParameters();
@@ -168,7 +161,7 @@ void SimDevice::reset()
     holdsItsFile("the factory reset reported success");
 }
 
-void SimDevice::holdsItsFile(const std::string& p_strDone)
+void DeviceSchemes::holdsItsFile(const std::string& p_strDone)
 {
     int nScheme = m_objCore.scheme();
     if (!isUserScheme(nScheme, m_objCore.schemeSum()))
@@ -179,7 +172,7 @@ void SimDevice::holdsItsFile(const std::string& p_strDone)
                        std::to_string(nScheme) + " holds: " + std::to_string(nDiffer) + " values differ");
 }
 
-std::vector<KeyVal> SimDevice::currentRecords(int& p_nScheme)
+std::vector<KeyVal> DeviceSchemes::currentRecords(int& p_nScheme)
 {
     std::vector<KeyVal> vecRecords;
     // A switch by the sensor thread while the values are read would mix two
@@ -199,7 +192,7 @@ std::vector<KeyVal> SimDevice::currentRecords(int& p_nScheme)
     return vecRecords;
 }
 
-std::vector<u32> SimDevice::unsavedKeys()
+std::vector<u32> DeviceSchemes::unsavedKeys()
 {
     int nScheme = -1;
     std::vector<KeyVal> vecMemory = currentRecords(nScheme);
@@ -217,7 +210,7 @@ std::vector<u32> SimDevice::unsavedKeys()
     return vecKeys;
 }
 
-std::vector<SchemeSummary> SimDevice::schemeSummaries()
+std::vector<SchemeSummary> DeviceSchemes::schemeSummaries()
 {
     int nCurrent = m_objCore.scheme();
     size_t nRecords = m_objCore.keys().factoryOrder().size();
@@ -243,7 +236,7 @@ std::vector<SchemeSummary> SimDevice::schemeSummaries()
     return vecSchemes;
 }
 
-DayPlan SimDevice::dayPlan(const std::vector<SchemeSummary>& p_vecSchemes)
+DayPlan DeviceSchemes::dayPlan(const std::vector<SchemeSummary>& p_vecSchemes)
 {
     DayPlan stPlan;
     stPlan.nDefault = static_cast<int>(m_objCore.schemeSum());
@@ -268,7 +261,7 @@ DayPlan SimDevice::dayPlan(const std::vector<SchemeSummary>& p_vecSchemes)
     return stPlan;
 }
 
-bool SimDevice::windowFromMemory(int p_nScheme)
+bool DeviceSchemes::windowFromMemory(int p_nScheme)
 {
     if (p_nScheme == m_objCore.scheme())
         return true;
@@ -276,7 +269,7 @@ bool SimDevice::windowFromMemory(int p_nScheme)
     return m_objCore.m_mapMemoryWindows.count(p_nScheme) != 0;
 }
 
-void SimDevice::setWindow(const SchemeWindow& p_stWindow, bool p_bCheckOnly)
+void DeviceSchemes::setWindow(const SchemeWindow& p_stWindow, bool p_bCheckOnly)
 {
     std::unique_ptr<DeviceCore::Change> pTold(p_bCheckOnly ? nullptr : new DeviceCore::Change(m_objCore));
     std::lock_guard<std::mutex> guard(m_objCore.m_valueMutex);
@@ -303,7 +296,7 @@ void SimDevice::setWindow(const SchemeWindow& p_stWindow, bool p_bCheckOnly)
         DayPlan stPlan = dayPlan(schemeSummaries());
         stPlan.windows[static_cast<size_t>(nScheme)] = p_stWindow;
         stPlan.known[static_cast<size_t>(nScheme)] = true;
-        LocalTimeRecord stNow = m_objClock.now();
+        LocalTimeRecord stNow = m_objCore.m_objClock.now();
         int nSelected = schemeAt(stPlan, stNow.hour, stNow.minute);
         if (nSelected != nScheme) {
             char szNow[8];
@@ -329,7 +322,7 @@ void SimDevice::setWindow(const SchemeWindow& p_stWindow, bool p_bCheckOnly)
                        ")");
 }
 
-std::vector<KeyVal> SimDevice::records(const SchemeSource& p_stSource)
+std::vector<KeyVal> DeviceSchemes::records(const SchemeSource& p_stSource)
 {
     if (p_stSource.eKind == SchemeSource::Current) {
         int nScheme = -1;
