@@ -3,25 +3,29 @@
 // application drives it, on a device of its own (the state folder's /mnt
 // and /hd1 inside the device sandbox), with the simulated ISP, the device
 // clock, the host's video module and the real rtcsync on the simulated bus.
-// Every front end of the simulator (the command shell, a settings page)
-// works through this class alone; it prints nothing itself.
+// It prints nothing itself. Construction runs the whole start of the
+// camera, destruction uinit; one per process, since the library's globals
+// are process-wide. Operations may be called from any thread.
 //
-// Construction runs the whole start of the camera (the seeding of a fresh
-// device, the module configuration, the ISP profile, init); destruction
-// runs uinit. One per process: the library's globals are process-wide.
-// Requests that are wrong (an unknown key, a refused operation) throw
-// SimError with a one-line message, a value the key may not take its kind
-// ValueRefused.
-// Operations may be called from any thread.
-
-#include <atomic>
-#include <condition_variable>
-#include <map>
-#include <memory>
-#include <mutex>
-#include <string>
-#include <thread>
-#include <vector>
+// It is made of one part per concern, and each front end takes the parts
+// it needs (the shell nearly all, the page its parameters, schemes, texts
+// and the ISP's log, the model check the host's calls and the faults):
+//   core        the controller and its life (start, uinit, power cut), the
+//               library's tables, its scheme and mode, the sensor thread's
+//               switches, a test device's passes, the locks shared below
+//   parameters  the current scheme's values, checked as the page allows
+//   schemes     switch, mode, flush, revert, reset, saved files, the day
+//   texts       the adapted style, language texts, the camera version
+//   lens        lens, PTZ and the ISP's status queries
+//   host        the camera application's own calls: the controller itself
+//   isp         the simulated ISP beside the library: values, log, refusals
+//   videoGate, flash  the host's video module and the flash, with faults
+//   rtcsync, clock    the real rtcsync on the simulated bus; the device clock
+//   events, changes, console  what happened unasked, that something
+//               changed (so a front end waits instead of polling), and what
+//               the library printed
+// The parts over the controller reach it through the core alone: a power
+// cut replaces it.
 
 #include "DeviceClock.h"
 #include "DeviceCore.h"
@@ -31,18 +35,13 @@
 #include "DeviceSchemes.h"
 #include "DeviceState.h"
 #include "HostCalls.h"
-#include "IspSim.h"
 #include "KeyCatalog.h"
-#include "LibraryTexts.h"
 #include "LibraryConsole.h"
+#include "LibraryTexts.h"
 #include "RtcsyncRuns.h"
-#include "SchemeDay.h"
 #include "SimError.h"
 #include "SimEvents.h"
 #include "SimulatedIsp.h"
-#include "Trace.h"
-
-class ISensorController;
 
 namespace vtsim {
 
@@ -57,54 +56,28 @@ public:
     SimDevice(const SimDevice&) = delete;
     SimDevice& operator=(const SimDevice&) = delete;
 
-    // The controller and its life: the start, the power cut, the scheme and
-    // mode it is in, the sensor thread's switches and a test device's passes.
     DeviceCore& core() { return m_objCore; }
-
-    // The current scheme's parameters: get, set, the text interface.
     DeviceParameters& parameters() { return m_objParameters; }
-
-    // The schemes and the mode: switching, saving, reverting, the factory
-    // reset, the saved files and the windows the clock goes by.
     DeviceSchemes& schemes() { return m_objSchemes; }
-
-    // The texts of the user interface: the adapted style, the language and
-    // common texts, the camera version.
     LibraryTexts& texts() { return m_objTexts; }
-
-    // The lens, PTZ and the ISP's status queries.
     DeviceLens& lens() { return m_objLens; }
-
-    DeviceClock& clock() { return m_objClock; }
-    // The simulated ISP beside the library: its values, call log and refusals.
+    HostCalls& host() { return m_objHost; }
     SimulatedIsp& isp() { return m_objIsp; }
-
-    // What a check puts the camera through (DeviceFaults.h), beside the
-    // ISP's refusals and the power cut (DeviceCore::powerCut): the host's
-    // video module refusing a command and a faulty flash.
     VideoGate& videoGate() { return m_objGate; }
     FlashFaults& flash() { return m_objFlash; }
-
-    // The real rtcsync on the simulated bus, and its last run.
     RtcsyncRuns& rtcsync() { return m_objRtcsync; }
-
-    // What happened without being asked for: the notifications to the video
-    // module and the sensor thread's switches, to be taken and shown.
+    DeviceClock& clock() { return m_objClock; }
     EventQueue& events() { return m_objEvents; }
-    DeviceConsole& console() { return m_objConsole; }
-
     // Told when something the front ends show may have changed: an event
     // (a notification to the video module, a switch by the clock), the
-    // start and end of a reset, and whatever a front end says it did
-    // (publishes), so that another front end waits for it instead of
-    // looking again and again.
+    // start and end of a reset, and whatever a front end says it did (it
+    // publishes), so that another front end waits for it.
     ChangeSignal& changes() { return m_objChanges; }
-
-    // The camera application's own calls: the controller itself, and the
-    // host command's last result.
-    HostCalls& host() { return m_objHost; }
+    DeviceConsole& console() { return m_objConsole; }
 
 private:
+    // In the order they start; they end in the reverse one. The console
+    // takes the library's prints first and gives them back last.
     DeviceConsole m_objConsole;
     ChangeSignal m_objChanges;
     EventQueue m_objEvents{m_objChanges};
