@@ -47,15 +47,16 @@ void onServeInterrupt(int p_nSignal)
 
 class ServeWait {
 public:
-    explicit ServeWait(SimDevice& p_objDevice)
-        : m_objDevice(p_objDevice), m_nFd(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))
+    // p_pPrinted: told when the library printed; null without capture.
+    ServeWait(ChangeSignal& p_objChanges, ChangeSignal* p_pPrinted)
+        : m_objChanges(p_objChanges), m_pPrinted(p_pPrinted), m_nFd(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))
     {
         if (m_nFd < 0)
             throw SimError(std::string("cannot wait for the device's events: ") + strerror(errno));
         int nFd = m_nFd;
-        m_nChanges = m_objDevice.changes().listen([nFd] { wakeServe(nFd); });
-        if (ChangeSignal* pPrinted = m_objDevice.console().printed())
-            m_nPrinted = pPrinted->listen([nFd] { wakeServe(nFd); });
+        m_nChanges = m_objChanges.listen([nFd] { wakeServe(nFd); });
+        if (m_pPrinted != nullptr)
+            m_nPrinted = m_pPrinted->listen([nFd] { wakeServe(nFd); });
         g_bServeInterrupted = false;
         g_nServeWake = m_nFd;
         struct sigaction stAction {};
@@ -67,9 +68,9 @@ public:
     {
         sigaction(SIGINT, &g_stShellInterrupt, nullptr);
         g_nServeWake = -1;
-        m_objDevice.changes().forget(m_nChanges);
-        if (ChangeSignal* pPrinted = m_objDevice.console().printed())
-            pPrinted->forget(m_nPrinted);
+        m_objChanges.forget(m_nChanges);
+        if (m_pPrinted != nullptr)
+            m_pPrinted->forget(m_nPrinted);
         close(m_nFd);
     }
     ServeWait(const ServeWait&) = delete;
@@ -90,7 +91,8 @@ public:
     }
 
 private:
-    SimDevice& m_objDevice;
+    ChangeSignal& m_objChanges;
+    ChangeSignal* m_pPrinted;
     int m_nFd;
     int m_nChanges = 0;
     int m_nPrinted = 0;
@@ -129,7 +131,7 @@ void serve(Session& p_objSession, Args& p_objArgs)
     {
         // The page's changes show as they come. A test device's clock moves
         // on only with the script's waits, so serving holds it still.
-        ServeWait objWait(p_objSession.device());
+        ServeWait objWait(p_objSession.device().changes(), p_objSession.device().console().printed());
         while (!objWait.interrupted()) {
             p_objSession.showPending();
             objWait.wait();
