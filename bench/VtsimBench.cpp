@@ -106,7 +106,7 @@ BENCHMARK(SetScript)->Unit(benchmark::kMillisecond);
 
 void SetDirect(benchmark::State& p_objState)
 {
-    ISensorController& objController = device().controller();
+    ISensorController& objController = device().host().controller();
     for (auto _ : p_objState) {
         for (int i = 0; i < kSets; ++i)
             if (objController.setParameter(KEY_BRIGHTNESS, value(i), true) != SNS_SUCCESS)

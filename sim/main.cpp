@@ -14,14 +14,15 @@
 #include <memory>
 
 #include "CheckCommand.h"
-#include "CmdWeb.h"
 #include "DeviceState.h"
 #include "Folders.h"
+#include "PageService.h"
 #include "SandboxGuard.h"
 #include "Shell.h"
 #include "SimDevice.h"
 #include "TextParse.h"
 #include "TraceRun.h"
+#include "WebServer.h"
 
 namespace {
 
@@ -184,6 +185,35 @@ Options parseOptions(int argc, char** argv)
     return stOptions;
 }
 
+// The settings page (sim/web) as the shell's page service: the front ends
+// meet here, each over the device, neither knowing the other.
+class WebPages : public vtsim::PageService {
+public:
+    explicit WebPages(vtsim::SimDevice& p_objDevice) : m_objDevice(p_objDevice) {}
+
+    // Serves the run's page (--serve); throws SimError when it cannot.
+    void serveForRun(int p_nPort) { m_pRunPage = open(p_nPort); }
+    const vtsim::ServedPage* runPage() const override { return m_pRunPage.get(); }
+    std::unique_ptr<vtsim::ServedPage> open(int p_nPort) override
+    {
+        return std::make_unique<Page>(m_objDevice, p_nPort);
+    }
+
+private:
+    class Page : public vtsim::ServedPage {
+    public:
+        Page(vtsim::SimDevice& p_objDevice, int p_nPort) : m_objServer(p_objDevice, p_nPort) {}
+        int port() const override { return m_objServer.port(); }
+        std::string url() const override { return m_objServer.url(); }
+
+    private:
+        vtsim::WebServer m_objServer;
+    };
+
+    vtsim::SimDevice& m_objDevice;
+    std::unique_ptr<vtsim::ServedPage> m_pRunPage;
+};
+
 // Why a file or folder cannot be read, empty when it can (or when none is
 // named).
 std::string unreadable(const std::string& p_strPath, bool p_bFolder)
@@ -201,7 +231,7 @@ std::string unreadable(const std::string& p_strPath, bool p_bFolder)
 void banner(vtsim::Session& p_objSession, const vtsim::SimOptions& p_stOptions)
 {
     vtsim::SimDevice& objDevice = p_objSession.device();
-    const vtsim::StartInfo& stStart = objDevice.startInfo();
+    const vtsim::StartInfo& stStart = objDevice.core().startInfo();
     std::string strState =
         p_stOptions.strStateName.empty() ? "private to this run" : p_stOptions.strStateName;
     std::string strSeededFrom =
@@ -214,12 +244,12 @@ void banner(vtsim::Session& p_objSession, const vtsim::SimOptions& p_stOptions)
                       stStart.strHardwareModel + " " + stStart.strHardwareCode + " (" +
                       stStart.strModuleFile + "): " + stStart.strDetail);
     p_objSession.line("vtsim: ISP " + stStart.strIspVersion + " (" + p_stOptions.strProfile + ")");
-    if (objDevice.stepped())
+    if (objDevice.core().stepped())
         p_objSession.line("vtsim: a test device: the device clock is stepped (" +
                           objDevice.clock().describe() +
                           "): the sensor thread makes a pass only when the script waits, and init did not "
                           "wait its second");
-    vtsim::DebugSign stSign = objDevice.debugSign();
+    vtsim::DebugSign stSign = vtsim::readDebugSign();
     if (stSign.bPresent)
         p_objSession.line("vtsim: Debug.sign: debug level " + std::to_string(stSign.nLevel) +
                           ", assertions " + (stSign.bAssert ? "on" : "off"));
@@ -227,8 +257,8 @@ void banner(vtsim::Session& p_objSession, const vtsim::SimOptions& p_stOptions)
     char szInit[160];
     snprintf(szInit, sizeof(szInit), "%s%.2f s; scheme %s of %u user schemes, mode %s",
              vtsim::runline::kInitTook, stStart.dInitSeconds,
-             p_objSession.schemeName(objDevice.scheme()).c_str(), objDevice.schemeSum(),
-             objDevice.mode() == 1 ? "automatic" : "manual");
+             p_objSession.schemeName(objDevice.core().scheme()).c_str(), objDevice.core().schemeSum(),
+             objDevice.core().mode() == 1 ? "automatic" : "manual");
     p_objSession.line(szInit);
 }
 
@@ -243,7 +273,7 @@ int run(const Options& p_stOptions, vtsim::TraceRun* p_pTrace)
         fprintf(stderr, "vtsim: %s\n", e.what());
         return vtsim::kExitUsage;
     }
-    vtsim::Session objSession(*pDevice, pDevice->terminal(), pDevice->terminalIsTty());
+    vtsim::Session objSession(*pDevice, pDevice->console().terminal(), pDevice->console().terminalIsTty());
     objSession.setConsoleMode(p_stOptions.eConsole);
     // The session ends before the device: its uinit is traced without it.
     struct Detach {
@@ -261,20 +291,22 @@ int run(const Options& p_stOptions, vtsim::TraceRun* p_pTrace)
     vtsim::Session objStart(*pDevice, stderr, isatty(STDERR_FILENO) == 1);
     objStart.setConsoleMode(p_stOptions.eConsole);
     if (p_stOptions.bQuiet) {
-        pDevice->takeEvents();
-        pDevice->takeLibraryOutput();
+        pDevice->events().take();
+        pDevice->console().take();
     } else {
         banner(objStart, p_stOptions.stSim);
     }
     vtsim::catchInterrupts();
-    std::unique_ptr<vtsim::RunServer> pServer;
+    WebPages objPages(*pDevice);
+    objSession.setPages(&objPages);
     if (p_stOptions.bServe) {
         try {
-            pServer = std::make_unique<vtsim::RunServer>(objSession, p_stOptions.nPort);
+            objPages.serveForRun(p_stOptions.nPort);
         } catch (const vtsim::SimError& e) {
             fprintf(stderr, "vtsim: --serve: %s\n", e.what());
             return vtsim::kExitUsage;
         }
+        vtsim::announcePage(objSession, *objPages.runPage());
     }
     if (p_stOptions.bCommands)
         return vtsim::runCommands(objSession, p_stOptions.strCommands);

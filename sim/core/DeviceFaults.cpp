@@ -14,10 +14,6 @@
 
 #include "DeviceState.h"
 #include "Folders.h"
-#include "ISensorController.h"
-#include "IspSim.h"
-#include "ModuleConfigure.h"
-#include "SimDevice.h"
 #include "SimError.h"
 
 namespace vtsim {
@@ -261,61 +257,6 @@ void tamperFile(int p_nScheme, FileTamper p_eTamper, u32 p_nRecords)
         vecRecords.resize(p_nRecords);
     writeWhole(strPath, std::string(reinterpret_cast<const char*>(vecRecords.data()),
                                     vecRecords.size() * sizeof(KeyVal)));
-}
-
-// The SimDevice side of the faults.
-
-void SimDevice::setFlashFault(FlashFault p_eFault) { m_objFlash.set(p_eFault); }
-
-void SimDevice::noteHostResult(const std::string& p_strResult)
-{
-    std::lock_guard<std::mutex> guard(m_hostMutex);
-    m_bHostCalled = true;
-    m_strHostResult = p_strResult;
-}
-
-bool SimDevice::lastHostResult(std::string& p_strResult)
-{
-    std::lock_guard<std::mutex> guard(m_hostMutex);
-    p_strResult = m_strHostResult;
-    return m_bHostCalled;
-}
-
-void SimDevice::powerCut()
-{
-    m_bWatching = false;
-    if (m_objWatcher.joinable())
-        m_objWatcher.join();
-    // The library's end: its thread stops and its memory goes, which no
-    // power cut does, but neither writes anything to the flash.
-    if (m_bInited)
-        m_pController->uinit();
-    m_bInited = false;
-    m_pController.reset();
-    // The host application starts again with a module that knows nothing,
-    // on an ISP at its power-on values.
-    m_objGate.forget();
-    std::string strError;
-    if (!isp_sim::loadProfile(m_stOptions.strProfile, &strError))
-        throw SimError("ISP profile " + m_stOptions.strProfile + ": " + strError);
-    ModuleConfigure objModule;
-    objModule.setModuleId(m_stStart.nModuleId);
-    objModule.setDetail(m_stStart.strDetail);
-    objModule.setParameters(m_stStart.strParameters);
-    m_pController = std::make_unique<ISensorController>();
-    m_pController->setVideoStreamModule(&m_objGate);
-    m_pController->init(objModule);
-    m_bInited = true;
-    {
-        std::lock_guard<std::mutex> guard(m_watchMutex);
-        m_nSeenScheme = scheme();
-    }
-    if (stepped()) {
-        settleSteppedThread();
-        return;
-    }
-    m_bWatching = true;
-    m_objWatcher = std::thread([this] { watchSchemes(); });
 }
 
 }  // namespace vtsim

@@ -3,7 +3,7 @@
 // faults (IspSim.h): a host video module that refuses some keys, a flash
 // folder that is read-only or full, scheme and version files made foreign,
 // short or removed behind the library's back. SimDevice owns one of each;
-// the power cut that ends them all but the flash's is SimDevice::powerCut.
+// the power cut that ends them all but the flash's is DeviceCore::powerCut.
 //
 // The flash faults are mounts over the scheme folder in this process's own
 // mount namespace, the device sandbox's: the machine never sees them, and

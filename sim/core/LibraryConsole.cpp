@@ -216,4 +216,24 @@ bool LibraryConsole::holdsReport(const std::string& p_strText)
     return false;
 }
 
+std::string DeviceConsole::take()
+{
+    if (!m_pConsole)
+        return std::string();
+    uint64_t nDropped = 0;
+    std::string strText = m_pConsole->take(&nDropped);
+    if (nDropped == 0)
+        return strText;
+    return "(" + std::to_string(nDropped) +
+           " bytes of the library's prints before these were dropped: " + "nobody took them in time)\n" +
+           strText;
+}
+
+FILE* DeviceConsole::terminal() const { return m_pConsole ? m_pConsole->terminal() : stdout; }
+
+bool DeviceConsole::terminalIsTty() const
+{
+    return m_pConsole ? m_pConsole->terminalIsTty() : isatty(1) == 1;
+}
+
 }  // namespace vtsim

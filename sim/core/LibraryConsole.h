@@ -16,6 +16,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -74,6 +75,28 @@ private:
     std::thread m_objReader;
 
     static LibraryConsole* s_pInstance;
+};
+
+// The library's prints as the front ends take them: captured by a
+// LibraryConsole, or left on standard output, where nothing is taken.
+class DeviceConsole {
+public:
+    explicit DeviceConsole(bool p_bCapture)
+        : m_pConsole(p_bCapture ? std::make_unique<LibraryConsole>() : nullptr)
+    {
+    }
+
+    // What the library printed since the last call (empty without capture),
+    // after a line that says how much was dropped untaken, if any was.
+    std::string take();
+    // Told when the library printed; null without capture.
+    ChangeSignal* printed() { return m_pConsole ? &m_pConsole->printed() : nullptr; }
+    // The simulator's own output: the terminal, also with capture.
+    FILE* terminal() const;
+    bool terminalIsTty() const;
+
+private:
+    std::unique_ptr<LibraryConsole> m_pConsole;
 };
 
 }  // namespace vtsim

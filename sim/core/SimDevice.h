@@ -3,376 +3,99 @@
 // application drives it, on a device of its own (the state folder's /mnt
 // and /hd1 inside the device sandbox), with the simulated ISP, the device
 // clock, the host's video module and the real rtcsync on the simulated bus.
-// Every front end of the simulator (the command shell, a settings page)
-// works through this class alone; it prints nothing itself.
+// It prints nothing itself. Construction runs the whole start of the
+// camera, destruction uinit; one per process, since the library's globals
+// are process-wide. Operations may be called from any thread.
 //
-// Construction runs the whole start of the camera (the seeding of a fresh
-// device, the module configuration, the ISP profile, init); destruction
-// runs uinit. One per process: the library's globals are process-wide.
-// Requests that are wrong (an unknown key, a refused operation) throw
-// SimError with a one-line message, a value the key may not take its kind
-// ValueRefused.
-// Operations may be called from any thread.
-
-#include <atomic>
-#include <condition_variable>
-#include <map>
-#include <memory>
-#include <mutex>
-#include <string>
-#include <thread>
-#include <vector>
+// It is made of one part per concern, and each front end takes the parts
+// it needs (the shell nearly all, the page its parameters, schemes, texts
+// and the ISP's log, the model check the host's calls and the faults):
+//   core        the controller and its life (start, uinit, power cut), the
+//               library's tables, its scheme and mode, the sensor thread's
+//               switches, a test device's passes, the locks shared below
+//   parameters  the current scheme's values, checked as the page allows
+//   schemes     switch, mode, flush, revert, reset, saved files, the day
+//   texts       the adapted style, language texts, the camera version
+//   lens        lens, PTZ and the ISP's status queries
+//   host        the camera application's own calls: the controller itself
+//   isp         the simulated ISP beside the library: values, log, refusals
+//   videoGate, flash  the host's video module and the flash, with faults
+//   rtcsync, clock    the real rtcsync on the simulated bus; the device clock
+//   events, changes, console  what happened unasked, that something
+//               changed (so a front end waits instead of polling), and what
+//               the library printed
+// The parts over the controller reach it through the core alone: a power
+// cut replaces it.
 
 #include "DeviceClock.h"
+#include "DeviceCore.h"
 #include "DeviceFaults.h"
+#include "DeviceLens.h"
+#include "DeviceParameters.h"
+#include "DeviceSchemes.h"
 #include "DeviceState.h"
-#include "IspSim.h"
+#include "HostCalls.h"
 #include "KeyCatalog.h"
 #include "LibraryConsole.h"
-#include "RtcsyncRun.h"
-#include "SchemeDay.h"
+#include "LibraryTexts.h"
+#include "RtcsyncRuns.h"
 #include "SimError.h"
 #include "SimEvents.h"
-#include "Trace.h"
-
-class ISensorController;
+#include "SimulatedIsp.h"
 
 namespace vtsim {
 
-struct SimOptions {
-    std::string strFactoryDir;  // the shipped factory files a fresh device is seeded with
-    std::string strProfile;  // the simulated ISP's sensor profile
-    std::string strModuleConfig;  // empty: the device's own /hd1/moduleConfig/moduleConfig.xml
-    double dWaitScale = 1.0;  // 1: the library waits as long as on the camera
-    bool bCaptureConsole = true;  // take standard output over (LibraryConsole)
-    RtcsyncSetup stRtcsync;
-    std::string strStateName;  // the state folder that /mnt and /hd1 are, for messages; may be empty
-    // A test device: its clock is stepped and the sensor thread makes a pass
-    // only in stepPass (DeviceClock.h); init's one-second wait is not waited.
-    bool bStepped = false;
-    Trace* pTrace = nullptr;  // told what the camera does, when given
-};
-
-struct StartInfo {
-    bool bFirstStart = false;  // seeded, and init wrote every scheme file from the factory values
-    std::string strSeededFrom;  // the factory files it was seeded with
-    std::string strModuleFile;
-    std::string strHardwareModel;
-    std::string strHardwareCode;
-    int nModuleId = 0;
-    std::string strDetail;
-    std::string strParameters;
-    std::string strIspVersion;
-    double dInitSeconds = 0;
-};
-
-struct DeviceStatus {
-    int nSensorType = 0;
-    bool bRunning = false;
-    int nScheme = -1;
-    int nMode = 1;
-    u32 nSchemeSum = 0;
-    LocalTimeRecord stTime{};
-    std::string strClock;
-    double dClockRate = 0;  // device seconds per real second (DeviceClock::rate)
-};
-
-struct Reading {
-    u32 nKey;
-    int32_t nValue;
-    bool bStored;  // the current scheme's value; otherwise the ISP's
-};
-
-struct ZoomState {
-    int nPosition = 0;
-    int nRatio = 0;  // zoom factor in thousandths
-};
-
-struct FocusState {
-    int nPosition = 0;
-    int nMode = 0;
-};
-
-struct IspValue {
-    u32 nCmd;
-    int32_t nValue;
-};
-
-// A user scheme as its file holds it, for the schemes table and the page.
-struct SchemeSummary {
-    int nScheme = 0;
-    std::string strFile;
-    std::string strProblem;  // why the file gives no window ("no file", "empty", ...); empty when it does
-    SchemeWindow stSaved;  // the file's window, when strProblem is empty
-    bool bCurrent = false;
-    bool bUnsaved = false;  // the current scheme in memory differs from its file
-};
-
-// A change of the current scheme: by the sensor thread's clock (seen as
-// its pass ends) or by an operation (setScheme, reset).
-struct SchemeSwitch {
-    bool bHappened = false;  // false: none since the start
-    int nFrom = -1;
-    int nTo = -1;
-    bool bByClock = false;
-    LocalTimeRecord stTime{};  // device time when it was made or seen
-};
-
-// Operands of diff: a saved scheme, the current scheme in memory, or the
-// factory values of the adapted style.
-struct SchemeSource {
-    enum Kind { Saved, Current, Factory } eKind = Current;
-    int nScheme = 0;
-};
-
 class SimDevice {
 public:
-    explicit SimDevice(const SimOptions& p_stOptions);
-    ~SimDevice();
+    explicit SimDevice(const SimOptions& p_stOptions)
+        : m_objConsole(p_stOptions.bCaptureConsole), m_objClock(p_stOptions.dWaitScale),
+          m_objCore(p_stOptions, m_objClock, m_objEvents, m_objChanges, m_objGate),
+          m_objRtcsync(p_stOptions.stRtcsync, p_stOptions.pTrace)
+    {
+    }
     SimDevice(const SimDevice&) = delete;
     SimDevice& operator=(const SimDevice&) = delete;
 
-    const StartInfo& startInfo() const { return m_stStart; }
-    const KeyCatalog& keys() const { return m_objKeys; }
-    u32 schemeSum() const { return m_nSchemeSum; }
-    DeviceStatus status();
-
-    // One parameter: the current scheme's value (the ISP's where the scheme
-    // holds none); the ISP's own value; a setting, checked against the
-    // adapted style, stored in the current scheme or (p_bCache false) only
-    // sent to the ISP.
-    Reading get(u32 p_nKey);
-    int32_t readIsp(u32 p_nKey);
-    void set(u32 p_nKey, int32_t p_nValue, bool p_bCache);
-    // The "(key,value)" text interface.
-    std::string getText(const std::string& p_strIds);
-    void setText(const std::string& p_strText, bool p_bCache);
-    std::vector<KeyVal> all();
-    void restore(u32 p_nKey);
-    void restoreAeMode();
-
-    int scheme();
-    void setScheme(int p_nScheme);
-    SchemeSwitch lastSwitch();
-    int mode();
-    void setMode(int p_nMode);
-
-    // flush: the file written, empty for the default scheme, which has none.
-    // Throws for a refused window, a save that failed, and a file that,
-    // read back, does not hold the scheme's values.
-    std::string flush();
-    // Throws when nothing was reverted (the file missing, damaged, or of
-    // other keys), the ISP refused a value, or the scheme, read back before
-    // anyone could change it again, does not hold what its file holds.
-    void revert();
-    // Throws when the factory set did not reach the flash whole, or the
-    // current scheme does not hold what its file holds once it did.
-    void reset();
-    // True while a factory reset runs: the library answers nothing until
-    // it is over, so front ends answer from what they last read.
-    bool resetting() const { return m_bResetting; }
-    std::vector<KeyVal> records(const SchemeSource& p_stSource);
-    // Looking without touching the ISP: the current scheme's values as the
-    // library stores them (no correction pass), with the scheme they are
-    // of; the keys where it differs from its saved file (none for the
-    // default scheme, every key when the file holds no whole scheme); the
-    // user schemes' files; and the windows the clock goes by (the current
-    // scheme's from memory, the others' as saved).
-    std::vector<KeyVal> currentRecords(int& p_nScheme);
-    std::vector<u32> unsavedKeys();
-    std::vector<SchemeSummary> schemeSummaries();
-    // The windows the clock goes by, from memory as the library holds them:
-    // the current scheme's, and another's as it was when it was current
-    // last (a window set then and not saved counts); a scheme not current
-    // since the start or the last reset, as its file holds it.
-    DayPlan dayPlan(const std::vector<SchemeSummary>& p_vecSchemes);
-    // Whether dayPlan has scheme p_nScheme's window from memory.
-    bool windowFromMemory(int p_nScheme);
-
-    // The current scheme's time window set as one change (p_bCheckOnly:
-    // only judged). Throws ValueRefused for a value a key may not take or
-    // a window flush would refuse (505, 506, 507), SimError when the current
-    // scheme is the factory default, which has no window, or when in
-    // automatic mode the clock would at once leave the scheme with it.
-    void setWindow(const SchemeWindow& p_stWindow, bool p_bCheckOnly);
-
-    std::string uiStyle();
-    std::string languageText(int p_nLanguageId);
-    std::string commonText(int p_nLanguageId);
-    std::string cameraVersion();
-
-    // Lens and PTZ: false when the ISP refused.
-    bool focusFar();
-    bool focusNear();
-    bool irisUp();
-    bool irisDown();
-    bool zoomIn();
-    bool zoomOut();
-    bool setZoom(int p_nPosition);
-    ZoomState zoom();
-    bool setFocus(int p_nPosition);
-    bool setFocusMode(int p_nMode);
-    FocusState focus();
-    bool setPtzRunState(int p_nState);
-    int execStatus(int p_nCmd);
-    int dayNightMode();
-
-    DeviceClock& clock() { return m_objClock; }
-    // A test device: one pass of the sensor thread, after its clock has moved
-    // on by one pass; returns once the pass is over. A switch it makes is an
-    // event as on a running camera.
-    bool stepped() const { return m_stOptions.bStepped; }
-    void stepPass();
-    // The value of the last notification of ISP command p_nCmd to the video
-    // module; false when there was none.
-    bool lastVideo(u32 p_nCmd, int& p_nValue)
-    {
-        return m_objGate.lastTold(static_cast<int>(p_nCmd), p_nValue);
-    }
-    // What the simulated ISP holds for a command, without a call.
-    int32_t ispHolds(u32 p_nCmd) { return isp_sim::value(static_cast<int32_t>(p_nCmd)); }
-    DebugSign debugSign() { return readDebugSign(); }
-    void setDebugSign(int p_nLevel, bool p_bAssert) { writeDebugSign(p_nLevel, p_bAssert); }
-
-    std::vector<IspValue> ispValues();
-    std::vector<isp_sim::Call> ispLog() { return isp_sim::callLog(); }
-    // The calls numbered above p_nSeen that the log keeps, at most the
-    // p_nLimit newest; p_nTotal: the number of the last call made.
-    std::vector<isp_sim::Call> ispCallsAfter(uint64_t p_nSeen, size_t p_nLimit, uint64_t& p_nTotal)
-    {
-        return isp_sim::callsAfter(p_nSeen, p_nLimit, &p_nTotal);
-    }
-    void clearIspLog() { isp_sim::clearCallLog(); }
-    void setIspValue(u32 p_nCmd, int32_t p_nValue)
-    {
-        isp_sim::setValue(static_cast<int32_t>(p_nCmd), p_nValue);
-    }
-    // The ISP refuses the command with p_nResult from now on (p_nOption
-    // isp_sim::kAnyOption for every direction), until healIsp.
-    void failIsp(u32 p_nCmd, uint32_t p_nOption, int p_nResult)
-    {
-        isp_sim::failAlways(static_cast<int32_t>(p_nCmd), p_nOption, p_nResult);
-    }
-    void healIsp() { isp_sim::clearFaults(); }
-
-    // What a check puts the camera through (DeviceFaults.cpp, DeviceFaults.h):
-    // the ISP refusing a command once, the host's video module refusing a
-    // command, a faulty flash, and a power cut between two operations. The
-    // device then loses power and starts again: the flash keeps what it
-    // holds (and its fault), the clock its time; the library, the ISP (its
-    // profile's values, no faults) and the host application with its video
-    // module start afresh, with init on the same flash.
-    void failIspOnce(u32 p_nCmd, uint32_t p_nOption, int p_nResult)
-    {
-        isp_sim::failOnce(static_cast<int32_t>(p_nCmd), p_nOption, p_nResult);
-    }
+    DeviceCore& core() { return m_objCore; }
+    DeviceParameters& parameters() { return m_objParameters; }
+    DeviceSchemes& schemes() { return m_objSchemes; }
+    LibraryTexts& texts() { return m_objTexts; }
+    DeviceLens& lens() { return m_objLens; }
+    HostCalls& host() { return m_objHost; }
+    SimulatedIsp& isp() { return m_objIsp; }
     VideoGate& videoGate() { return m_objGate; }
-    void setFlashFault(FlashFault p_eFault);
-    FlashFault flashFault() const { return m_objFlash.current(); }
-    void powerCut();
-    // What the host command's last call returned ("0", "-34", "true", a
-    // value or a text), for a script's expect-result; false before any.
-    void noteHostResult(const std::string& p_strResult);
-    bool lastHostResult(std::string& p_strResult);
-
-    RtcsyncRun rtcsync(RtcChip p_eChip, const std::string& p_strChipTime);
-    // The last rtcsync run; null before the first.
-    const RtcsyncRun* lastRtcsync() const { return m_pLastRtcsync.get(); }
-
-    std::vector<SimEvent> takeEvents() { return m_objEvents.take(); }
-    // What the library printed since the last call (empty without capture),
-    // after a line that says how much was dropped untaken, if any was.
-    std::string takeLibraryOutput();
-
+    FlashFaults& flash() { return m_objFlash; }
+    RtcsyncRuns& rtcsync() { return m_objRtcsync; }
+    DeviceClock& clock() { return m_objClock; }
+    EventQueue& events() { return m_objEvents; }
     // Told when something the front ends show may have changed: an event
     // (a notification to the video module, a switch by the clock), the
-    // start and end of a reset, and whatever a front end says it did
-    // (changed()), so that another front end waits for it instead of
-    // looking again and again.
+    // start and end of a reset, and whatever a front end says it did (it
+    // publishes), so that another front end waits for it.
     ChangeSignal& changes() { return m_objChanges; }
-    void changed() { m_objChanges.publish(); }
-    // Told when the library printed; null without capture.
-    ChangeSignal* printed() { return m_pConsole ? &m_pConsole->printed() : nullptr; }
-    // The simulator's own output: the terminal, also with capture.
-    FILE* terminal() const;
-    bool terminalIsTty() const;
-
-    // The controller itself, for callers that measure it against the shell.
-    ISensorController& controller() { return *m_pController; }
+    DeviceConsole& console() { return m_objConsole; }
 
 private:
-    class Told;
-    void start(const SimOptions& p_stOptions);
-    // Throws ValueRefused unless a front end may set the key to the value
-    // (ValueRules.h); p_mapEarlier: the values of the same request before
-    // it.
-    void checkValue(u32 p_nKey, int32_t p_nValue, const std::map<u32, int32_t>& p_mapEarlier);
-    void watchSchemes();
-    // The sensor thread begins a wait: its pass is over (the runtime's wait listener).
-    static void onThreadWait(void* p_pDevice);
-    // A switch the sensor thread made, as an event; the caller holds m_watchMutex.
-    void reportSwitch(int p_nScheme);
-    // A test device: back once the sensor thread waits for its next pass.
-    void settleSteppedThread();
-    // Throws SimError unless the current scheme holds what its file holds:
-    // p_strDone says what was done. The caller holds m_valueMutex.
-    void holdsItsFile(const std::string& p_strDone);
-    // Held by the operations that switch schemes themselves, so that the
-    // watcher reports only the switches the sensor thread makes.
-    void noteScheme();
-    // Keeps the current scheme's window as memory holds it, for dayPlan.
-    void noteWindow();
-    void recordSwitch(int p_nTo, bool p_bByClock);
-
-    SimOptions m_stOptions;
-    std::unique_ptr<LibraryConsole> m_pConsole;
+    // In the order they start; they end in the reverse one. The console
+    // takes the library's prints first and gives them back last.
+    DeviceConsole m_objConsole;
     ChangeSignal m_objChanges;
     EventQueue m_objEvents{m_objChanges};
-    VideoMonitor m_objVideo;
+    VideoMonitor m_objVideo{m_objEvents};
     // What the library is handed as the host's module: in front of the monitor.
     VideoGate m_objGate{m_objVideo};
     // Declared before the controller, so that the flash is whole again only
     // once the library is gone.
     FlashFaults m_objFlash{devicepath::kConfigDir};
     DeviceClock m_objClock;
-    StartInfo m_stStart;
-    KeyCatalog m_objKeys;
-    u32 m_nSchemeSum = 0;
-    std::unique_ptr<ISensorController> m_pController;
-    bool m_bInited = false;
-    std::unique_ptr<RtcsyncRun> m_pLastRtcsync;
-
-    // Makes a value's check and its setting one step, so that two front ends
-    // setting an offset and its limit at once cannot both pass the check;
-    // taken by set and setText around both, and by flush, revert and reset
-    // around the operation and its reading back (no value changes in
-    // between), before m_watchMutex and the controller lock.
-    std::mutex m_valueMutex;
-
-    // Guards m_nSeenScheme and m_stLastSwitch; taken by the watcher around
-    // each look and by the operations that switch, around their call
-    // (before the controller lock, never after; after m_valueMutex, in reset).
-    std::mutex m_watchMutex;
-    int m_nSeenScheme = -1;
-    SchemeSwitch m_stLastSwitch;
-    std::atomic<bool> m_bWatching{false};
-    std::thread m_objWatcher;
-    // The watcher looks once the sensor thread's pass is over: guards
-    // m_bPassOver, which the sensor thread raises and the watcher lowers.
-    std::mutex m_passMutex;
-    std::condition_variable m_objPassOver;
-    bool m_bPassOver = false;
-    std::atomic<bool> m_bResetting{false};
-    // Guards m_mapMemoryWindows: the window of each scheme as memory held it
-    // when it was current last, kept by the operations that change values
-    // and read by dayPlan; cleared by a reset, which reads the files again.
-    std::mutex m_memoryMutex;
-    std::map<int, SchemeWindow> m_mapMemoryWindows;
-
-    // Guards the host command's last result.
-    std::mutex m_hostMutex;
-    bool m_bHostCalled = false;
-    std::string m_strHostResult;
+    DeviceCore m_objCore;
+    DeviceParameters m_objParameters{m_objCore};
+    DeviceSchemes m_objSchemes{m_objCore, m_objParameters};
+    DeviceLens m_objLens{m_objCore};
+    LibraryTexts m_objTexts{m_objCore};
+    HostCalls m_objHost{m_objCore};
+    SimulatedIsp m_objIsp{m_objCore.keys()};
+    RtcsyncRuns m_objRtcsync;
 };
 
 }  // namespace vtsim

@@ -55,22 +55,10 @@ void EventQueue::push(const SimEvent& p_stEvent)
     {
         std::lock_guard<std::mutex> guard(m_mutex);
         m_queEvents.push_back(p_stEvent);
-        if (p_stEvent.eKind == SimEvent::Video)
-            m_mapLastVideo[p_stEvent.nKey] = p_stEvent.nValue;
     }
     if (m_fnTap)
         m_fnTap(p_stEvent);
     m_objChanges.publish();
-}
-
-bool EventQueue::lastVideo(int p_nKey, int& p_nValue)
-{
-    std::lock_guard<std::mutex> guard(m_mutex);
-    auto it = m_mapLastVideo.find(p_nKey);
-    if (it == m_mapLastVideo.end())
-        return false;
-    p_nValue = it->second;
-    return true;
 }
 
 std::vector<SimEvent> EventQueue::take()

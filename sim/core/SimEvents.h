@@ -60,17 +60,13 @@ public:
     explicit EventQueue(ChangeSignal& p_objChanges) : m_objChanges(p_objChanges) {}
     void push(const SimEvent& p_stEvent);
     std::vector<SimEvent> take();
-    // The value of the last notification of the ISP command p_nKey; false
-    // when the video module has heard of none.
-    bool lastVideo(int p_nKey, int& p_nValue);
     // Called with every event as it is pushed, on the thread that pushes it
     // and outside the queue's lock. Set before the events begin.
     void setTap(std::function<void(const SimEvent&)> p_fnTap) { m_fnTap = std::move(p_fnTap); }
 
 private:
-    std::mutex m_mutex;  // guards m_queEvents and m_mapLastVideo; taken by every thread that reports
+    std::mutex m_mutex;  // guards m_queEvents; taken by every thread that reports
     std::deque<SimEvent> m_queEvents;
-    std::map<int, int> m_mapLastVideo;
     std::function<void(const SimEvent&)> m_fnTap;
     ChangeSignal& m_objChanges;
 };

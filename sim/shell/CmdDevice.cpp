@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "Commands.h"
+#include "DeviceState.h"
 #include "IspCalls.h"
 #include "ia_ioctrl.h"
 #include "TextParse.h"
@@ -50,7 +51,7 @@ LocalTimeRecord timeFrom(Session& p_objSession, const Args& p_objArgs, size_t p_
 
 void showIspLog(Session& p_objSession, size_t p_nCount)
 {
-    std::vector<isp_sim::Call> vecCalls = p_objSession.device().ispLog();
+    std::vector<isp_sim::Call> vecCalls = p_objSession.device().isp().log();
     size_t nFirst = vecCalls.size() > p_nCount ? vecCalls.size() - p_nCount : 0;
     TextTable objTable({"#", "cmd", "name", "option", "sent", "answer", "result"}, "rrllllr");
     for (size_t i = nFirst; i < vecCalls.size(); ++i) {
@@ -100,7 +101,7 @@ namespace cmd {
 void status(Session& p_objSession, Args& p_objArgs)
 {
     p_objArgs.atMost(0);
-    DeviceStatus stStatus = p_objSession.device().status();
+    DeviceStatus stStatus = p_objSession.device().core().status();
     facts(p_objSession,
           {{"sensor type", std::to_string(stStatus.nSensorType)},
            {"sensor status", stStatus.bRunning ? "running (init has completed)" : "not initialised"},
@@ -113,11 +114,11 @@ void status(Session& p_objSession, Args& p_objArgs)
 void debug(Session& p_objSession, Args& p_objArgs)
 {
     p_objArgs.atMost(1);
-    DebugSign stSign = p_objSession.device().debugSign();
+    DebugSign stSign = readDebugSign();
     if (p_objArgs.has(0)) {
         int nLevel = requireInt32(p_objArgs.at(0, "LEVEL"), "LEVEL");
-        p_objSession.device().setDebugSign(nLevel, stSign.bAssert);
-        stSign = p_objSession.device().debugSign();
+        writeDebugSign(nLevel, stSign.bAssert);
+        stSign = readDebugSign();
     }
     p_objSession.print("debug level %d, assertions %s%s", stSign.nLevel, stSign.bAssert ? "on" : "off",
                        stSign.bPresent ? "" : " (no Debug.sign: the library's defaults)");
@@ -128,13 +129,13 @@ void debug(Session& p_objSession, Args& p_objArgs)
 void assertSwitch(Session& p_objSession, Args& p_objArgs)
 {
     p_objArgs.atMost(1);
-    DebugSign stSign = p_objSession.device().debugSign();
+    DebugSign stSign = readDebugSign();
     if (p_objArgs.has(0)) {
         const std::string& strSwitch = p_objArgs.at(0, "on|off");
         if (strSwitch != "on" && strSwitch != "off")
             p_objArgs.fail(quoted(strSwitch) + " is not on or off");
-        p_objSession.device().setDebugSign(stSign.nLevel, strSwitch == "on");
-        stSign = p_objSession.device().debugSign();
+        writeDebugSign(stSign.nLevel, strSwitch == "on");
+        stSign = readDebugSign();
     }
     p_objSession.print("assertions %s%s",
                        stSign.bAssert ? "on: a failed check of the library ends the process"
@@ -181,7 +182,7 @@ void isp(Session& p_objSession, Args& p_objArgs)
     }
     if (strWhat == "clear") {
         p_objArgs.atMost(1);
-        objDevice.clearIspLog();
+        objDevice.isp().clearLog();
         p_objSession.line("ISP call log cleared");
         return;
     }
@@ -189,7 +190,7 @@ void isp(Session& p_objSession, Args& p_objArgs)
         int32_t nCmd = requireInt32(p_objArgs.at(1, "CMD"), "CMD");
         int32_t nValue = requireInt32(p_objArgs.at(2, "VALUE"), "VALUE");
         p_objArgs.atMost(3);
-        objDevice.setIspValue(static_cast<u32>(nCmd), nValue);
+        objDevice.isp().setValue(static_cast<u32>(nCmd), nValue);
         p_objSession.print("the ISP now holds %d for command %d %s", nValue, nCmd,
                            ispCommandName(p_objSession.keys(), nCmd).c_str());
         return;
@@ -210,9 +211,9 @@ void isp(Session& p_objSession, Args& p_objArgs)
         if (nResult == 0)
             p_objArgs.fail("RESULT: 0 is success, not a failure");
         if (bOnce)
-            objDevice.failIspOnce(static_cast<u32>(nCmd), nOption, nResult);
+            objDevice.isp().failOnce(static_cast<u32>(nCmd), nOption, nResult);
         else
-            objDevice.failIsp(static_cast<u32>(nCmd), nOption, nResult);
+            objDevice.isp().fail(static_cast<u32>(nCmd), nOption, nResult);
         p_objSession.print("the ISP refuses command %d %s (%s) with %d %s", nCmd,
                            ispCommandName(p_objSession.keys(), nCmd).c_str(), strOption.c_str(), nResult,
                            bOnce ? "at its next call" : "until isp heal");
@@ -220,14 +221,14 @@ void isp(Session& p_objSession, Args& p_objArgs)
     }
     if (strWhat == "heal") {
         p_objArgs.atMost(1);
-        objDevice.healIsp();
+        objDevice.isp().heal();
         p_objSession.line("the ISP refuses nothing any more");
         return;
     }
     if (!strWhat.empty())
         p_objArgs.fail(quoted(strWhat) + " is not log, clear, set, fail or heal");
     TextTable objTable({"cmd", "name", "value"}, "rll");
-    for (const IspValue& stValue : objDevice.ispValues()) {
+    for (const IspValue& stValue : objDevice.isp().values()) {
         const KeyInfo* pKey = p_objSession.keys().byIspCmd(stValue.nCmd);
         u32 nKey = pKey != nullptr ? pKey->nKey : 0;
         objTable.add({std::to_string(stValue.nCmd),
@@ -267,7 +268,7 @@ void rtcsync(Session& p_objSession, Args& p_objArgs)
     }
     std::string strChipTime = formatTime(stTime) + " " + std::to_string(stTime.dayOfWeek);
 
-    RtcsyncRun stRun = p_objSession.device().rtcsync(pState->eChip, strChipTime);
+    RtcsyncRun stRun = p_objSession.device().rtcsync().run(pState->eChip, strChipTime);
     std::string strHolding =
         ", holding " + formatTime(stTime) + " weekday " + std::to_string(stTime.dayOfWeek);
     p_objSession.line(std::string("rtcsync against ") + pState->pszWhat +

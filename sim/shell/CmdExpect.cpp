@@ -93,9 +93,9 @@ void expect(Session& p_objSession, Args& p_objArgs)
     if (!pKey->bInStyle)
         p_objArgs.fail(p_objSession.keys().label(pKey->nKey) +
                        " is no parameter of the schemes (expect-isp: what the ISP holds)");
-    Reading stReading = p_objSession.device().get(pKey->nKey);
+    Reading stReading = p_objSession.device().parameters().get(pKey->nKey);
     std::string strWhat = p_objSession.keys().label(pKey->nKey) + " = " + shown(p_objSession, *pKey, nValue) +
-                          " in scheme " + p_objSession.schemeName(p_objSession.device().scheme());
+                          " in scheme " + p_objSession.schemeName(p_objSession.device().core().scheme());
     if (stReading.nValue != nValue)
         expected(strWhat, shown(p_objSession, *pKey, stReading.nValue));
     p_objSession.line("ok: " + strWhat);
@@ -106,7 +106,7 @@ void expectIsp(Session& p_objSession, Args& p_objArgs)
     auto [pKey, nValue] = keyAndValue(p_objSession, p_objArgs, 0);
     if (pKey->nIspCmd == 0)
         p_objArgs.fail(p_objSession.keys().label(pKey->nKey) + " is never sent to the ISP");
-    int32_t nHeld = p_objSession.device().ispHolds(pKey->nIspCmd);
+    int32_t nHeld = p_objSession.device().isp().holds(pKey->nIspCmd);
     std::string strWhat = "the ISP to hold " + shown(p_objSession, *pKey, nValue) + " for " +
                           p_objSession.keys().label(pKey->nKey);
     if (nHeld != nValue)
@@ -117,7 +117,7 @@ void expectIsp(Session& p_objSession, Args& p_objArgs)
 void expectSaved(Session& p_objSession, Args& p_objArgs)
 {
     int nScheme = static_cast<int>(requireInteger(
-        p_objArgs.at(0, "N"), 0, static_cast<int64_t>(p_objSession.device().schemeSum()) - 1, "N"));
+        p_objArgs.at(0, "N"), 0, static_cast<int64_t>(p_objSession.device().core().schemeSum()) - 1, "N"));
     auto [pKey, nValue] = keyAndValue(p_objSession, p_objArgs, 1);
     std::string strFile = schemeFile(nScheme);
     std::string strWhat =
@@ -141,10 +141,10 @@ void expectSaved(Session& p_objSession, Args& p_objArgs)
 
 void expectScheme(Session& p_objSession, Args& p_objArgs)
 {
-    int nWanted =
-        static_cast<int>(requireInteger(p_objArgs.at(0, "N"), 0, p_objSession.device().schemeSum(), "N"));
+    int nWanted = static_cast<int>(
+        requireInteger(p_objArgs.at(0, "N"), 0, p_objSession.device().core().schemeSum(), "N"));
     p_objArgs.atMost(1);
-    int nScheme = p_objSession.device().scheme();
+    int nScheme = p_objSession.device().core().scheme();
     if (nScheme != nWanted)
         expected("scheme " + p_objSession.schemeName(nWanted), "scheme " + p_objSession.schemeName(nScheme));
     p_objSession.line("ok: scheme " + p_objSession.schemeName(nScheme));
@@ -157,7 +157,7 @@ void expectMode(Session& p_objSession, Args& p_objArgs)
     int nWanted = strMode == "auto" || strMode == "1" ? 1 : strMode == "manual" || strMode == "0" ? 0 : -1;
     if (nWanted < 0)
         p_objArgs.fail("'" + strMode + "' is not a mode: auto (1) or manual (0)");
-    int nMode = p_objSession.device().mode();
+    int nMode = p_objSession.device().core().mode();
     if (nMode != nWanted)
         expected("mode " + modeWord(nWanted), "mode " + modeWord(nMode));
     p_objSession.line("ok: mode " + modeWord(nMode));
@@ -173,7 +173,7 @@ void expectVideo(Session& p_objSession, Args& p_objArgs)
     std::string strWhat = "the video module told " + p_objSession.keys().label(pKey->nKey) + " = " +
                           shown(p_objSession, *pKey, nValue) + " last";
     int nHeard = 0;
-    if (!p_objSession.device().lastVideo(pKey->nIspCmd, nHeard))
+    if (!p_objSession.device().videoGate().lastTold(static_cast<int>(pKey->nIspCmd), nHeard))
         expected(strWhat, "no notification of it");
     if (nHeard != nValue)
         expected(strWhat, shown(p_objSession, *pKey, nHeard));
@@ -193,7 +193,7 @@ void expectRtcsync(Session& p_objSession, Args& p_objArgs)
             p_objArgs.fail("the clock asked for is none or DATE TIME (YYYY-MM-DD hh:mm[:ss])");
         strClock = formatTime(stTime);
     }
-    const RtcsyncRun* pRun = p_objSession.device().lastRtcsync();
+    const RtcsyncRun* pRun = p_objSession.device().rtcsync().last();
     if (pRun == nullptr)
         p_objArgs.fail("rtcsync has not run yet");
     // The program exits with -1, which the shell sees as 255.

@@ -34,20 +34,20 @@ void flash(Session& p_objSession, Args& p_objArgs)
             eFault = FlashFault::Full;
         else if (strFault != "ok")
             p_objArgs.fail(quoted(strFault) + " is not ok, readonly or full");
-        objDevice.setFlashFault(eFault);
+        objDevice.flash().set(eFault);
     }
     p_objSession.line(std::string("the flash folder ") + devicepath::kConfigDir + " is " +
-                      flashFaultName(objDevice.flashFault()));
+                      flashFaultName(objDevice.flash().current()));
 }
 
 void file(Session& p_objSession, Args& p_objArgs)
 {
     const std::string& strWhich = p_objArgs.at(0, "N|version");
-    int nScheme =
-        strWhich == "version"
-            ? -1
-            : static_cast<int>(requireInteger(
-                  strWhich, 0, static_cast<int64_t>(p_objSession.device().schemeSum()) - 1, "N|version"));
+    int nScheme = strWhich == "version"
+                      ? -1
+                      : static_cast<int>(requireInteger(
+                            strWhich, 0, static_cast<int64_t>(p_objSession.device().core().schemeSum()) - 1,
+                            "N|version"));
     const std::string& strWhat = p_objArgs.at(1, "remove|foreign|short");
     FileTamper eTamper = FileTamper::Remove;
     u32 nRecords = 0;
@@ -103,11 +103,11 @@ void powerCut(Session& p_objSession, Args& p_objArgs)
 {
     p_objArgs.atMost(0);
     SimDevice& objDevice = p_objSession.device();
-    objDevice.powerCut();
+    objDevice.core().powerCut();
     p_objSession.showPending();
     p_objSession.line("power cut: the camera started again on its flash; scheme " +
-                      p_objSession.schemeName(objDevice.scheme()) + ", mode " +
-                      (objDevice.mode() == 1 ? "automatic" : "manual"));
+                      p_objSession.schemeName(objDevice.core().scheme()) + ", mode " +
+                      (objDevice.core().mode() == 1 ? "automatic" : "manual"));
 }
 
 void pass(Session& p_objSession, Args& p_objArgs)
@@ -115,11 +115,11 @@ void pass(Session& p_objSession, Args& p_objArgs)
     long long nPasses = p_objArgs.has(0) ? requireInteger(p_objArgs.at(0, "N"), 1, 100000, "N") : 1;
     p_objArgs.atMost(1);
     SimDevice& objDevice = p_objSession.device();
-    if (!objDevice.stepped())
+    if (!objDevice.core().stepped())
         p_objArgs.fail("the sensor thread makes its passes by itself: only a test device (--stepped) makes "
                        "them one at a time");
     for (long long i = 0; i < nPasses; ++i) {
-        objDevice.stepPass();
+        objDevice.core().stepPass();
         p_objSession.showPending();
     }
 }

@@ -45,7 +45,7 @@ std::string boolText(bool p_bResult) { return p_bResult ? "true" : "false"; }
 
 void answer(Session& p_objSession, const std::string& p_strCall, const std::string& p_strResult)
 {
-    p_objSession.device().noteHostResult(p_strResult);
+    p_objSession.device().host().noteResult(p_strResult);
     p_objSession.line(p_strCall + " = " + p_strResult);
 }
 
@@ -53,7 +53,7 @@ void answer(Session& p_objSession, const std::string& p_strCall, const std::stri
 u32 schemeArg(Session& p_objSession, Args& p_objArgs, size_t p_nIndex)
 {
     return static_cast<u32>(
-        requireInteger(p_objArgs.at(p_nIndex, "N"), 0, p_objSession.device().schemeSum(), "N"));
+        requireInteger(p_objArgs.at(p_nIndex, "N"), 0, p_objSession.device().core().schemeSum(), "N"));
 }
 
 [[noreturn]] void expected(const std::string& p_strWhat, const std::string& p_strGot)
@@ -81,7 +81,7 @@ namespace cmd {
 
 void host(Session& p_objSession, Args& p_objArgs)
 {
-    ISensorController& objController = p_objSession.device().controller();
+    ISensorController& objController = p_objSession.device().host().controller();
     const std::string strOp = p_objArgs.at(0, "OPERATION");
     if (strOp == "set" || strOp == "set-array" || strOp == "set-text") {
         bool bCache = !p_objArgs.flag("-n");
@@ -99,7 +99,7 @@ void host(Session& p_objSession, Args& p_objArgs)
         } else if (strOp == "set-array") {
             // The array form takes no lock of the controller: against the
             // sensor thread's switches only while that thread stands still.
-            if (!p_objSession.device().stepped())
+            if (!p_objSession.device().core().stepped())
                 p_objArgs.fail(
                     "set-array applies records without the controller's lock: only on a test device "
                     "(--stepped), whose sensor thread moves only when the script waits");
@@ -172,7 +172,7 @@ void expectResult(Session& p_objSession, Args& p_objArgs)
     const std::string& strWanted = p_objArgs.at(0, "RESULT");
     p_objArgs.atMost(1);
     std::string strResult;
-    if (!p_objSession.device().lastHostResult(strResult))
+    if (!p_objSession.device().host().lastResult(strResult))
         p_objArgs.fail("no host command has run yet");
     if (strResult != strWanted)
         expected("the last host call to return " + shown(strWanted), shown(strResult));
@@ -182,7 +182,7 @@ void expectResult(Session& p_objSession, Args& p_objArgs)
 void expectStored(Session& p_objSession, Args& p_objArgs)
 {
     SimDevice& objDevice = p_objSession.device();
-    if (!objDevice.stepped())
+    if (!objDevice.core().stepped())
         p_objArgs.fail("the stored values of every scheme are read without a lock: only on a test device "
                        "(--stepped), whose sensor thread moves only when the script waits");
     u32 nScheme = schemeArg(p_objSession, p_objArgs, 0);
@@ -193,7 +193,7 @@ void expectStored(Session& p_objSession, Args& p_objArgs)
                           p_objSession.keys().formatValue(nKey, nWanted) + " stored in scheme " +
                           p_objSession.schemeName(static_cast<int>(nScheme));
     u32 nStored = 0;
-    if (objDevice.controller().getKeyValFromCache(nScheme, nKey, nStored) < 0)
+    if (objDevice.host().controller().getKeyValFromCache(nScheme, nKey, nStored) < 0)
         expected(strWhat, "no such key in the scheme");
     if (static_cast<int32_t>(nStored) != nWanted)
         expected(strWhat, p_objSession.keys().formatValue(nKey, static_cast<int32_t>(nStored)));
@@ -205,7 +205,7 @@ void expectCommand(Session& p_objSession, Args& p_objArgs)
     int32_t nCmd = requireInt32(p_objArgs.at(0, "CMD"), "CMD");
     int32_t nWanted = requireInt32(p_objArgs.at(1, "VALUE"), "VALUE");
     p_objArgs.atMost(2);
-    int32_t nHeld = p_objSession.device().ispHolds(static_cast<u32>(nCmd));
+    int32_t nHeld = p_objSession.device().isp().holds(static_cast<u32>(nCmd));
     std::string strWhat =
         "the ISP to hold " + std::to_string(nWanted) + " for command " + std::to_string(nCmd);
     if (nHeld != nWanted)
@@ -220,7 +220,8 @@ void expectFile(Session& p_objSession, Args& p_objArgs)
         strWhich == "version"
             ? std::string(devicepath::kVersionFile)
             : schemeFile(static_cast<int>(requireInteger(
-                  strWhich, 0, static_cast<int64_t>(p_objSession.device().schemeSum()) - 1, "N|version")));
+                  strWhich, 0, static_cast<int64_t>(p_objSession.device().core().schemeSum()) - 1,
+                  "N|version")));
     const std::string& strState = p_objArgs.at(1, "missing|present");
     p_objArgs.atMost(2);
     if (strState != "missing" && strState != "present")

@@ -30,9 +30,9 @@ namespace cmd {
 
 void focus(Session& p_objSession, Args& p_objArgs)
 {
-    SimDevice& objDevice = p_objSession.device();
+    DeviceLens& objLens = p_objSession.device().lens();
     if (!p_objArgs.has(0)) {
-        FocusState stFocus = objDevice.focus();
+        FocusState stFocus = objLens.focus();
         p_objSession.line("focus position " + std::to_string(stFocus.nPosition) + ", mode " +
                           p_objSession.keys().formatValue(KEY_AUTO_FOCUS_MODE, stFocus.nMode));
         return;
@@ -41,7 +41,7 @@ void focus(Session& p_objSession, Args& p_objArgs)
     if (strWhat == "far" || strWhat == "near") {
         p_objArgs.atMost(1);
         bool bFar = strWhat == "far";
-        done(p_objSession, bFar ? objDevice.focusFar() : objDevice.focusNear(),
+        done(p_objSession, bFar ? objLens.focusFar() : objLens.focusNear(),
              "focus " + strWhat + " (focus mode 1 on the ISP until restore-ae)");
         return;
     }
@@ -49,7 +49,7 @@ void focus(Session& p_objSession, Args& p_objArgs)
         int nValue = requireInt32(p_objArgs.at(1, "N"), "N");
         p_objArgs.atMost(2);
         bool bPos = strWhat == "pos";
-        done(p_objSession, bPos ? objDevice.setFocus(nValue) : objDevice.setFocusMode(nValue),
+        done(p_objSession, bPos ? objLens.setFocus(nValue) : objLens.setFocusMode(nValue),
              "focus " + strWhat + " " + std::to_string(nValue));
         return;
     }
@@ -58,9 +58,9 @@ void focus(Session& p_objSession, Args& p_objArgs)
 
 void zoom(Session& p_objSession, Args& p_objArgs)
 {
-    SimDevice& objDevice = p_objSession.device();
+    DeviceLens& objLens = p_objSession.device().lens();
     if (!p_objArgs.has(0)) {
-        ZoomState stZoom = objDevice.zoom();
+        ZoomState stZoom = objLens.zoom();
         p_objSession.line("zoom position " + std::to_string(stZoom.nPosition) + ", ratio " +
                           ratioText(stZoom.nRatio));
         return;
@@ -68,13 +68,13 @@ void zoom(Session& p_objSession, Args& p_objArgs)
     const std::string& strWhat = p_objArgs.at(0, "in|out|pos");
     if (strWhat == "in" || strWhat == "out") {
         p_objArgs.atMost(1);
-        done(p_objSession, strWhat == "in" ? objDevice.zoomIn() : objDevice.zoomOut(), "zoom " + strWhat);
+        done(p_objSession, strWhat == "in" ? objLens.zoomIn() : objLens.zoomOut(), "zoom " + strWhat);
         return;
     }
     if (strWhat == "pos") {
         int nPosition = requireInt32(p_objArgs.at(1, "N"), "N");
         p_objArgs.atMost(2);
-        done(p_objSession, objDevice.setZoom(nPosition), "zoom position " + std::to_string(nPosition));
+        done(p_objSession, objLens.setZoom(nPosition), "zoom position " + std::to_string(nPosition));
         return;
     }
     p_objArgs.fail(quoted(strWhat) + " is not in, out or pos");
@@ -86,8 +86,8 @@ void iris(Session& p_objSession, Args& p_objArgs)
     p_objArgs.atMost(1);
     if (strWhat != "up" && strWhat != "down")
         p_objArgs.fail(quoted(strWhat) + " is not up or down");
-    SimDevice& objDevice = p_objSession.device();
-    done(p_objSession, strWhat == "up" ? objDevice.irisUp() : objDevice.irisDown(),
+    DeviceLens& objLens = p_objSession.device().lens();
+    done(p_objSession, strWhat == "up" ? objLens.irisUp() : objLens.irisDown(),
          "iris " + strWhat + " (exposure mode 3 on the ISP until restore-ae)");
 }
 
@@ -95,7 +95,7 @@ void ptz(Session& p_objSession, Args& p_objArgs)
 {
     int nState = requireInt32(p_objArgs.at(0, "STATE"), "STATE");
     p_objArgs.atMost(1);
-    done(p_objSession, p_objSession.device().setPtzRunState(nState),
+    done(p_objSession, p_objSession.device().lens().setPtzRunState(nState),
          "PTZ run state " + std::to_string(nState));
 }
 
@@ -115,14 +115,14 @@ void execStatus(Session& p_objSession, Args& p_objArgs)
         nCmd = stKey.nIspCmd;
         strLabel = "command " + std::to_string(nCmd) + " (" + stKey.strName + ")";
     }
-    int nStatus = p_objSession.device().execStatus(static_cast<int>(nCmd));
+    int nStatus = p_objSession.device().lens().execStatus(static_cast<int>(nCmd));
     p_objSession.line(strLabel + ": execution status " + std::to_string(nStatus));
 }
 
 void dayNight(Session& p_objSession, Args& p_objArgs)
 {
     p_objArgs.atMost(0);
-    int nMode = p_objSession.device().dayNightMode();
+    int nMode = p_objSession.device().lens().dayNightMode();
     p_objSession.line("day/night mode " + std::to_string(nMode) + " (ISP command " +
                       std::to_string(IA_CMD_DN_STATE) + ")");
 }

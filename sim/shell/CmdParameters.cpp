@@ -27,8 +27,8 @@ std::string assignment(const Session& p_objSession, u32 p_nKey, int32_t p_nValue
 
 std::string where(Session& p_objSession)
 {
-    int nScheme = p_objSession.device().scheme();
-    if (!isUserScheme(nScheme, p_objSession.device().schemeSum()))
+    int nScheme = p_objSession.device().core().scheme();
+    if (!isUserScheme(nScheme, p_objSession.device().core().schemeSum()))
         return "applied; the factory default scheme " + std::to_string(nScheme) + " stores nothing";
     return "stored in scheme " + std::to_string(nScheme);
 }
@@ -78,14 +78,15 @@ void get(Session& p_objSession, Args& p_objArgs)
     const KeyInfo& stKey = p_objSession.keys().resolve(p_objArgs.at(0, "KEY"));
     p_objArgs.atMost(1);
     if (bIsp) {
-        int32_t nValue = p_objSession.device().readIsp(stKey.nKey);
+        int32_t nValue = p_objSession.device().parameters().readIsp(stKey.nKey);
         p_objSession.line(assignment(p_objSession, stKey.nKey, nValue) + "  (the ISP, command " +
                           std::to_string(stKey.nIspCmd) + ")");
         return;
     }
-    Reading stReading = p_objSession.device().get(stKey.nKey);
-    std::string strFrom = stReading.bStored ? "scheme " + std::to_string(p_objSession.device().scheme())
-                                            : std::string("the ISP: the schemes do not hold it");
+    Reading stReading = p_objSession.device().parameters().get(stKey.nKey);
+    std::string strFrom = stReading.bStored
+                              ? "scheme " + std::to_string(p_objSession.device().core().scheme())
+                              : std::string("the ISP: the schemes do not hold it");
     p_objSession.line(assignment(p_objSession, stKey.nKey, stReading.nValue) + "  (" + strFrom + ")");
 }
 
@@ -95,7 +96,7 @@ void set(Session& p_objSession, Args& p_objArgs)
     const KeyInfo& stKey = p_objSession.keys().resolve(p_objArgs.at(0, "KEY"));
     int32_t nValue = p_objSession.keys().parseValue(stKey, p_objArgs.at(1, "VALUE"));
     p_objArgs.atMost(2);
-    p_objSession.device().set(stKey.nKey, nValue, !bIspOnly);
+    p_objSession.device().parameters().set(stKey.nKey, nValue, !bIspOnly);
     p_objSession.line(assignment(p_objSession, stKey.nKey, nValue) + ", " +
                       (bIspOnly ? std::string("sent to the ISP only, not stored") : where(p_objSession)));
 }
@@ -104,7 +105,7 @@ void getText(Session& p_objSession, Args& p_objArgs)
 {
     const std::string& strIds = p_objArgs.at(0, "(KEY,KEY,...)");
     p_objArgs.atMost(1);
-    std::string strText = p_objSession.device().getText(strIds);
+    std::string strText = p_objSession.device().parameters().getText(strIds);
     p_objSession.line(strText.empty() ? "(no key of the list is known)" : strText);
 }
 
@@ -113,15 +114,15 @@ void setText(Session& p_objSession, Args& p_objArgs)
     bool bIspOnly = p_objArgs.flag("-n");
     const std::string& strText = p_objArgs.at(0, "(KEY,VALUE)...");
     p_objArgs.atMost(1);
-    p_objSession.device().setText(strText, !bIspOnly);
+    p_objSession.device().parameters().setText(strText, !bIspOnly);
     p_objSession.line(strText + ": " +
                       (bIspOnly ? std::string("sent to the ISP only, not stored") : where(p_objSession)));
 }
 
 void all(Session& p_objSession, Args& p_objArgs)
 {
-    std::vector<KeyVal> vecRecords = p_objSession.device().all();
-    std::string strScheme = p_objSession.schemeName(p_objSession.device().scheme());
+    std::vector<KeyVal> vecRecords = p_objSession.device().parameters().all();
+    std::string strScheme = p_objSession.schemeName(p_objSession.device().core().scheme());
     if (vecRecords.empty())
         p_objArgs.fail("scheme " + strScheme +
                        " holds no parameters: the adapted style gives none (tools/vtsim check says why)");
@@ -142,8 +143,8 @@ void restore(Session& p_objSession, Args& p_objArgs)
 {
     const KeyInfo& stKey = p_objSession.keys().resolve(p_objArgs.at(0, "KEY"));
     p_objArgs.atMost(1);
-    p_objSession.device().restore(stKey.nKey);
-    Reading stReading = p_objSession.device().get(stKey.nKey);
+    p_objSession.device().parameters().restore(stKey.nKey);
+    Reading stReading = p_objSession.device().parameters().get(stKey.nKey);
     p_objSession.line(assignment(p_objSession, stKey.nKey, stReading.nValue) +
                       ", the stored value, sent again");
 }
@@ -151,10 +152,11 @@ void restore(Session& p_objSession, Args& p_objArgs)
 void restoreAe(Session& p_objSession, Args& p_objArgs)
 {
     p_objArgs.atMost(0);
-    p_objSession.device().restoreAeMode();
+    p_objSession.device().parameters().restoreAeMode();
     for (u32 nKey : {static_cast<u32>(KEY_EXPOSE_MODE), static_cast<u32>(KEY_AUTO_FOCUS_MODE)})
-        p_objSession.line(assignment(p_objSession, nKey, p_objSession.device().get(nKey).nValue) +
-                          ", sent again");
+        p_objSession.line(
+            assignment(p_objSession, nKey, p_objSession.device().parameters().get(nKey).nValue) +
+            ", sent again");
 }
 
 }  // namespace cmd

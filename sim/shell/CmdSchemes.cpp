@@ -41,7 +41,7 @@ SchemeSource sourceOf(Session& p_objSession, const std::string& p_strOperand)
     }
     stSource.eKind = SchemeSource::Saved;
     stSource.nScheme = static_cast<int>(
-        requireInteger(p_strOperand, 0, static_cast<int64_t>(p_objSession.device().schemeSum()) - 1,
+        requireInteger(p_strOperand, 0, static_cast<int64_t>(p_objSession.device().core().schemeSum()) - 1,
                        "A or B: a user scheme, now or factory"));
     return stSource;
 }
@@ -64,23 +64,25 @@ void scheme(Session& p_objSession, Args& p_objArgs)
     p_objArgs.atMost(1);
     SimDevice& objDevice = p_objSession.device();
     if (p_objArgs.has(0)) {
-        int nScheme = static_cast<int>(requireInteger(p_objArgs.at(0, "N"), 0, objDevice.schemeSum(), "N"));
-        objDevice.setScheme(nScheme);
+        int nScheme =
+            static_cast<int>(requireInteger(p_objArgs.at(0, "N"), 0, objDevice.core().schemeSum(), "N"));
+        objDevice.schemes().setScheme(nScheme);
     }
-    int nScheme = objDevice.scheme();
+    int nScheme = objDevice.core().scheme();
     p_objSession.line("scheme " + p_objSession.schemeName(nScheme) + " is current, mode " +
-                      modeName(objDevice.mode()));
-    if (!p_objArgs.has(0) || objDevice.mode() != 1)
+                      modeName(objDevice.core().mode()));
+    if (!p_objArgs.has(0) || objDevice.core().mode() != 1)
         return;
     // In automatic mode the switch lasts until the sensor thread's next
     // pass, unless the clock selects the same scheme.
     LocalTimeRecord stNow = objDevice.clock().now();
-    int nClock = schemeAt(objDevice.dayPlan(objDevice.schemeSummaries()), stNow.hour, stNow.minute);
+    int nClock = schemeAt(objDevice.schemes().dayPlan(objDevice.schemes().schemeSummaries()), stNow.hour,
+                          stNow.minute);
     if (nClock != nScheme)
-        p_objSession.line("the clock selects scheme " + p_objSession.schemeName(nClock) +
-                          " now and switches to it " +
-                          (objDevice.stepped() ? "at the sensor thread's next pass" : "within a second") +
-                          " (mode manual keeps scheme " + std::to_string(nScheme) + ")");
+        p_objSession.line(
+            "the clock selects scheme " + p_objSession.schemeName(nClock) + " now and switches to it " +
+            (objDevice.core().stepped() ? "at the sensor thread's next pass" : "within a second") +
+            " (mode manual keeps scheme " + std::to_string(nScheme) + ")");
 }
 
 void mode(Session& p_objSession, Args& p_objArgs)
@@ -90,21 +92,21 @@ void mode(Session& p_objSession, Args& p_objArgs)
     if (p_objArgs.has(0)) {
         const std::string& strMode = p_objArgs.at(0, "MODE");
         if (strMode == "auto" || strMode == "1")
-            objDevice.setMode(1);
+            objDevice.schemes().setMode(1);
         else if (strMode == "manual" || strMode == "0")
-            objDevice.setMode(0);
+            objDevice.schemes().setMode(0);
         else
             p_objArgs.fail(quoted(strMode) + " is not a mode: auto (1) or manual (0)");
     }
-    p_objSession.line("mode " + modeName(objDevice.mode()));
+    p_objSession.line("mode " + modeName(objDevice.core().mode()));
 }
 
 void schemes(Session& p_objSession, Args& p_objArgs)
 {
     p_objArgs.atMost(0);
     SimDevice& objDevice = p_objSession.device();
-    int nCurrent = objDevice.scheme();
-    std::vector<SchemeSummary> vecSchemes = objDevice.schemeSummaries();
+    int nCurrent = objDevice.core().scheme();
+    std::vector<SchemeSummary> vecSchemes = objDevice.schemes().schemeSummaries();
     TextTable objTable({"scheme", "file", "enabled", "window", "note"}, "rllll");
     // What is wrong with a damaged file goes below the table, which keeps
     // within 80 columns so.
@@ -129,28 +131,28 @@ void schemes(Session& p_objSession, Args& p_objArgs)
                       bWhole ? (stScheme.stSaved.bEnabled ? "yes" : "no") : "?",
                       bWhole ? windowText(stScheme.stSaved) : "?", wordList(vecNotes, ", ")});
     }
-    objTable.add({std::to_string(objDevice.schemeSum()), "(no file)", "", "",
+    objTable.add({std::to_string(objDevice.core().schemeSum()), "(no file)", "", "",
                   std::string("factory default") +
-                      (static_cast<u32>(nCurrent) == objDevice.schemeSum() ? ", current" : "")});
+                      (static_cast<u32>(nCurrent) == objDevice.core().schemeSum() ? ", current" : "")});
     p_objSession.table(objTable);
     for (const std::string& strDamage : vecDamage)
         p_objSession.line(strDamage);
     p_objSession.line(std::string("(the files lie in ") + devicepath::kConfigDir + ")");
     p_objSession.line("");
-    p_objSession.line(objDevice.mode() == 1
+    p_objSession.line(objDevice.core().mode() == 1
                           ? "the day (# the clock selects it; - inside its window, but a lower one wins):"
                           : "the day as the clock would select (mode manual: it selects nothing now):");
     LocalTimeRecord stNow = objDevice.clock().now();
     for (const std::string& strLine :
-         dayBars(objDevice.dayPlan(vecSchemes), stNow.hour, stNow.minute, stNow.second))
+         dayBars(objDevice.schemes().dayPlan(vecSchemes), stNow.hour, stNow.minute, stNow.second))
         p_objSession.line(strLine);
 }
 
 void flush(Session& p_objSession, Args& p_objArgs)
 {
     p_objArgs.atMost(0);
-    std::string strFile = p_objSession.device().flush();
-    int nScheme = p_objSession.device().scheme();
+    std::string strFile = p_objSession.device().schemes().flush();
+    int nScheme = p_objSession.device().core().scheme();
     if (strFile.empty())
         p_objSession.line("scheme " + p_objSession.schemeName(nScheme) + " has no file: nothing saved");
     else
@@ -161,12 +163,12 @@ void revert(Session& p_objSession, Args& p_objArgs)
 {
     p_objArgs.atMost(0);
     SimDevice& objDevice = p_objSession.device();
-    int nScheme = objDevice.scheme();
-    if (!isUserScheme(nScheme, objDevice.schemeSum())) {
+    int nScheme = objDevice.core().scheme();
+    if (!isUserScheme(nScheme, objDevice.core().schemeSum())) {
         p_objSession.line("scheme " + p_objSession.schemeName(nScheme) + " has no file: nothing to revert");
         return;
     }
-    objDevice.revert();
+    objDevice.schemes().revert();
     p_objSession.line("scheme " + std::to_string(nScheme) + " reverted to " + schemeFile(nScheme));
 }
 
@@ -174,16 +176,17 @@ void reset(Session& p_objSession, Args& p_objArgs)
 {
     p_objArgs.atMost(0);
     SimDevice& objDevice = p_objSession.device();
-    objDevice.reset();
+    objDevice.schemes().reset();
     p_objSession.line("factory reset: every scheme file written afresh from the factory values; scheme " +
-                      p_objSession.schemeName(objDevice.scheme()) + ", mode " + modeName(objDevice.mode()));
+                      p_objSession.schemeName(objDevice.core().scheme()) + ", mode " +
+                      modeName(objDevice.core().mode()));
 }
 
 void saved(Session& p_objSession, Args& p_objArgs)
 {
     SimDevice& objDevice = p_objSession.device();
     int nScheme = static_cast<int>(
-        requireInteger(p_objArgs.at(0, "N"), 0, static_cast<int64_t>(objDevice.schemeSum()) - 1, "N"));
+        requireInteger(p_objArgs.at(0, "N"), 0, static_cast<int64_t>(objDevice.core().schemeSum()) - 1, "N"));
     std::vector<KeyVal> vecRecords = readSchemeFile(schemeFile(nScheme));
     if (vecRecords.empty())
         p_objArgs.fail(schemeFile(nScheme) + " is empty: it holds no records");
@@ -208,14 +211,14 @@ void diff(Session& p_objSession, Args& p_objArgs)
         if (p_objArgs.has(1))
             stB = sourceOf(p_objSession, p_objArgs.at(1, "B"));
     } else {
-        int nScheme = objDevice.scheme();
-        if (!isUserScheme(nScheme, objDevice.schemeSum()))
+        int nScheme = objDevice.core().scheme();
+        if (!isUserScheme(nScheme, objDevice.core().schemeSum()))
             p_objArgs.fail("the factory default scheme has no file to compare with (name A and B)");
         stA.eKind = SchemeSource::Saved;
         stA.nScheme = nScheme;
     }
-    std::vector<KeyVal> vecA = objDevice.records(stA);
-    std::vector<KeyVal> vecB = objDevice.records(stB);
+    std::vector<KeyVal> vecA = objDevice.schemes().records(stA);
+    std::vector<KeyVal> vecB = objDevice.schemes().records(stB);
     std::string strA = sourceName(stA), strB = sourceName(stB);
     TextTable objTable({"key", "name", strA, strB}, "rlll");
     const KeyCatalog& objKeys = p_objSession.keys();

@@ -48,7 +48,7 @@ namespace cmd {
 void style(Session& p_objSession, Args& p_objArgs)
 {
     p_objArgs.atMost(1);
-    std::string strStyle = p_objSession.device().uiStyle();
+    std::string strStyle = p_objSession.device().texts().uiStyle();
     // The library's prints of the adaptation are not part of the style.
     p_objSession.showPending();
     if (!p_objArgs.has(0)) {
@@ -67,8 +67,8 @@ void lang(Session& p_objSession, Args& p_objArgs)
 {
     p_objArgs.atMost(1);
     int nId = p_objArgs.has(0) ? requireInt32(p_objArgs.at(0, "ID"), "ID") : 0;
-    std::string strLanguage = p_objSession.device().languageText(nId);
-    std::string strCommon = p_objSession.device().commonText(nId);
+    std::string strLanguage = p_objSession.device().texts().languageText(nId);
+    std::string strCommon = p_objSession.device().texts().commonText(nId);
     auto orEmpty = [](const std::string& p_strText) {
         return p_strText.empty() ? std::string("(empty)") : p_strText;
     };
@@ -81,7 +81,7 @@ void lang(Session& p_objSession, Args& p_objArgs)
 void version(Session& p_objSession, Args& p_objArgs)
 {
     p_objArgs.atMost(0);
-    p_objSession.line(p_objSession.device().cameraVersion());
+    p_objSession.line(p_objSession.device().texts().cameraVersion());
 }
 
 }  // namespace cmd

@@ -14,6 +14,7 @@
 
 namespace vtsim {
 
+class PageService;
 class Session;
 struct Command;
 
@@ -81,7 +82,7 @@ public:
     Session(SimDevice& p_objDevice, FILE* p_pOut, bool p_bTty);
 
     SimDevice& device() { return m_objDevice; }
-    const KeyCatalog& keys() const { return m_objDevice.keys(); }
+    const KeyCatalog& keys() const { return m_objDevice.core().keys(); }
 
     // Runs one command given as its words; SimError carries "<name>: <why>"
     // (or "unknown command ..." with the nearest name).
@@ -120,6 +121,11 @@ public:
 
     void setObserver(CommandObserver* p_pObserver) { m_pObserver = p_pObserver; }
 
+    // The settings page beside the shell, which serve opens; null when the
+    // program has none.
+    PageService* pages() const { return m_pPages; }
+    void setPages(PageService* p_pPages) { m_pPages = p_pPages; }
+
     // Set by the interactive shell: prints must not run into its prompt.
     void setPrintGuard(std::function<void(bool p_bBefore)> p_fnGuard) { m_fnGuard = std::move(p_fnGuard); }
 
@@ -148,6 +154,7 @@ private:
     unsigned m_nSwitchesBeforeLast = 0;
     std::function<void(bool)> m_fnGuard;
     CommandObserver* m_pObserver = nullptr;
+    PageService* m_pPages = nullptr;
 };
 
 // Shared by the handlers: whether a FILTER word list keeps a key (its name

@@ -96,7 +96,7 @@ void Session::run(const std::vector<std::string>& p_vecWords)
     // Whatever the command did, a page open on the device learns it at once.
     struct Told {
         SimDevice& objDevice;
-        ~Told() { objDevice.changed(); }
+        ~Told() { objDevice.changes().publish(); }
     } stTold{m_objDevice};
     try {
         pCommand->pfnRun(*this, objArgs);
@@ -170,7 +170,7 @@ void Session::emit(const std::string& p_strText)
 
 std::string Session::schemeName(int p_nScheme) const
 {
-    if (p_nScheme >= 0 && static_cast<u32>(p_nScheme) == m_objDevice.schemeSum())
+    if (p_nScheme >= 0 && static_cast<u32>(p_nScheme) == m_objDevice.core().schemeSum())
         return std::to_string(p_nScheme) + " (factory default)";
     return std::to_string(p_nScheme);
 }
@@ -224,9 +224,9 @@ void Session::showPending()
 {
     // The library's prints first: they were made while the events happened
     // or before, never after.
-    showLibrary(m_objDevice.takeLibraryOutput());
+    showLibrary(m_objDevice.console().take());
     std::string strText;
-    for (const SimEvent& stEvent : m_objDevice.takeEvents()) {
+    for (const SimEvent& stEvent : m_objDevice.events().take()) {
         strText += describe(stEvent) + "\n";
         m_nSwitches += stEvent.eKind == SimEvent::Switch ? 1 : 0;
     }
@@ -235,10 +235,10 @@ void Session::showPending()
 
 bool Session::showEvents(const std::function<bool(const SimEvent&)>& p_fnStop)
 {
-    showLibrary(m_objDevice.takeLibraryOutput());
+    showLibrary(m_objDevice.console().take());
     bool bStop = false;
     std::string strText;
-    for (const SimEvent& stEvent : m_objDevice.takeEvents()) {
+    for (const SimEvent& stEvent : m_objDevice.events().take()) {
         strText += describe(stEvent) + "\n";
         m_nSwitches += stEvent.eKind == SimEvent::Switch ? 1 : 0;
         bStop = bStop || (p_fnStop && p_fnStop(stEvent));
@@ -253,7 +253,7 @@ bool Session::pumpPasses(double p_dSeconds, const std::function<bool(const SimEv
     // stepped clock moves on only with them.
     double dPasses = std::floor(p_dSeconds / m_objDevice.clock().passSeconds() + 1e-9);
     for (double i = 0; i < dPasses; ++i) {
-        m_objDevice.stepPass();
+        m_objDevice.core().stepPass();
         if (showEvents(p_fnStop))
             return true;
         if (interruptRequested())
@@ -264,7 +264,7 @@ bool Session::pumpPasses(double p_dSeconds, const std::function<bool(const SimEv
 
 bool Session::pump(double p_dSeconds, const std::function<bool(const SimEvent&)>& p_fnStop)
 {
-    if (m_objDevice.stepped())
+    if (m_objDevice.core().stepped())
         return pumpPasses(p_dSeconds, p_fnStop);
     return showFor(p_dSeconds, p_fnStop);
 }

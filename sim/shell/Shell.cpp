@@ -31,7 +31,7 @@ void onInterrupt(int) { g_bInterrupted = true; }
 void report(Session& p_objSession, const std::string& p_strWhere, const std::string& p_strMessage,
             bool p_bExpectation = false)
 {
-    fflush(p_objSession.device().terminal());
+    fflush(p_objSession.device().console().terminal());
     // Whatever of the input a message holds, it stays one line on the
     // terminal: a control byte that slipped in unquoted is shown escaped. An
     // expectation reads as a compiler's error: "file:line: expected ..., got ...".
@@ -190,7 +190,7 @@ bool mayQuit()
         return true;
     std::vector<u32> vecKeys;
     try {
-        vecKeys = g_pSession->device().unsavedKeys();
+        vecKeys = g_pSession->device().schemes().unsavedKeys();
     } catch (const SimError&) {
         return true;
     }
@@ -201,7 +201,7 @@ bool mayQuit()
         strKeys += (i == 0 ? "" : ", ") + g_pSession->keys().label(vecKeys[i]);
     if (vecKeys.size() > 3)
         strKeys += " and " + std::to_string(vecKeys.size() - 3) + " more";
-    g_pSession->line("vtsim: scheme " + std::to_string(g_pSession->device().scheme()) +
+    g_pSession->line("vtsim: scheme " + std::to_string(g_pSession->device().core().scheme()) +
                      " has unsaved changes (" + strKeys +
                      "): flush saves them; quit again to leave without them");
     g_bQuitWarned = true;
@@ -211,7 +211,7 @@ bool mayQuit()
 void onLine(char* p_pszLine)
 {
     if (p_pszLine == nullptr) {
-        fputs("\n", g_pSession->device().terminal());
+        fputs("\n", g_pSession->device().console().terminal());
         g_bAtPrompt = false;
         g_bEnded = mayQuit();
         g_bAtPrompt = true;
@@ -323,7 +323,7 @@ int runInteractive(Session& p_objSession, const std::string& p_strHistory)
     }
     rl_readline_name = "vtsim";
     rl_instream = stdin;
-    rl_outstream = p_objSession.device().terminal();
+    rl_outstream = p_objSession.device().console().terminal();
     rl_catch_signals = 0;
     rl_attempted_completion_function = completeWord;
     rl_basic_word_break_characters = const_cast<char*>(" \t;\"");

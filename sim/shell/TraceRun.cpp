@@ -77,7 +77,8 @@ void TraceRun::after(const std::string& p_strError)
     if (!p_strError.empty())
         m_objTrace.failed(p_strError);
     if (m_pSession != nullptr)
-        m_objTrace.scheme(m_pSession->device().scheme(), m_pSession->device().clock().now(), "the command");
+        m_objTrace.scheme(m_pSession->device().core().scheme(), m_pSession->device().clock().now(),
+                          "the command");
     m_objTrace.sync();
 }
 

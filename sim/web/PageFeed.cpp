@@ -84,12 +84,12 @@ private:
 
 PageFeed::PageFeed(WebApi& p_objApi) : m_objApi(p_objApi), m_objLooker([this] { look(); })
 {
-    m_nChangesId = m_objApi.device().changes().listen([this] { poke(); });
+    m_nChangesId = m_objApi.changes().listen([this] { poke(); });
 }
 
 PageFeed::~PageFeed()
 {
-    m_objApi.device().changes().forget(m_nChangesId);
+    m_objApi.changes().forget(m_nChangesId);
     close();
     m_objLooker.join();
 }

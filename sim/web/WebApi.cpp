@@ -270,7 +270,7 @@ ApiReply WebApi::call(const std::string& p_strMethod, const std::string& p_strPa
 
 std::string WebApi::reading(const std::string& p_strName, const std::function<std::string()>& p_fnRead)
 {
-    if (m_objDevice.resetting()) {
+    if (m_objSchemes.resetting()) {
         std::lock_guard<std::mutex> guard(m_lastMutex);
         auto it = m_mapLast.find(p_strName);
         if (it != m_mapLast.end()) {
@@ -293,13 +293,13 @@ std::string WebApi::style(Input&)
 std::string WebApi::styleText()
 {
     StylePage stPage;
-    if (!parseStylePage(m_objDevice.uiStyle(), stPage))
+    if (!parseStylePage(m_objTexts.uiStyle(), stPage))
         throw SimError("the adapted UI style does not parse");
     json objTabs = json::array();
     for (const PageTab& stTab : stPage.tabs) {
         json objControls = json::array();
         for (const PageControl& stControl : stTab.controls)
-            objControls.push_back(controlJson(m_objDevice.keys(), stControl));
+            objControls.push_back(controlJson(m_objCore.keys(), stControl));
         objTabs.push_back({{"key", stTab.strKey},
                            {"name", stTab.strName},
                            {"label", uiLabel(stTab.strName)},
@@ -310,7 +310,7 @@ std::string WebApi::styleText()
 
 std::string WebApi::styleXml(Input&)
 {
-    return reading("style/xml", [this] { return text({{"xml", m_objDevice.uiStyle()}}); });
+    return reading("style/xml", [this] { return text({{"xml", m_objTexts.uiStyle()}}); });
 }
 
 std::string WebApi::parameters(Input&) { return parametersText(true); }
@@ -322,51 +322,52 @@ std::string WebApi::parametersText(bool p_bLibraryRead)
 
 std::string WebApi::readParameters(bool p_bLibraryRead)
 {
-    int nScheme = m_objDevice.scheme();
+    int nScheme = m_objCore.scheme();
     json objRecords = json::array();
-    for (const KeyVal& stRecord : p_bLibraryRead ? m_objDevice.all() : m_objDevice.currentRecords(nScheme))
+    for (const KeyVal& stRecord :
+         p_bLibraryRead ? m_objParameters.all() : m_objSchemes.currentRecords(nScheme))
         objRecords.push_back({{"key", stRecord.key}, {"value", static_cast<int32_t>(stRecord.value)}});
-    bool bHasFile = isUserScheme(nScheme, m_objDevice.schemeSum());
+    bool bHasFile = isUserScheme(nScheme, m_objCore.schemeSum());
     return text({{"scheme", nScheme},
                  {"file", bHasFile ? json(schemeFile(nScheme)) : json(nullptr)},
                  {"parameters", objRecords},
-                 {"unsaved", m_objDevice.unsavedKeys()}});
+                 {"unsaved", m_objSchemes.unsavedKeys()}});
 }
 
 std::string WebApi::parameter(Input& p_objInput)
 {
     u32 nKey = static_cast<u32>(p_objInput.integer("key", 0, UINT32_MAX, "0..4294967295"));
-    if (m_objDevice.keys().byKey(nKey) == nullptr)
+    if (m_objCore.keys().byKey(nKey) == nullptr)
         badRequest(unknownKeyText(std::to_string(nKey)));
-    if (m_objDevice.resetting()) {
+    if (m_objSchemes.resetting()) {
         json objStored = json::parse(parametersText(false));
         for (const json& objRecord : objStored["parameters"])
             if (objRecord["key"] == nKey)
                 return text(
                     {{"key", nKey}, {"value", objRecord["value"]}, {"stored", true}, {"resetting", true}});
     }
-    Reading stReading = m_objDevice.get(nKey);
+    Reading stReading = m_objParameters.get(nKey);
     return text({{"key", nKey}, {"value", stReading.nValue}, {"stored", stReading.bStored}});
 }
 
 std::string WebApi::setParameter(Input& p_objInput)
 {
     u32 nKey = static_cast<u32>(p_objInput.integer("key", 0, UINT32_MAX, "0..4294967295"));
-    const KeyInfo* pKey = m_objDevice.keys().byKey(nKey);
+    const KeyInfo* pKey = m_objCore.keys().byKey(nKey);
     if (pKey == nullptr || !pKey->bInStyle)
         badRequest("key " + std::to_string(nKey) + " is not a parameter of the settings page");
     // A number as a control gives it, or the text a person typed.
     if (p_objInput.has("value") && p_objInput.has("text"))
         badRequest("give field 'value', a number, or field 'text', the value as typed, not both");
     int32_t nValue = p_objInput.has("text")
-                         ? typedValue(m_objDevice.keys(), nKey, p_objInput.textField("text"))
+                         ? typedValue(m_objCore.keys(), nKey, p_objInput.textField("text"))
                          : static_cast<int32_t>(p_objInput.integer("value", INT32_MIN, INT32_MAX, "32 bits"));
-    m_objDevice.set(nKey, nValue, true);
-    int nScheme = m_objDevice.scheme();
+    m_objParameters.set(nKey, nValue, true);
+    int nScheme = m_objCore.scheme();
     return text({{"key", nKey},
                  {"value", nValue},
                  {"scheme", nScheme},
-                 {"stored", isUserScheme(nScheme, m_objDevice.schemeSum())}});
+                 {"stored", isUserScheme(nScheme, m_objCore.schemeSum())}});
 }
 
 // Each says done only once the file holds what it should: the library
@@ -376,27 +377,26 @@ std::string WebApi::setParameter(Input& p_objInput)
 // since is no failure of this one.
 std::string WebApi::flush(Input&)
 {
-    std::string strFile = m_objDevice.flush();
-    return text(
-        {{"scheme", m_objDevice.scheme()}, {"file", strFile.empty() ? json(nullptr) : json(strFile)}});
+    std::string strFile = m_objSchemes.flush();
+    return text({{"scheme", m_objCore.scheme()}, {"file", strFile.empty() ? json(nullptr) : json(strFile)}});
 }
 
 std::string WebApi::revert(Input&)
 {
-    int nScheme = m_objDevice.scheme();
-    bool bHasFile = isUserScheme(nScheme, m_objDevice.schemeSum());
-    m_objDevice.revert();
+    int nScheme = m_objCore.scheme();
+    bool bHasFile = isUserScheme(nScheme, m_objCore.schemeSum());
+    m_objSchemes.revert();
     return text({{"scheme", nScheme}, {"file", bHasFile ? json(schemeFile(nScheme)) : json(nullptr)}});
 }
 
 std::string WebApi::reset(Input&)
 {
     std::vector<FileStamp> vecBefore;
-    for (u32 i = 0; i < m_objDevice.schemeSum(); ++i)
+    for (u32 i = 0; i < m_objCore.schemeSum(); ++i)
         vecBefore.push_back(stampOf(schemeFile(static_cast<int>(i))));
-    m_objDevice.reset();
-    size_t nRecords = m_objDevice.keys().factoryOrder().size();
-    for (u32 i = 0; i < m_objDevice.schemeSum(); ++i) {
+    m_objSchemes.reset();
+    size_t nRecords = m_objCore.keys().factoryOrder().size();
+    for (u32 i = 0; i < m_objCore.schemeSum(); ++i) {
         std::string strFile = schemeFile(static_cast<int>(i));
         if (vecBefore[i].bExists && vecBefore[i] == stampOf(strFile))
             throw SimError("the factory reset did not write " + strFile +
@@ -411,12 +411,12 @@ std::string WebApi::reset(Input&)
             throw SimError("the factory reset did not write " + strFile + " whole: it holds " +
                            std::to_string(vecSaved.size()) + " of " + std::to_string(nRecords) + " values");
     }
-    return text({{"scheme", m_objDevice.scheme()}, {"mode", m_objDevice.mode()}});
+    return text({{"scheme", m_objCore.scheme()}, {"mode", m_objCore.mode()}});
 }
 
 std::string WebApi::setWindow(Input& p_objInput)
 {
-    const KeyCatalog& objKeys = m_objDevice.keys();
+    const KeyCatalog& objKeys = m_objCore.keys();
     SchemeWindow stWindow;
     stWindow.bEnabled = p_objInput.value("enable", objKeys, KEY_SCHEME_ENABLE) != 0;
     stWindow.nStartHour = static_cast<u32>(p_objInput.value("startHour", objKeys, KEY_SCHEME_START_HOUR));
@@ -425,8 +425,8 @@ std::string WebApi::setWindow(Input& p_objInput)
     stWindow.nEndMinute = static_cast<u32>(p_objInput.value("endMinute", objKeys, KEY_SCHEME_END_MIN));
     bool bCheck =
         p_objInput.has("check") && p_objInput.integer("check", 0, 1, "0 (set) or 1 (only judge)") == 1;
-    m_objDevice.setWindow(stWindow, bCheck);
-    int nScheme = m_objDevice.scheme();
+    m_objSchemes.setWindow(stWindow, bCheck);
+    int nScheme = m_objCore.scheme();
     return text({{"scheme", nScheme},
                  {"window", windowText(stWindow)},
                  {"enabled", stWindow.bEnabled},
@@ -435,21 +435,21 @@ std::string WebApi::setWindow(Input& p_objInput)
 
 std::string WebApi::setScheme(Input& p_objInput)
 {
-    u32 nSum = m_objDevice.schemeSum();
+    u32 nSum = m_objCore.schemeSum();
     int nScheme =
         static_cast<int>(p_objInput.integer("scheme", 0, nSum,
                                             "0.." + std::to_string(nSum) + " (the user schemes 0.." +
                                                 std::to_string(static_cast<int64_t>(nSum) - 1) + ", " +
                                                 std::to_string(nSum) + " the factory default)"));
-    m_objDevice.setScheme(nScheme);
-    return text({{"scheme", m_objDevice.scheme()}});
+    m_objSchemes.setScheme(nScheme);
+    return text({{"scheme", m_objCore.scheme()}});
 }
 
 std::string WebApi::setMode(Input& p_objInput)
 {
     int nMode = static_cast<int>(p_objInput.integer("mode", 0, 1, "0 (manual) or 1 (automatic)"));
-    m_objDevice.setMode(nMode);
-    return text({{"mode", m_objDevice.mode()}});
+    m_objSchemes.setMode(nMode);
+    return text({{"mode", m_objCore.mode()}});
 }
 
 std::string WebApi::status(Input&) { return statusText(); }
@@ -461,8 +461,8 @@ std::string WebApi::statusText()
 
 std::string WebApi::readStatus()
 {
-    DeviceStatus stStatus = m_objDevice.status();
-    SchemeSwitch stSwitch = m_objDevice.lastSwitch();
+    DeviceStatus stStatus = m_objCore.status();
+    SchemeSwitch stSwitch = m_objCore.lastSwitch();
     json objSwitch = nullptr;
     if (stSwitch.bHappened)
         objSwitch = {{"from", stSwitch.nFrom},
@@ -492,9 +492,9 @@ std::string WebApi::schemesText()
 
 std::string WebApi::readSchemes()
 {
-    int nCurrent = m_objDevice.scheme();
-    std::vector<SchemeSummary> vecSummaries = m_objDevice.schemeSummaries();
-    DayPlan stPlan = m_objDevice.dayPlan(vecSummaries);
+    int nCurrent = m_objCore.scheme();
+    std::vector<SchemeSummary> vecSummaries = m_objSchemes.schemeSummaries();
+    DayPlan stPlan = m_objSchemes.dayPlan(vecSummaries);
     json objSchemes = json::array();
     for (size_t i = 0; i < stPlan.windows.size(); ++i) {
         int nScheme = static_cast<int>(i);
@@ -503,7 +503,7 @@ std::string WebApi::readSchemes()
             objScheme["from"] = "none";
         } else {
             const SchemeWindow& stWindow = stPlan.windows[i];
-            objScheme["from"] = m_objDevice.windowFromMemory(nScheme) ? "memory" : "file";
+            objScheme["from"] = m_objSchemes.windowFromMemory(nScheme) ? "memory" : "file";
             objScheme["enabled"] = stWindow.bEnabled;
             objScheme["start"] = {static_cast<int32_t>(stWindow.nStartHour),
                                   static_cast<int32_t>(stWindow.nStartMinute)};
@@ -519,12 +519,12 @@ std::string WebApi::readSchemes()
         objDay.push_back(
             {{"scheme", stRun.nScheme}, {"start", stRun.nStartMinute}, {"end", stRun.nEndMinute}});
     return text(
-        {{"current", nCurrent}, {"mode", m_objDevice.mode()}, {"schemes", objSchemes}, {"day", objDay}});
+        {{"current", nCurrent}, {"mode", m_objCore.mode()}, {"schemes", objSchemes}, {"day", objDay}});
 }
 
 std::string WebApi::version(Input&)
 {
-    return reading("version", [this] { return text({{"version", m_objDevice.cameraVersion()}}); });
+    return reading("version", [this] { return text({{"version", m_objTexts.cameraVersion()}}); });
 }
 
 std::string WebApi::ispLog(Input& p_objInput)
@@ -538,20 +538,20 @@ std::string WebApi::ispLog(Input& p_objInput)
 uint64_t WebApi::ispTotal()
 {
     uint64_t nTotal = 0;
-    m_objDevice.ispCallsAfter(UINT64_MAX, 0, nTotal);
+    m_objIsp.callsAfter(UINT64_MAX, 0, nTotal);
     return nTotal;
 }
 
 std::string WebApi::ispText(uint64_t p_nSince, uint64_t& p_nTotal)
 {
     uint64_t& nTotal = p_nTotal;
-    std::vector<isp_sim::Call> vecCalls = m_objDevice.ispCallsAfter(p_nSince, kLogAnswerLimit, nTotal);
+    std::vector<isp_sim::Call> vecCalls = m_objIsp.callsAfter(p_nSince, kLogAnswerLimit, nTotal);
     json objCalls = json::array();
     uint64_t nSeq = nTotal - vecCalls.size();
     for (const isp_sim::Call& stCall : vecCalls)
         objCalls.push_back({{"seq", ++nSeq},
                             {"cmd", stCall.cmd},
-                            {"name", ispCommandName(m_objDevice.keys(), stCall.cmd)},
+                            {"name", ispCommandName(m_objCore.keys(), stCall.cmd)},
                             {"option", ispOptionName(stCall.option)},
                             {"sent", ispBytesText(stCall.in, false)},
                             {"answer", ispBytesText(stCall.out, ispAnswersText(stCall.cmd))},

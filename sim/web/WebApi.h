@@ -30,8 +30,16 @@ using ApiQuery = std::vector<std::pair<std::string, std::string>>;
 
 class WebApi {
 public:
-    explicit WebApi(SimDevice& p_objDevice) : m_objDevice(p_objDevice) {}
-    SimDevice& device() { return m_objDevice; }
+    // The page takes these parts of the device alone: the core, the
+    // parameters, the schemes, the library's texts and the ISP's call log.
+    explicit WebApi(SimDevice& p_objDevice)
+        : m_objCore(p_objDevice.core()), m_objParameters(p_objDevice.parameters()),
+          m_objSchemes(p_objDevice.schemes()), m_objTexts(p_objDevice.texts()), m_objIsp(p_objDevice.isp()),
+          m_objChanges(p_objDevice.changes())
+    {
+    }
+    // Told of every change a request made; waited for by the page's feed.
+    ChangeSignal& changes() { return m_objChanges; }
 
     // A request below /api/: 404 for a path no route has, 405 for a route
     // of the other method.
@@ -89,7 +97,12 @@ private:
     };
     static const Route kRoutes[];
 
-    SimDevice& m_objDevice;
+    DeviceCore& m_objCore;
+    DeviceParameters& m_objParameters;
+    DeviceSchemes& m_objSchemes;
+    LibraryTexts& m_objTexts;
+    SimulatedIsp& m_objIsp;
+    ChangeSignal& m_objChanges;
     // Guards m_mapLast, the last answer of each reading by name; taken
     // by every reading after the device answered, and during a reset.
     std::mutex m_lastMutex;

@@ -199,7 +199,7 @@ HttpReply WebServer::answer(const HttpRequest& p_stRequest)
         // (a reading may have asked the ISP too).
         if ((p_stRequest.strMethod != "GET" && p_stRequest.strMethod != "HEAD") ||
             m_objApi.ispTotal() != nIspBefore)
-            m_objApi.device().changed();
+            m_objApi.changes().publish();
         return jsonReply(stApi.nStatus, stApi.strBody);
     } catch (const std::exception& e) {
         return errorReply(500, e.what());

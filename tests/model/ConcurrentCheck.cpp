@@ -73,7 +73,7 @@ void hostCalls(ISensorController& p_objController, uint64_t p_nSeed)
 // own values, saved; automatic mode, the clock before 08:00.
 void prepare(vtsim::SimDevice& p_objDevice)
 {
-    ISensorController& objController = p_objDevice.controller();
+    ISensorController& objController = p_objDevice.host().controller();
     objController.setParamMode(0);
     const KeyVal kScheme1[] = {{8000, 1}, {8001, 8}, {8002, 0}, {8003, 24}, {8004, 0},
                                {34, 70},  {2368, 1}, {2416, 1}, {2385, 1},  {145, 40}};
@@ -101,7 +101,7 @@ LocalTimeRecord at(vtsim::SimDevice& p_objDevice, int p_nHour, int p_nMinute)
 // What must hold at a quiet point; empty when it does.
 std::string quietCheck(vtsim::SimDevice& p_objDevice, const World& p_stWorld, const ModelRules& p_stRules)
 {
-    ISensorController& objController = p_objDevice.controller();
+    ISensorController& objController = p_objDevice.host().controller();
     int nScheme = -1;
     objController.getParamScheme(nScheme);
     if (nScheme < 0)
@@ -157,7 +157,7 @@ int concurrentCheck(const Setup& p_stSetup, uint64_t p_nSeed, double p_dSeconds,
     Camera stCamera = readCamera(p_stSetup);
     DeviceRun objRun(p_stSetup);
     vtsim::SimDevice& objDevice = objRun.device();
-    ISensorController& objController = objDevice.controller();
+    ISensorController& objController = objDevice.host().controller();
     Clock::time_point objBegin = Clock::now();
     int nRound = 0;
     while (std::chrono::duration<double>(Clock::now() - objBegin).count() < p_dSeconds) {
@@ -165,7 +165,7 @@ int concurrentCheck(const Setup& p_stSetup, uint64_t p_nSeed, double p_dSeconds,
         objDevice.videoGate().setDelay(0);
         prepare(objDevice);
         objDevice.clock().freezeAt(at(objDevice, 7, 59));
-        objDevice.stepPass();
+        objDevice.core().stepPass();
         objDevice.videoGate().setDelay(kModuleDelay);
 
         // A round that never ends is a deadlock: said so, and the check ends.
@@ -192,7 +192,7 @@ int concurrentCheck(const Setup& p_stSetup, uint64_t p_nSeed, double p_dSeconds,
                 while (!bHostsDone) {
                     bLate = !bLate;
                     objDevice.clock().freezeAt(at(objDevice, bLate ? 8 : 7, bLate ? 0 : 59));
-                    objDevice.stepPass();
+                    objDevice.core().stepPass();
                 }
             } catch (const std::exception& e) {
                 strClockError = e.what();
@@ -221,8 +221,8 @@ int concurrentCheck(const Setup& p_stSetup, uint64_t p_nSeed, double p_dSeconds,
             return 1;
         }
         std::string strBroken = quietCheck(objDevice, stCamera.stWorld, p_stSetup.stRules);
-        objDevice.takeLibraryOutput();
-        objDevice.takeEvents();
+        objDevice.console().take();
+        objDevice.events().take();
         if (!strBroken.empty()) {
             fprintf(p_pOut, "model-check: at the quiet point after round %d (%.1f s, seed %llu):\n%s", nRound,
                     std::chrono::duration<double>(Clock::now() - objBegin).count(),

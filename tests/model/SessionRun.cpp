@@ -149,16 +149,16 @@ Camera readCamera(const Setup& p_stSetup)
     clearDevice();
     {
         vtsim::SimDevice objDevice(deviceOptions(p_stSetup));
-        stWorld.nSchemeSum = objDevice.schemeSum();
-        for (u32 nKey : objDevice.keys().factoryOrder()) {
-            const vtsim::KeyInfo* pKey = objDevice.keys().byKey(nKey);
+        stWorld.nSchemeSum = objDevice.core().schemeSum();
+        for (u32 nKey : objDevice.core().keys().factoryOrder()) {
+            const vtsim::KeyInfo* pKey = objDevice.core().keys().byKey(nKey);
             stWorld.keys.push_back(nKey);
             stWorld.factory.push_back(static_cast<u32>(pKey != nullptr ? pKey->nFactory : 0));
         }
-        for (const vtsim::KeyInfo& stKey : objDevice.keys().all())
+        for (const vtsim::KeyInfo& stKey : objDevice.core().keys().all())
             if (!stKey.strName.empty())
                 stCamera.mapNames[stKey.nKey] = stKey.strName;
-        objDevice.takeLibraryOutput();
+        objDevice.console().take();
     }
     clearDevice();
     return stCamera;
@@ -193,14 +193,14 @@ void DeviceRun::run(const Step& p_stStep, const Camera& p_stCamera)
     } catch (const vtsim::SimError& e) {
         throw std::runtime_error("vtsim refused the step '" + strLine + "': " + e.what());
     }
-    m_pDevice->takeLibraryOutput();
+    m_pDevice->console().take();
 }
 
 Observation DeviceRun::observe(const World& p_stWorld)
 {
     Observation stSeen;
-    m_pDevice->lastHostResult(stSeen.strResult);
-    ISensorController& objController = m_pDevice->controller();
+    m_pDevice->host().lastResult(stSeen.strResult);
+    ISensorController& objController = m_pDevice->host().controller();
     objController.getParamScheme(stSeen.nScheme);
     objController.getParamMode(stSeen.nMode);
     for (u32 s = 0; s <= p_stWorld.nSchemeSum; ++s) {
@@ -223,8 +223,8 @@ Observation DeviceRun::observe(const World& p_stWorld)
         stSeen.files.push_back(fileBytes(vtsim::schemeFile(static_cast<int>(s))));
     stSeen.files.push_back(fileBytes(vtsim::devicepath::kVersionFile));
     stSeen.nWarnings = countWarnings();
-    m_pDevice->takeEvents();
-    m_pDevice->takeLibraryOutput();
+    m_pDevice->events().take();
+    m_pDevice->console().take();
     return stSeen;
 }
 

@@ -120,7 +120,7 @@ protected:
         return json::parse(stReply.strBody).value("error", "");
     }
 
-    static int32_t stored(u32 p_nKey) { return s_pDevice->get(p_nKey).nValue; }
+    static int32_t stored(u32 p_nKey) { return s_pDevice->parameters().get(p_nKey).nValue; }
 
     static vtsim::SimDevice* s_pDevice;
     FILE* m_pOut = nullptr;

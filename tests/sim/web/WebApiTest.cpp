@@ -375,7 +375,7 @@ TEST_F(WebApiTest, TheStyleIsTheAdaptedOneAsTabsOfControls)
               objLensCal[0]);
 
     Answer stXml = get("/api/style/xml");
-    EXPECT_EQ(s_pDevice->uiStyle(), stXml.objJson["xml"]);
+    EXPECT_EQ(s_pDevice->texts().uiStyle(), stXml.objJson["xml"]);
 }
 
 TEST_F(WebApiTest, ThePageCarriesTheRunsToken)
@@ -541,7 +541,7 @@ TEST_F(WebApiTest, ChangesMadeElsewhereArePushedToThePageWithWhatIsUnsaved)
     // The shell of the same run sets a value: the page sees it, unsaved.
     uint64_t nIsp = ispTotal();
     auto objSet = std::chrono::steady_clock::now();
-    s_pDevice->set(kBrightness, 77, true);
+    s_pDevice->parameters().set(kBrightness, 77, true);
     json objChanged =
         objFeed.waitFor("parameters", [](const json& p_obj) { return valueIn(p_obj, kBrightness) == 77; });
     ASSERT_TRUE(objChanged.is_object()) << "the shell's change never reached the page";
@@ -667,15 +667,15 @@ TEST_F(WebApiTest, ReadsDuringAResetAnswerAtOnceFromWhatWasReadLast)
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     std::atomic<int> nReset{0};
     std::thread objReset([&] { nReset = post("/api/reset").nStatus; });
-    for (int i = 0; i < 400 && !s_pDevice->resetting(); ++i)
+    for (int i = 0; i < 400 && !s_pDevice->schemes().resetting(); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    ASSERT_TRUE(s_pDevice->resetting()) << "no reset seen";
+    ASSERT_TRUE(s_pDevice->schemes().resetting()) << "no reset seen";
     auto objStart = std::chrono::steady_clock::now();
     Answer stStatus = get("/api/status");
     Answer stParameters = get("/api/parameters");
     Answer stOne = get("/api/parameter?key=34");
     double dTaken = std::chrono::duration<double>(std::chrono::steady_clock::now() - objStart).count();
-    bool bStillResetting = s_pDevice->resetting();
+    bool bStillResetting = s_pDevice->schemes().resetting();
     objReset.join();
     RuntimeControl::setWaitScale(0.01);
     ASSERT_TRUE(bStillResetting) << "the reset was over before the reads: they prove nothing";

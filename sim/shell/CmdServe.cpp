@@ -1,5 +1,5 @@
-// The settings page: the serve command, and the server that --serve
-// starts for the whole run.
+// The serve command: the settings page the program's page service serves,
+// and the device's events shown until Ctrl-C.
 
 #include <poll.h>
 #include <signal.h>
@@ -11,15 +11,13 @@
 #include <cstring>
 #include <memory>
 
-#include "CmdWeb.h"
+#include "Commands.h"
+#include "PageService.h"
 #include "TextParse.h"
 
 namespace vtsim {
 
 namespace {
-
-// The server --serve started; serve then shows its address and waits.
-WebServer* g_pRunServer = nullptr;
 
 // Serving waits for news without looking again and again: a change of the
 // device, a print of the library, or Ctrl-C each wake it through one
@@ -49,15 +47,16 @@ void onServeInterrupt(int p_nSignal)
 
 class ServeWait {
 public:
-    explicit ServeWait(SimDevice& p_objDevice)
-        : m_objDevice(p_objDevice), m_nFd(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))
+    // p_pPrinted: told when the library printed; null without capture.
+    ServeWait(ChangeSignal& p_objChanges, ChangeSignal* p_pPrinted)
+        : m_objChanges(p_objChanges), m_pPrinted(p_pPrinted), m_nFd(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))
     {
         if (m_nFd < 0)
             throw SimError(std::string("cannot wait for the device's events: ") + strerror(errno));
         int nFd = m_nFd;
-        m_nChanges = m_objDevice.changes().listen([nFd] { wakeServe(nFd); });
-        if (ChangeSignal* pPrinted = m_objDevice.printed())
-            m_nPrinted = pPrinted->listen([nFd] { wakeServe(nFd); });
+        m_nChanges = m_objChanges.listen([nFd] { wakeServe(nFd); });
+        if (m_pPrinted != nullptr)
+            m_nPrinted = m_pPrinted->listen([nFd] { wakeServe(nFd); });
         g_bServeInterrupted = false;
         g_nServeWake = m_nFd;
         struct sigaction stAction {};
@@ -69,9 +68,9 @@ public:
     {
         sigaction(SIGINT, &g_stShellInterrupt, nullptr);
         g_nServeWake = -1;
-        m_objDevice.changes().forget(m_nChanges);
-        if (ChangeSignal* pPrinted = m_objDevice.printed())
-            pPrinted->forget(m_nPrinted);
+        m_objChanges.forget(m_nChanges);
+        if (m_pPrinted != nullptr)
+            m_pPrinted->forget(m_nPrinted);
         close(m_nFd);
     }
     ServeWait(const ServeWait&) = delete;
@@ -92,27 +91,19 @@ public:
     }
 
 private:
-    SimDevice& m_objDevice;
+    ChangeSignal& m_objChanges;
+    ChangeSignal* m_pPrinted;
     int m_nFd;
     int m_nChanges = 0;
     int m_nPrinted = 0;
 };
 
-void announcePage(Session& p_objSession, const WebServer& p_objServer)
-{
-    p_objSession.line("vtsim: settings page at " + p_objServer.url());
-}
-
 }  // namespace
 
-RunServer::RunServer(Session& p_objSession, int p_nPort)
-    : m_pServer(std::make_unique<WebServer>(p_objSession.device(), p_nPort))
+void announcePage(Session& p_objSession, const ServedPage& p_objPage)
 {
-    g_pRunServer = m_pServer.get();
-    announcePage(p_objSession, *m_pServer);
+    p_objSession.line("vtsim: settings page at " + p_objPage.url());
 }
-
-RunServer::~RunServer() { g_pRunServer = nullptr; }
 
 namespace cmd {
 
@@ -121,23 +112,26 @@ void serve(Session& p_objSession, Args& p_objArgs)
     p_objArgs.atMost(1);
     int nPort =
         p_objArgs.has(0) ? static_cast<int>(requireInteger(p_objArgs.at(0, "PORT"), 0, 65535, "PORT")) : 0;
-    std::unique_ptr<WebServer> pOwn;
-    WebServer* pServer = g_pRunServer;
-    if (pServer != nullptr && nPort != 0 && nPort != pServer->port())
-        p_objArgs.fail("the page is already served at " + pServer->url());
-    if (pServer == nullptr) {
-        pOwn = std::make_unique<WebServer>(p_objSession.device(), nPort);
-        pServer = pOwn.get();
-        announcePage(p_objSession, *pServer);
+    PageService* pPages = p_objSession.pages();
+    if (pPages == nullptr)
+        p_objArgs.fail("this program serves no settings page");
+    std::unique_ptr<ServedPage> pOwn;
+    const ServedPage* pPage = pPages->runPage();
+    if (pPage != nullptr && nPort != 0 && nPort != pPage->port())
+        p_objArgs.fail("the page is already served at " + pPage->url());
+    if (pPage == nullptr) {
+        pOwn = pPages->open(nPort);
+        pPage = pOwn.get();
+        announcePage(p_objSession, *pPage);
     } else {
-        p_objSession.line("vtsim: the settings page is served at " + pServer->url());
+        p_objSession.line("vtsim: the settings page is served at " + pPage->url());
     }
     p_objSession.line("vtsim: serving until Ctrl-C; the device's events follow");
 
     {
         // The page's changes show as they come. A test device's clock moves
         // on only with the script's waits, so serving holds it still.
-        ServeWait objWait(p_objSession.device());
+        ServeWait objWait(p_objSession.device().changes(), p_objSession.device().console().printed());
         while (!objWait.interrupted()) {
             p_objSession.showPending();
             objWait.wait();
