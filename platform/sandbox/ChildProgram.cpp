@@ -85,6 +85,38 @@ private:
     int m_nFd;
 };
 
+// The file that starts for p_strName as posix_spawnp would find it: the
+// name itself when it holds a slash, else the first executable of that
+// name on PATH. Looked for before the start, since where the child is a
+// copy rather than a vfork (an emulator such as qemu-user) a failed exec
+// is only an exit status of 127 and not the start's error. 0 or errno.
+int findProgram(const std::string& p_strName, std::string& p_strPath)
+{
+    if (p_strName.find('/') != std::string::npos) {
+        p_strPath = p_strName;
+        return access(p_strName.c_str(), X_OK) == 0 ? 0 : errno;
+    }
+    const char* pszPath = getenv("PATH");
+    std::string strDirs = pszPath != nullptr ? pszPath : "/bin:/usr/bin";
+    int nError = ENOENT;
+    size_t nStart = 0;
+    for (;;) {
+        size_t nEnd = strDirs.find(':', nStart);
+        std::string strDir =
+            strDirs.substr(nStart, nEnd == std::string::npos ? std::string::npos : nEnd - nStart);
+        std::string strCandidate = (strDir.empty() ? std::string(".") : strDir) + "/" + p_strName;
+        if (access(strCandidate.c_str(), X_OK) == 0) {
+            p_strPath = strCandidate;
+            return 0;
+        }
+        if (errno == EACCES)
+            nError = EACCES;
+        if (nEnd == std::string::npos)
+            return nError;
+        nStart = nEnd + 1;
+    }
+}
+
 }  // namespace
 
 ProgramRun runCaptured(const std::vector<std::string>& p_vecArgv, const std::vector<std::string>& p_vecEnv,
@@ -112,8 +144,11 @@ ProgramRun runCaptured(const std::vector<std::string>& p_vecArgv, const std::vec
     posix_spawn_file_actions_adddup2(&stActions, objErr.fd(), STDERR_FILENO);
     CStrings objArgv(p_vecArgv), objEnv(p_vecEnv);
     pid_t nChild = -1;
-    stRun.nStartError =
-        posix_spawnp(&nChild, objArgv.get()[0], &stActions, nullptr, objArgv.get(), objEnv.get());
+    std::string strProgram;
+    stRun.nStartError = findProgram(p_vecArgv[0], strProgram);
+    if (stRun.nStartError == 0)
+        stRun.nStartError =
+            posix_spawn(&nChild, strProgram.c_str(), &stActions, nullptr, objArgv.get(), objEnv.get());
     posix_spawn_file_actions_destroy(&stActions);
     if (stRun.nStartError != 0)
         return stRun;
