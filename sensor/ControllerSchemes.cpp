@@ -10,6 +10,7 @@
 #include "ControllerNotices.h"
 #include "ControllerRules.h"
 #include "ControllerState.h"
+#include "IspRecord.h"
 #include "ISensorController.h"
 #include "KelDeviceTime.h"
 #include "SchemeIndex.h"
