@@ -1,3 +1,6 @@
+// The ISP adaptation of the style (SensorDnaStyle.h, named as the camera
+// application includes it).
+
 #include "SensorDnaStyle.h"
 
 #include <cstdio>

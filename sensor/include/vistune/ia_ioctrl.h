@@ -4,6 +4,8 @@
 // the loader binds to whatever ISP library the process carries (the
 // camera's own, or the simulated one on a workstation). The header stands
 // alone, so an ISP library builds from it without the sensor library.
+// Its names are the ISP library's, spelt as its interface spells them
+// (IA_CMD_OPT_GET_PARAM_RNAGE among them).
 
 #include <cstddef>
 #include <cstdint>
