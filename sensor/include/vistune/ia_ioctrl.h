@@ -13,8 +13,9 @@
 #include "VtExport.h"
 
 // ISP command ids. Most ids come straight from the key-command table and
-// are passed as (ia_cmd_e)key, so the type holds any 32-bit id; the ids
-// that code uses by themselves, outside a key's row, are named here.
+// are passed as static_cast<ia_cmd_e>(key), so the type holds any 32-bit
+// id; the ids that code uses by themselves, outside a key's row, are named
+// here.
 enum ia_cmd_e : int32_t {
     IA_CMD_IRIS_UP = 83,  // one step of the iris, the command of KEY_IRIS_UP
     IA_CMD_IRIS_DOWN = 84,  // the command of KEY_IRIS_DOWN
