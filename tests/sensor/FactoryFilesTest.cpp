@@ -163,10 +163,11 @@ TEST_P(FactoryStyle, EveryDynamicCommandOfTheProfileIsAParameterWithItsDefault)
     EXPECT_TRUE(vt::assertConds(strOut).empty()) << strOut;
 }
 
-INSTANTIATE_TEST_SUITE_P(Shipped, FactoryStyle, testing::ValuesIn(kStyleFiles),
-                         [](const testing::TestParamInfo<const char*>& info) {
-                             return std::string(info.param).substr(0, std::string(info.param).find('.'));
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Shipped, FactoryStyle, testing::ValuesIn(kStyleFiles),
+    [](const testing::TestParamInfo<const char*>& p_stInfo) {
+        return std::string(p_stInfo.param).substr(0, std::string(p_stInfo.param).find('.'));
+    });
 
 struct DiversityFiles {
     const char* szDiversity;
@@ -217,8 +218,8 @@ TEST_P(FactoryDiversity, RulesNameTabsOfTheirStyle)
 INSTANTIATE_TEST_SUITE_P(Shipped, FactoryDiversity,
                          testing::Values(DiversityFiles{"StyleDiversity.xml", "Style.xml"},
                                          DiversityFiles{"StyleDiversity_dome.xml", "Style_dome.xml"}),
-                         [](const testing::TestParamInfo<DiversityFiles>& info) {
-                             return info.index == 0 ? "Camera" : "Dome";
+                         [](const testing::TestParamInfo<DiversityFiles>& p_stInfo) {
+                             return p_stInfo.index == 0 ? "Camera" : "Dome";
                          });
 
 // The merge of the shipped files for each hardware of the module configuration.
@@ -357,6 +358,8 @@ TEST_P(FactoryDevice, MergesAndAdaptsWithoutReports)
 }
 
 INSTANTIATE_TEST_SUITE_P(Hardware, FactoryDevice, testing::ValuesIn(kHardwareCases),
-                         [](const testing::TestParamInfo<HardwareCase>& info) { return info.param.szName; });
+                         [](const testing::TestParamInfo<HardwareCase>& p_stInfo) {
+                             return p_stInfo.param.szName;
+                         });
 
 }  // namespace
