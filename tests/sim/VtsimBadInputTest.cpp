@@ -207,12 +207,12 @@ TEST(VtsimScript, NulBytesAndLongWords)
         const char* pszName;
         std::string strScript;
         std::string strError;
-    } kCases[] = {
+    } kLineCases[] = {
         {"NulByte", "status\nget KEY_\0BRIGHTNESS\nflush\n"s, "vtsim: /tmp/bad.vt:2: a NUL byte at column 9"},
         {"LongWord", "get " + std::string(200, 'A') + "\n",
          "vtsim: /tmp/bad.vt:1: get: unknown key name '" + std::string(80, 'A') + "...'"},
     };
-    for (const auto& c : kCases) {
+    for (const auto& c : kLineCases) {
         ASSERT_TRUE(vt::writeFile(kScript, c.strScript)) << c.pszName;
         simtest::Run stRun = simtest::runVtsim({"-q", "-f", kScript});
         EXPECT_EQ(1, stRun.nStatus) << c.pszName;
