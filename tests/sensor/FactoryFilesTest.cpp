@@ -149,12 +149,14 @@ TEST_P(FactoryStyle, EveryDynamicCommandOfTheProfileIsAParameterWithItsDefault)
     std::vector<KeyVal> vecParams = parametersOf(objDoc.RootElement());
     for (int i = 0; i < stCmds.cmd_cnt; ++i) {
         ia_dynamic_params_attr_st stAttr{};
-        ASSERT_EQ(0, ia_ioctrl((ia_cmd_e)stCmds.cmd_list[i], IA_CMD_OPT_GET_PARAM_RNAGE, &stAttr));
+        ASSERT_EQ(0,
+                  ia_ioctrl(static_cast<ia_cmd_e>(stCmds.cmd_list[i]), IA_CMD_OPT_GET_PARAM_RNAGE, &stAttr));
         EXPECT_NE(stAttr.item + stAttr.items_cnt,
                   std::find(stAttr.item, stAttr.item + stAttr.items_cnt, stAttr.param_dft))
             << "default of " << stCmds.cmd_list[i] << " allowed";
-        auto it = std::find_if(vecParams.begin(), vecParams.end(),
-                               [&](const KeyVal& kv) { return kv.key == (u32)stCmds.cmd_list[i]; });
+        auto it = std::find_if(vecParams.begin(), vecParams.end(), [&](const KeyVal& kv) {
+            return kv.key == static_cast<u32>(stCmds.cmd_list[i]);
+        });
         EXPECT_NE(vecParams.end(), it) << "command " << stCmds.cmd_list[i];
     }
 
