@@ -25,17 +25,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* p_pData, size_t p_nSize)
     ia_ioctrl(IA_CMD_DYNAMIC_PARAMS_CMDS_GET, IA_CMD_OPT_GET, vecList.data());
     for (int i = 0; i < IA_DYNAMIC_CMDS_MAX && i < vecList[0].cmd_cnt; ++i) {
         std::vector<ia_dynamic_params_attr_st> vecRange(1);
-        ia_ioctrl((ia_cmd_e)vecList[0].cmd_list[i], IA_CMD_OPT_GET_PARAM_RNAGE, vecRange.data());
+        ia_ioctrl(static_cast<ia_cmd_e>(vecList[0].cmd_list[i]), IA_CMD_OPT_GET_PARAM_RNAGE, vecRange.data());
         int32_t nCmd = vecList[0].cmd_list[i];
         size_t nGetSize = nCmd == 2496                             ? IA_VERSION_TEXT_SIZE
                           : nCmd == IA_CMD_DYNAMIC_PARAMS_CMDS_GET ? sizeof(ia_dynamic_params_cmds_st)
                                                                    : sizeof(uint32_t);
         std::vector<char> vecGot(nGetSize);
-        ia_ioctrl((ia_cmd_e)nCmd, IA_CMD_OPT_GET, vecGot.data());
+        ia_ioctrl(static_cast<ia_cmd_e>(nCmd), IA_CMD_OPT_GET, vecGot.data());
         std::vector<uint32_t> vecValue(1);
-        ia_ioctrl((ia_cmd_e)nCmd, IA_CMD_OPT_CORRECT_PARAM, vecValue.data());
+        ia_ioctrl(static_cast<ia_cmd_e>(nCmd), IA_CMD_OPT_CORRECT_PARAM, vecValue.data());
     }
     std::vector<char> vecVersion(IA_VERSION_TEXT_SIZE);
-    ia_ioctrl((ia_cmd_e)2496, IA_CMD_OPT_GET, vecVersion.data());
+    ia_ioctrl(IA_CMD_VERSION_INFO, IA_CMD_OPT_GET, vecVersion.data());
     return 0;
 }

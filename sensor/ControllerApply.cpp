@@ -12,6 +12,7 @@
 #include "ControllerLock.h"
 #include "ControllerNotices.h"
 #include "ControllerState.h"
+#include "IspRecord.h"
 #include "ISensorController.h"
 #include "SchemeIndex.h"
 #include "SensorKeys.h"

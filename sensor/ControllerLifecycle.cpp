@@ -14,6 +14,7 @@
 #include "ControllerLayout.h"
 #include "ControllerLock.h"
 #include "ControllerState.h"
+#include "IspRecord.h"
 #include "GThread.h"
 #include "ISensorController.h"
 #include "MemHistory.h"

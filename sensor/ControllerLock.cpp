@@ -1,4 +1,5 @@
-// The operations' scope of locks and notifications (ControllerLock.h).
+// The operations' scope of locks and notifications, and the busy flag's
+// scope (ControllerLock.h).
 
 #include "ControllerLock.h"
 
@@ -65,4 +66,20 @@ void ISensorController::OperationLock::release()
     m_locker.reset();
     if (m_eKind == Reset)
         --t_nResets;
+}
+
+ISensorController::BusyFlag::BusyFlag(ISensorController& p_objController, u32 p_nFlag)
+    : m_objController(p_objController), m_nFlag(p_nFlag)
+{
+    m_objController.raiseFlag(m_nFlag);
+}
+
+ISensorController::BusyFlag::~BusyFlag() { lower(); }
+
+void ISensorController::BusyFlag::lower()
+{
+    if (!m_bRaised)
+        return;
+    m_bRaised = false;
+    m_objController.lowerFlag(m_nFlag);
 }

@@ -91,24 +91,14 @@ private:
 
 class VT_LOCAL ISensorController::BusyFlag {
 public:
-    BusyFlag(ISensorController& p_objController, u32 p_nFlag)
-        : m_objController(p_objController), m_nFlag(p_nFlag)
-    {
-        m_objController.raiseFlag(m_nFlag);
-    }
-    ~BusyFlag() { lower(); }
+    BusyFlag(ISensorController& p_objController, u32 p_nFlag);
+    ~BusyFlag();
     BusyFlag(const BusyFlag&) = delete;
     BusyFlag& operator=(const BusyFlag&) = delete;
 
     // Lowers it before the scope ends: before the video module is told,
     // since the module may call an operation that waits for the busy flags.
-    void lower()
-    {
-        if (!m_bRaised)
-            return;
-        m_bRaised = false;
-        m_objController.lowerFlag(m_nFlag);
-    }
+    void lower();
 
 private:
     ISensorController& m_objController;

@@ -15,6 +15,7 @@
 #include <utility>
 
 #include "ControllerState.h"
+#include "IspRecord.h"
 
 /*
  * The notices between their operations and the module, once per process.

@@ -10,6 +10,7 @@
 #include "ControllerNotices.h"
 #include "ControllerRules.h"
 #include "ControllerState.h"
+#include "IspRecord.h"
 #include "ISensorController.h"
 #include "KelDeviceTime.h"
 #include "SchemeIndex.h"
@@ -209,8 +210,10 @@ int ISensorController::switch_to(int nScheme)
     OperationLock lock(*this, OperationLock::Unlocked, __FILE__, __LINE__);
     SNS_DEBUG("switch_to(): %d -> %d\n", m_nCurScheme, nScheme);
     if (!isSchemeIndex(nScheme)) {
-        SNS_ASSERT(NULL != m_ppUserKeyVal && nScheme >= 0 && (u32)nScheme <= g_stSysConf.nSchemeSum,
-                   "nScheme(%d)\n", nScheme);
+        SNS_ASSERT_TEXT("NULL != m_ppUserKeyVal && nScheme >= 0 && (u32)nScheme <= g_stSysConf.nSchemeSum",
+                        NULL != m_ppUserKeyVal && nScheme >= 0 &&
+                            static_cast<u32>(nScheme) <= g_stSysConf.nSchemeSum,
+                        "nScheme(%d)\n", nScheme);
         return -1;
     }
     m_nLastScheme = m_nCurScheme;

@@ -1,3 +1,6 @@
+// The ISP adaptation of the style (SensorDnaStyle.h, named as the camera
+// application includes it).
+
 #include "SensorDnaStyle.h"
 
 #include <cstdio>
@@ -137,8 +140,10 @@ ia_dynamic_params_cmds_st dynamicCommands()
     SNS_REPORTS_AS("getDnaStyle");
     ia_dynamic_params_cmds_st dnaCmdList;
     memset(&dnaCmdList, 0, sizeof(dnaCmdList));
-    SNS_ASSERT(SNS_SUCCESS ==
-               ia_ioctrl(IA_CMD_DYNAMIC_PARAMS_CMDS_GET, IA_CMD_OPT_GET, (void*)(&dnaCmdList)));
+    SNS_ASSERT_TEXT(
+        "SNS_SUCCESS == ia_ioctrl(IA_CMD_DYNAMIC_PARAMS_CMDS_GET, IA_CMD_OPT_GET, (void*)(&dnaCmdList))",
+        SNS_SUCCESS ==
+            ia_ioctrl(IA_CMD_DYNAMIC_PARAMS_CMDS_GET, IA_CMD_OPT_GET, static_cast<void*>(&dnaCmdList)));
     return dnaCmdList;
 }
 
@@ -160,8 +165,11 @@ void adaptToIsp(TiXmlElement* p_pRoot, const ia_dynamic_params_cmds_st& dnaCmdLi
     for (int i = 0; i < nCmds; ++i) {
         int cmd = dnaCmdList.cmd_list[i];
         SNS_DEBUG("dnaCmdList.cmd_list[%d] = cmd(%d)\n", i, cmd);
-        SNS_ASSERT(SNS_SUCCESS == ia_ioctrl((ia_cmd_e)dnaCmdList.cmd_list[i], IA_CMD_OPT_GET_PARAM_RNAGE,
-                                            (void*)(&dnaParamList)));
+        SNS_ASSERT_TEXT(
+            "SNS_SUCCESS == ia_ioctrl((ia_cmd_e)dnaCmdList.cmd_list[i], IA_CMD_OPT_GET_PARAM_RNAGE, "
+            "(void*)(&dnaParamList))",
+            SNS_SUCCESS == ia_ioctrl(static_cast<ia_cmd_e>(dnaCmdList.cmd_list[i]),
+                                     IA_CMD_OPT_GET_PARAM_RNAGE, static_cast<void*>(&dnaParamList)));
 
         int nVal = 0;
         printf("dnaCmdList.cmd_list[%d] = param_dft(%d)\n", i, dnaParamList.param_dft);
@@ -281,8 +289,8 @@ int style2KeyVal(TiXmlElement* element, KeyVal* p_pKeyVal, u32* p_pnKeyValNum, u
         long nValue = 0;
         readXmlLong(pParameter, "id", nId);
         readXmlLong(pParameter, "value", nValue);
-        p_pKeyVal[*p_pnKeyValNum].key = (u32)nId;
-        p_pKeyVal[*p_pnKeyValNum].value = (u32)nValue;
+        p_pKeyVal[*p_pnKeyValNum].key = static_cast<u32>(nId);
+        p_pKeyVal[*p_pnKeyValNum].value = static_cast<u32>(nValue);
         ++*p_pnKeyValNum;
         return true;
     });

@@ -60,8 +60,10 @@ int keyval_correct(KeyVal* p_pKeyval, u32 count)
 
     ia_dynamic_params_cmds_st dnaCmdList;
     memset(&dnaCmdList, 0, sizeof(dnaCmdList));
-    SNS_ASSERT(SNS_SUCCESS ==
-               ia_ioctrl(IA_CMD_DYNAMIC_PARAMS_CMDS_GET, IA_CMD_OPT_GET, (void*)(&dnaCmdList)));
+    SNS_ASSERT_TEXT(
+        "SNS_SUCCESS == ia_ioctrl(IA_CMD_DYNAMIC_PARAMS_CMDS_GET, IA_CMD_OPT_GET, (void*)(&dnaCmdList))",
+        SNS_SUCCESS ==
+            ia_ioctrl(IA_CMD_DYNAMIC_PARAMS_CMDS_GET, IA_CMD_OPT_GET, static_cast<void*>(&dnaCmdList)));
     if (dnaCmdList.cmd_cnt <= 0)
         return SNS_SUCCESS;
 
@@ -72,11 +74,14 @@ int keyval_correct(KeyVal* p_pKeyval, u32 count)
         if (index == -1)
             continue;
 
-        SNS_DEBUG("before correct: (%d,%d)\n", (int)p_pKeyval[index].key, (int)p_pKeyval[index].value);
-        SNS_ASSERT(SNS_SUCCESS == ia_ioctrl((ia_cmd_e)p_pKeyval[index].key, IA_CMD_OPT_CORRECT_PARAM,
-                                            &p_pKeyval[index].value));
-        SNS_PRINT(SNS_COLOR_PLAIN, "after correct: (%d,%d)\n", (int)p_pKeyval[index].key,
-                  (int)p_pKeyval[index].value);
+        SNS_DEBUG("before correct: (%d,%d)\n", static_cast<int>(p_pKeyval[index].key),
+                  static_cast<int>(p_pKeyval[index].value));
+        SNS_ASSERT_TEXT("SNS_SUCCESS == ia_ioctrl((ia_cmd_e)p_pKeyval[index].key, IA_CMD_OPT_CORRECT_PARAM, "
+                        "&p_pKeyval[index].value)",
+                        SNS_SUCCESS == ia_ioctrl(static_cast<ia_cmd_e>(p_pKeyval[index].key),
+                                                 IA_CMD_OPT_CORRECT_PARAM, &p_pKeyval[index].value));
+        SNS_PRINT(SNS_COLOR_PLAIN, "after correct: (%d,%d)\n", static_cast<int>(p_pKeyval[index].key),
+                  static_cast<int>(p_pKeyval[index].value));
     }
     return SNS_SUCCESS;
 }

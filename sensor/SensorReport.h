@@ -71,10 +71,21 @@ void sensorAssertFailed(const char* cond, const char* file, const char* fun, con
 #define SNS_SOURCE_FILE __FILE_NAME__
 
 // No helper's name given: the reporting function's own. A local of the same
-// name, declared by SNS_REPORTS_AS, hides this one.
-constexpr const char* sns_reporting_operation = nullptr;
+// name, declared by SNS_REPORTS_AS, hides this one. The default is a
+// function rather than a variable: a local that hides a variable is taken
+// for a slip (-Wshadow), one that hides a function is not, and
+// snsOperation tells the two apart by their types.
+constexpr const char* sns_reporting_operation() { return nullptr; }
 #define SNS_REPORTS_AS(operation) constexpr const char* sns_reporting_operation = operation
-#define SNS_OPERATION (sns_reporting_operation != nullptr ? sns_reporting_operation : __func__)
+constexpr const char* snsOperation(const char* p_pszGiven, const char* p_pszFunction)
+{
+    return p_pszGiven != nullptr ? p_pszGiven : p_pszFunction;
+}
+constexpr const char* snsOperation(const char* (*p_fnDefault)(), const char* p_pszFunction)
+{
+    return snsOperation(p_fnDefault(), p_pszFunction);
+}
+#define SNS_OPERATION (snsOperation(sns_reporting_operation, __func__))
 
 #define SNS_DEBUG(format, ...) SNS_DEBUG_C(SNS_COLOR_PLAIN, format, ##__VA_ARGS__)
 #define SNS_DEBUG_C(colour, format, ...)                                                                     \

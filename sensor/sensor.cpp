@@ -1,3 +1,6 @@
+// The system configuration; sensor.h is named as the camera application
+// includes it.
+
 #include "sensor.h"
 
 #include <cstdlib>

@@ -334,9 +334,9 @@ int main(int argc, char** argv)
     Options stOptions = parseOptions(argc, argv);
     // The simulator writes the camera's fixed paths and the library runs
     // "rm -rf" on some of them.
-    std::string strProblem = vt::sandboxProblem();
-    if (!strProblem.empty()) {
-        fprintf(stderr, "vtsim: %s: start it with tools/vtsim\n", strProblem.c_str());
+    std::string strSandboxProblem = vt::sandboxProblem();
+    if (!strSandboxProblem.empty()) {
+        fprintf(stderr, "vtsim: %s: start it with tools/vtsim\n", strSandboxProblem.c_str());
         return vtsim::kExitUsage;
     }
     // The launcher names the folder it was started in: relative paths are

@@ -1,3 +1,6 @@
+// Process-wide objects and their exit sweep (Singlton.h: spelt as the
+// device's framework spells it).
+
 #include "Singlton.h"
 
 #include <cstring>

@@ -1,6 +1,6 @@
 #pragma once
 // Lazily created process-wide objects, deleted at exit in reverse order of
-// creation.
+// creation. Singlton is spelt as the device's framework spells it.
 
 #include <atomic>
 

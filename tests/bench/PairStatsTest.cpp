@@ -49,6 +49,6 @@ INSTANTIATE_TEST_SUITE_P(
                     // Each repetition's ratio keeps its own two sides: sorting
                     // the sides first would give 1x and 2x here.
                     StatsCase{"RepetitionsStayPaired", {{1, 2}, {4, 1}}, {2.5, 1.5, 2.5 / 1.5, 0.5, 4}}),
-    [](const testing::TestParamInfo<StatsCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<StatsCase>& p_stInfo) { return p_stInfo.param.name; });
 
 }  // namespace

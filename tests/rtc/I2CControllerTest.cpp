@@ -154,7 +154,9 @@ TEST_P(I2CControllerFailureTest, PrintsTheErrorAndFails)
 }
 
 INSTANTIATE_TEST_SUITE_P(Bus, I2CControllerFailureTest, testing::ValuesIn(kFailureCases),
-                         [](const testing::TestParamInfo<FailureCase>& info) { return info.param.pszName; });
+                         [](const testing::TestParamInfo<FailureCase>& p_stInfo) {
+                             return p_stInfo.param.pszName;
+                         });
 
 // A slave selection and its transfer are never split by another thread's
 // access: a thread talking to an absent slave must not steal the chip's

@@ -301,7 +301,9 @@ TEST_P(RX8010SJTornTest, TimeIsConsistentWhenASecondPassesDuringTheRead)
 }
 
 INSTANTIATE_TEST_SUITE_P(Ticks, RX8010SJTornTest, testing::ValuesIn(kTornCases),
-                         [](const testing::TestParamInfo<TornCase>& info) { return info.param.pszName; });
+                         [](const testing::TestParamInfo<TornCase>& p_stInfo) {
+                             return p_stInfo.param.pszName;
+                         });
 
 TEST_F(RX8010SJTest, GetTimeGivesUpWhenTheTimeNeverHoldsStill)
 {
@@ -526,8 +528,8 @@ TEST_P(RX8010SJRestartTest, IsTriedAgainAndLeavesTheFlagSet)
 }
 
 INSTANTIATE_TEST_SUITE_P(Chip, RX8010SJRestartTest, testing::ValuesIn(kRestartFailures),
-                         [](const testing::TestParamInfo<RestartFailureCase>& info) {
-                             return info.param.pszName;
+                         [](const testing::TestParamInfo<RestartFailureCase>& p_stInfo) {
+                             return p_stInfo.param.pszName;
                          });
 
 // Each chip init cannot prepare: one system log record, the flag as it
@@ -597,8 +599,8 @@ TEST_P(RX8010SJInitTest, FailsWithOneSystemLogRecordAndTheClockCounting)
 }
 
 INSTANTIATE_TEST_SUITE_P(Chip, RX8010SJInitTest, testing::ValuesIn(kInitFailures),
-                         [](const testing::TestParamInfo<InitFailureCase>& info) {
-                             return info.param.pszName;
+                         [](const testing::TestParamInfo<InitFailureCase>& p_stInfo) {
+                             return p_stInfo.param.pszName;
                          });
 
 TEST_F(RX8010SJTest, MissingBusFailsTheFirstFlagRead)

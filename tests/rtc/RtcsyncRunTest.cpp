@@ -180,7 +180,9 @@ TEST_P(RtcsyncRunTest, PrintsSetsTheClockAndExits)
 }
 
 INSTANTIATE_TEST_SUITE_P(Rtcsync, RtcsyncRunTest, testing::ValuesIn(kRunCases),
-                         [](const testing::TestParamInfo<RunCase>& info) { return info.param.pszName; });
+                         [](const testing::TestParamInfo<RunCase>& p_stInfo) {
+                             return p_stInfo.param.pszName;
+                         });
 
 // The chip's time registers are checked before anything is set: each field
 // just inside and just outside its range, BCD digits above 9, and the day
@@ -240,7 +242,9 @@ TEST_P(RtcsyncRegisterTest, SetsTheClockOnlyFromAValidTime)
 }
 
 INSTANTIATE_TEST_SUITE_P(Registers, RtcsyncRegisterTest, testing::ValuesIn(kRegisterCases),
-                         [](const testing::TestParamInfo<RegisterCase>& info) { return info.param.pszName; });
+                         [](const testing::TestParamInfo<RegisterCase>& p_stInfo) {
+                             return p_stInfo.param.pszName;
+                         });
 
 using RtcsyncRunDetailTest = RtcsyncTest;
 

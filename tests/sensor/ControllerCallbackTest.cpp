@@ -194,7 +194,7 @@ INSTANTIATE_TEST_SUITE_P(
                 ASSERT_TRUE(p_objController.setParamScheme(1));
             },
             1}),
-    [](const testing::TestParamInfo<CallBackCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<CallBackCase>& p_stInfo) { return p_stInfo.param.name; });
 
 TEST_F(CallbackTest, TheSensorThreadsModuleMayResetAndTheThreadGoesOn)
 {

@@ -93,7 +93,7 @@ INSTANTIATE_TEST_SUITE_P(
         MirrorCase{"MirrorThreeTurned", 0, 1, KEY_MIRROR, 3, {{2384, 3}}, {{2384, 3}}},
         MirrorCase{"BeawayOnOverMirrorTwo", 2, 0, KEY_BEAWAY, 1, {{2384, 1}, {2385, 1}}, {{2385, 1}}},
         MirrorCase{"BeawayOffOverMirrorOne", 1, 1, KEY_BEAWAY, 0, {{2384, 1}, {2385, 0}}, {{2385, 0}}}),
-    [](const testing::TestParamInfo<MirrorCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<MirrorCase>& p_stInfo) { return p_stInfo.param.name; });
 
 TEST_F(HandlersTest, DayNightThresholdsTravelAsOneRecordWithTheStoredPartner)
 {

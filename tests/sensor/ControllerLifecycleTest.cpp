@@ -94,7 +94,9 @@ INSTANTIATE_TEST_SUITE_P(Versions, VersionCheckTest,
                          testing::Values(VersionCase{"None", false, 0, false},
                                          VersionCase{"Seven", true, 7, false},
                                          VersionCase{"Eight", true, 8, true}),
-                         [](const testing::TestParamInfo<VersionCase>& info) { return info.param.name; });
+                         [](const testing::TestParamInfo<VersionCase>& p_stInfo) {
+                             return p_stInfo.param.name;
+                         });
 
 TEST_F(ControllerTest, ShortOrBrokenSchemeFileLeavesTheFactoryValuesBehindWhatItHolds)
 {

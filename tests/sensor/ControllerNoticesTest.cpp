@@ -405,7 +405,7 @@ INSTANTIATE_TEST_SUITE_P(
                     NoticeCase{"TheModuleRefusesTheImageOffset", theModuleRefusesTheImageOffset},
                     NoticeCase{"TheIspRefusesTheWideDynamicRange", theIspRefusesTheWideDynamicRange},
                     NoticeCase{"TheIspRefusesDuringASwitch", theIspRefusesDuringASwitch}),
-    [](const testing::TestParamInfo<NoticeCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<NoticeCase>& p_stInfo) { return p_stInfo.param.name; });
 
 // uinit while the sensor thread's callback waits for something the host
 // holds: reported after a few seconds, naming the notification, and

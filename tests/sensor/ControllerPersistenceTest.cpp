@@ -229,7 +229,9 @@ INSTANTIATE_TEST_SUITE_P(Faults, FailedSaveTest,
                          testing::Values(SaveFault{"TemporaryFileBlocked", -1},
                                          SaveFault{"ReadOnlyFolder", vt::FolderFault::ReadOnly},
                                          SaveFault{"FullFolder", vt::FolderFault::Full}),
-                         [](const testing::TestParamInfo<SaveFault>& info) { return info.param.name; });
+                         [](const testing::TestParamInfo<SaveFault>& p_stInfo) {
+                             return p_stInfo.param.name;
+                         });
 
 TEST_F(PersistenceTest, BeforeInitNothingIsSavedOrReverted)
 {

@@ -149,12 +149,14 @@ TEST_P(FactoryStyle, EveryDynamicCommandOfTheProfileIsAParameterWithItsDefault)
     std::vector<KeyVal> vecParams = parametersOf(objDoc.RootElement());
     for (int i = 0; i < stCmds.cmd_cnt; ++i) {
         ia_dynamic_params_attr_st stAttr{};
-        ASSERT_EQ(0, ia_ioctrl((ia_cmd_e)stCmds.cmd_list[i], IA_CMD_OPT_GET_PARAM_RNAGE, &stAttr));
+        ASSERT_EQ(0,
+                  ia_ioctrl(static_cast<ia_cmd_e>(stCmds.cmd_list[i]), IA_CMD_OPT_GET_PARAM_RNAGE, &stAttr));
         EXPECT_NE(stAttr.item + stAttr.items_cnt,
                   std::find(stAttr.item, stAttr.item + stAttr.items_cnt, stAttr.param_dft))
             << "default of " << stCmds.cmd_list[i] << " allowed";
-        auto it = std::find_if(vecParams.begin(), vecParams.end(),
-                               [&](const KeyVal& kv) { return kv.key == (u32)stCmds.cmd_list[i]; });
+        auto it = std::find_if(vecParams.begin(), vecParams.end(), [&](const KeyVal& kv) {
+            return kv.key == static_cast<u32>(stCmds.cmd_list[i]);
+        });
         EXPECT_NE(vecParams.end(), it) << "command " << stCmds.cmd_list[i];
     }
 
@@ -163,10 +165,11 @@ TEST_P(FactoryStyle, EveryDynamicCommandOfTheProfileIsAParameterWithItsDefault)
     EXPECT_TRUE(vt::assertConds(strOut).empty()) << strOut;
 }
 
-INSTANTIATE_TEST_SUITE_P(Shipped, FactoryStyle, testing::ValuesIn(kStyleFiles),
-                         [](const testing::TestParamInfo<const char*>& info) {
-                             return std::string(info.param).substr(0, std::string(info.param).find('.'));
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Shipped, FactoryStyle, testing::ValuesIn(kStyleFiles),
+    [](const testing::TestParamInfo<const char*>& p_stInfo) {
+        return std::string(p_stInfo.param).substr(0, std::string(p_stInfo.param).find('.'));
+    });
 
 struct DiversityFiles {
     const char* szDiversity;
@@ -217,8 +220,8 @@ TEST_P(FactoryDiversity, RulesNameTabsOfTheirStyle)
 INSTANTIATE_TEST_SUITE_P(Shipped, FactoryDiversity,
                          testing::Values(DiversityFiles{"StyleDiversity.xml", "Style.xml"},
                                          DiversityFiles{"StyleDiversity_dome.xml", "Style_dome.xml"}),
-                         [](const testing::TestParamInfo<DiversityFiles>& info) {
-                             return info.index == 0 ? "Camera" : "Dome";
+                         [](const testing::TestParamInfo<DiversityFiles>& p_stInfo) {
+                             return p_stInfo.index == 0 ? "Camera" : "Dome";
                          });
 
 // The merge of the shipped files for each hardware of the module configuration.
@@ -357,6 +360,8 @@ TEST_P(FactoryDevice, MergesAndAdaptsWithoutReports)
 }
 
 INSTANTIATE_TEST_SUITE_P(Hardware, FactoryDevice, testing::ValuesIn(kHardwareCases),
-                         [](const testing::TestParamInfo<HardwareCase>& info) { return info.param.szName; });
+                         [](const testing::TestParamInfo<HardwareCase>& p_stInfo) {
+                             return p_stInfo.param.szName;
+                         });
 
 }  // namespace

@@ -217,6 +217,8 @@ const FlashCase kCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Flash, FailingFlashTest, testing::ValuesIn(kCases),
-                         [](const testing::TestParamInfo<FlashCase>& info) { return info.param.name; });
+                         [](const testing::TestParamInfo<FlashCase>& p_stInfo) {
+                             return p_stInfo.param.name;
+                         });
 
 }  // namespace

@@ -104,7 +104,9 @@ TEST_P(DnaStyleCases, AdaptsTheStyleToTheRanges)
 }
 
 INSTANTIATE_TEST_SUITE_P(Ranges, DnaStyleCases, testing::ValuesIn(kAdaptCases),
-                         [](const testing::TestParamInfo<AdaptCase>& info) { return info.param.szName; });
+                         [](const testing::TestParamInfo<AdaptCase>& p_stInfo) {
+                             return p_stInfo.param.szName;
+                         });
 
 TEST_F(DnaStyle, PrintsTheIspsAnswerAtEveryLevel)
 {
@@ -266,7 +268,9 @@ TEST_P(DnaStyleCounts, AreBoundedToTheRecords)
 }
 
 INSTANTIATE_TEST_SUITE_P(Bounds, DnaStyleCounts, testing::ValuesIn(kCountCases),
-                         [](const testing::TestParamInfo<CountCase>& info) { return info.param.szName; });
+                         [](const testing::TestParamInfo<CountCase>& p_stInfo) {
+                             return p_stInfo.param.szName;
+                         });
 
 TEST(DoDnaStyle, NullElementAndNullRange)
 {

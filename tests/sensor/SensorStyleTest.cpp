@@ -127,7 +127,9 @@ TEST_P(StyleMergeCases, GivesThePrintedMergedDocument)
 }
 
 INSTANTIATE_TEST_SUITE_P(Rules, StyleMergeCases, testing::ValuesIn(kMergeCases),
-                         [](const testing::TestParamInfo<MergeCase>& info) { return info.param.szName; });
+                         [](const testing::TestParamInfo<MergeCase>& p_stInfo) {
+                             return p_stInfo.param.szName;
+                         });
 
 TEST_F(StyleMerge, ModifyReplacesTheFirstTabOfTheKeyInPlace)
 {
@@ -270,7 +272,9 @@ TEST_P(StyleMergeReports, AreReportedAndTheMergeGoesOn)
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, StyleMergeReports, testing::ValuesIn(kReportCases),
-                         [](const testing::TestParamInfo<ReportCase>& info) { return info.param.szName; });
+                         [](const testing::TestParamInfo<ReportCase>& p_stInfo) {
+                             return p_stInfo.param.szName;
+                         });
 
 TEST_F(StyleMerge, StyleAtTheDepthLimitIsMerged)
 {
@@ -445,7 +449,9 @@ TEST_P(StyleMergeBounds, RefuseWhatLaterReadersWouldRefuse)
 }
 
 INSTANTIATE_TEST_SUITE_P(Texts, StyleMergeBounds, testing::ValuesIn(kBoundCases),
-                         [](const testing::TestParamInfo<BoundCase>& info) { return info.param.szName; });
+                         [](const testing::TestParamInfo<BoundCase>& p_stInfo) {
+                             return p_stInfo.param.szName;
+                         });
 
 const char* const kMergeFile = "/tmp/merge_style.xml";
 const char* const kSaveCond = "doc_style.SaveFile(\"/tmp/merge_style.xml\")";
@@ -502,7 +508,9 @@ TEST_P(StyleMergeFile, IsWrittenOnlyAsARegularFileOfItsOwn)
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, StyleMergeFile, testing::ValuesIn(kFileCases),
-                         [](const testing::TestParamInfo<FileCase>& info) { return info.param.szName; });
+                         [](const testing::TestParamInfo<FileCase>& p_stInfo) {
+                             return p_stInfo.param.szName;
+                         });
 
 // What the merge tells of each operation of a group that applies, by the
 // operation's line: its rule, and what it did to the style.

@@ -54,7 +54,9 @@ TEST_P(SensorTextCases, GiveANulTerminatedBufferOfLengthPlusOne)
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, SensorTextCases, testing::ValuesIn(kTextCases),
-                         [](const testing::TestParamInfo<TextCase>& info) { return info.param.szName; });
+                         [](const testing::TestParamInfo<TextCase>& p_stInfo) {
+                             return p_stInfo.param.szName;
+                         });
 
 TEST(SensorText, NegativeLengthGivesOneZeroByte)
 {

@@ -98,7 +98,9 @@ TEST_P(XmlDepth, IsMeasuredAsTinyXmlNestsTheText)
 }
 
 INSTANTIATE_TEST_SUITE_P(Texts, XmlDepth, testing::ValuesIn(kDepthCases),
-                         [](const testing::TestParamInfo<DepthCase>& info) { return info.param.szName; });
+                         [](const testing::TestParamInfo<DepthCase>& p_stInfo) {
+                             return p_stInfo.param.szName;
+                         });
 
 TEST(XmlTextFits, LimitsOfDepthSizeAndEncoding)
 {
@@ -220,7 +222,9 @@ TEST_P(XmlBounds, AreMeasuredAsTinyXmlBuildsTheDocument)
 }
 
 INSTANTIATE_TEST_SUITE_P(Texts, XmlBounds, testing::ValuesIn(kBoundCases),
-                         [](const testing::TestParamInfo<BoundCase>& info) { return info.param.szName; });
+                         [](const testing::TestParamInfo<BoundCase>& p_stInfo) {
+                             return p_stInfo.param.szName;
+                         });
 
 struct ControlCase {
     const char* szName;
@@ -272,7 +276,9 @@ TEST_P(XmlControl, IsRefusedWhereTinyXmlReadsIt)
 }
 
 INSTANTIATE_TEST_SUITE_P(Texts, XmlControl, testing::ValuesIn(kControlCases),
-                         [](const testing::TestParamInfo<ControlCase>& info) { return info.param.szName; });
+                         [](const testing::TestParamInfo<ControlCase>& p_stInfo) {
+                             return p_stInfo.param.szName;
+                         });
 
 TEST(XmlTextFits, ShippedFactoryFilesFitWithRoomToSpare)
 {
@@ -371,8 +377,8 @@ TEST_P(CutUtf8, IsAParseFailureReadInsideTheBuffer)
 }
 
 INSTANTIATE_TEST_SUITE_P(Inputs, CutUtf8, testing::Values("<a b=\"\xda", "<a>x\xf0"),
-                         [](const testing::TestParamInfo<const char*>& info) {
-                             return info.index == 0 ? std::string("InAnAttributeValue") : "InText";
+                         [](const testing::TestParamInfo<const char*>& p_stInfo) {
+                             return p_stInfo.index == 0 ? std::string("InAnAttributeValue") : "InText";
                          });
 
 // TinyXML itself, on texts cut after every kind of lead byte in every

@@ -131,7 +131,9 @@ TEST_P(SysConfSchemes, ComeFromMaxSchemeWithinTheBound)
 }
 
 INSTANTIATE_TEST_SUITE_P(Detail, SysConfSchemes, testing::ValuesIn(kSchemeCases),
-                         [](const testing::TestParamInfo<SchemeCase>& info) { return info.param.szName; });
+                         [](const testing::TestParamInfo<SchemeCase>& p_stInfo) {
+                             return p_stInfo.param.szName;
+                         });
 
 struct DeviceCase {
     const char* szName;
@@ -184,7 +186,9 @@ TEST_P(SysConfDevices, ChooseTheStyleFiles)
 }
 
 INSTANTIATE_TEST_SUITE_P(MachineInfo, SysConfDevices, testing::ValuesIn(kDeviceCases),
-                         [](const testing::TestParamInfo<DeviceCase>& info) { return info.param.szName; });
+                         [](const testing::TestParamInfo<DeviceCase>& p_stInfo) {
+                             return p_stInfo.param.szName;
+                         });
 
 struct MissingCase {
     const char* szName;
@@ -226,7 +230,9 @@ TEST_P(SysConfMissing, FilesAreReportedAndGiveAValidText)
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, SysConfMissing, testing::ValuesIn(kMissingCases),
-                         [](const testing::TestParamInfo<MissingCase>& info) { return info.param.szName; });
+                         [](const testing::TestParamInfo<MissingCase>& p_stInfo) {
+                             return p_stInfo.param.szName;
+                         });
 
 TEST_F(SysConf, EmptyStyleFileIsReported)
 {

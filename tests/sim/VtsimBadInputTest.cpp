@@ -193,7 +193,9 @@ TEST_P(VtsimBadInput, NamesWhatWasWrongAndLeavesTheDeviceAsItWas)
 }
 
 INSTANTIATE_TEST_SUITE_P(Vtsim, VtsimBadInput, testing::ValuesIn(kCases),
-                         [](const testing::TestParamInfo<BadCase>& info) { return info.param.pszName; });
+                         [](const testing::TestParamInfo<BadCase>& p_stInfo) {
+                             return p_stInfo.param.pszName;
+                         });
 
 // What a line holds that a person cannot see or read in full: a NUL stops
 // the script naming its column; a long word is quoted no longer than 80
@@ -205,12 +207,12 @@ TEST(VtsimScript, NulBytesAndLongWords)
         const char* pszName;
         std::string strScript;
         std::string strError;
-    } kCases[] = {
+    } kLineCases[] = {
         {"NulByte", "status\nget KEY_\0BRIGHTNESS\nflush\n"s, "vtsim: /tmp/bad.vt:2: a NUL byte at column 9"},
         {"LongWord", "get " + std::string(200, 'A') + "\n",
          "vtsim: /tmp/bad.vt:1: get: unknown key name '" + std::string(80, 'A') + "...'"},
     };
-    for (const auto& c : kCases) {
+    for (const auto& c : kLineCases) {
         ASSERT_TRUE(vt::writeFile(kScript, c.strScript)) << c.pszName;
         simtest::Run stRun = simtest::runVtsim({"-q", "-f", kScript});
         EXPECT_EQ(1, stRun.nStatus) << c.pszName;
@@ -328,7 +330,9 @@ TEST_P(VtsimDamagedData, IsNamedForWhatItIs)
 }
 
 INSTANTIATE_TEST_SUITE_P(Vtsim, VtsimDamagedData, testing::ValuesIn(kDamage),
-                         [](const testing::TestParamInfo<DamageCase>& info) { return info.param.pszName; });
+                         [](const testing::TestParamInfo<DamageCase>& p_stInfo) {
+                             return p_stInfo.param.pszName;
+                         });
 
 // Device folders that hold something, but not a state of the simulator.
 TEST(VtsimState, RefusesDeviceFoldersThatAreNotAState)

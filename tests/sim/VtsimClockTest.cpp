@@ -44,8 +44,8 @@ TEST_P(VtsimClock, FastClockShowsTheSwitchesOfAnEvening)
 }
 
 INSTANTIATE_TEST_SUITE_P(Vtsim, VtsimClock, testing::Values("watch", "sleep"),
-                         [](const testing::TestParamInfo<const char*>& info) {
-                             return std::string(info.param);
+                         [](const testing::TestParamInfo<const char*>& p_stInfo) {
+                             return std::string(p_stInfo.param);
                          });
 
 // A scheme chosen in automatic mode lasts until the sensor thread's next

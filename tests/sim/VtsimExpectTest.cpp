@@ -109,8 +109,8 @@ TEST_P(VtsimExpect, PassesOrFailsAtItsLine)
 }
 
 INSTANTIATE_TEST_SUITE_P(Vtsim, VtsimExpect, testing::ValuesIn(kCases),
-                         [](const testing::TestParamInfo<ExpectCase>& info) {
-                             return std::string(info.param.pszName);
+                         [](const testing::TestParamInfo<ExpectCase>& p_stInfo) {
+                             return std::string(p_stInfo.param.pszName);
                          });
 
 }  // namespace

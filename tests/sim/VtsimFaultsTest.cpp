@@ -87,8 +87,8 @@ TEST_P(VtsimFaults, ShowWhatTheCameraDoes)
 }
 
 INSTANTIATE_TEST_SUITE_P(Vtsim, VtsimFaults, testing::ValuesIn(kCases),
-                         [](const testing::TestParamInfo<FaultCase>& info) {
-                             return std::string(info.param.pszName);
+                         [](const testing::TestParamInfo<FaultCase>& p_stInfo) {
+                             return std::string(p_stInfo.param.pszName);
                          });
 
 }  // namespace

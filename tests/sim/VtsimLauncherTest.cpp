@@ -357,6 +357,8 @@ TEST_P(VtsimLauncherState, IsRefusedBeforeAnythingStarts)
 }
 
 INSTANTIATE_TEST_SUITE_P(Vtsim, VtsimLauncherState, testing::ValuesIn(kStateCases),
-                         [](const testing::TestParamInfo<StateCase>& info) { return info.param.pszName; });
+                         [](const testing::TestParamInfo<StateCase>& p_stInfo) {
+                             return p_stInfo.param.pszName;
+                         });
 
 }  // namespace

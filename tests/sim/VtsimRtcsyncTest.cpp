@@ -76,6 +76,8 @@ TEST_P(VtsimRtcsync, ShowsWhatItPrintedItsStatusAndTheClockItAskedFor)
 }
 
 INSTANTIATE_TEST_SUITE_P(Vtsim, VtsimRtcsync, testing::ValuesIn(kCases),
-                         [](const testing::TestParamInfo<ChipCase>& info) { return info.param.pszName; });
+                         [](const testing::TestParamInfo<ChipCase>& p_stInfo) {
+                             return p_stInfo.param.pszName;
+                         });
 
 }  // namespace

@@ -87,6 +87,8 @@ TEST_P(VtsimSave, SaysSavedOnlyWhenTheFlashHoldsIt)
 }
 
 INSTANTIATE_TEST_SUITE_P(Vtsim, VtsimSave, testing::ValuesIn(kCases),
-                         [](const testing::TestParamInfo<FlashCase>& info) { return info.param.pszName; });
+                         [](const testing::TestParamInfo<FlashCase>& p_stInfo) {
+                             return p_stInfo.param.pszName;
+                         });
 
 }  // namespace

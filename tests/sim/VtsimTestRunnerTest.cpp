@@ -302,8 +302,8 @@ TEST_P(VtsimTestRunnerHeader, IsFollowedOrNamesItsLine)
 }
 
 INSTANTIATE_TEST_SUITE_P(Vtsim, VtsimTestRunnerHeader, testing::ValuesIn(kHeaders),
-                         [](const testing::TestParamInfo<HeaderCase>& info) {
-                             return std::string(info.param.pszName);
+                         [](const testing::TestParamInfo<HeaderCase>& p_stInfo) {
+                             return std::string(p_stInfo.param.pszName);
                          });
 
 // One suite for both shipped sensors: each script names its own profile

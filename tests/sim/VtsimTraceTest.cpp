@@ -218,8 +218,8 @@ TEST_P(VtsimTraceCompare, ComparesWithTheExpectedTrace)
 }
 
 INSTANTIATE_TEST_SUITE_P(Vtsim, VtsimTraceCompare, testing::ValuesIn(kCompareCases),
-                         [](const testing::TestParamInfo<CompareCase>& info) {
-                             return std::string(info.param.pszName);
+                         [](const testing::TestParamInfo<CompareCase>& p_stInfo) {
+                             return std::string(p_stInfo.param.pszName);
                          });
 
 }  // namespace

@@ -79,23 +79,23 @@ TEST_P(KelFileOpenTest, OpensAndWritesAsTheModeSays)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, KelFileOpenTest,
-                         testing::Values(OpenCase{"ReadExisting", 0x01, true, true, "old!", true},
-                                         OpenCase{"ReadMissing", 0x01, false, false, "", false},
-                                         OpenCase{"TruncateEmpties", 0x42, true, true, "NEW", true},
-                                         OpenCase{"TruncateCreates", 0x42, false, true, "NEW", true},
-                                         OpenCase{"AppendCreate", 0x22, true, true, "old!NEW", true},
-                                         OpenCase{"AppendCreatesMissing", 0x22, false, true, "NEW", true},
-                                         OpenCase{"WriteAppends", 0x02, true, true, "old!NEW", true},
-                                         OpenCase{"ReadWriteAtStart", 0x04, true, true, "NEW!", true},
-                                         OpenCase{"ReadWriteMissing", 0x04, false, false, "", false},
-                                         OpenCase{"ReadWriteCreateAppends", 0x24, true, true, "old!NEW",
-                                                  true},
-                                         OpenCase{"ReadWriteCreateTruncate", 0x64, true, true, "NEW", true},
-                                         OpenCase{"RefusedKeepsFile", 0x03, true, false, "old!", true},
-                                         OpenCase{"RefusedTouchesNothing", 0x03, false, false, "", false},
-                                         OpenCase{"NoModeRefused", 0x60, false, false, "", false}),
-                         [](const testing::TestParamInfo<OpenCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, KelFileOpenTest,
+    testing::Values(OpenCase{"ReadExisting", 0x01, true, true, "old!", true},
+                    OpenCase{"ReadMissing", 0x01, false, false, "", false},
+                    OpenCase{"TruncateEmpties", 0x42, true, true, "NEW", true},
+                    OpenCase{"TruncateCreates", 0x42, false, true, "NEW", true},
+                    OpenCase{"AppendCreate", 0x22, true, true, "old!NEW", true},
+                    OpenCase{"AppendCreatesMissing", 0x22, false, true, "NEW", true},
+                    OpenCase{"WriteAppends", 0x02, true, true, "old!NEW", true},
+                    OpenCase{"ReadWriteAtStart", 0x04, true, true, "NEW!", true},
+                    OpenCase{"ReadWriteMissing", 0x04, false, false, "", false},
+                    OpenCase{"ReadWriteCreateAppends", 0x24, true, true, "old!NEW", true},
+                    OpenCase{"ReadWriteCreateTruncate", 0x64, true, true, "NEW", true},
+                    OpenCase{"RefusedKeepsFile", 0x03, true, false, "old!", true},
+                    OpenCase{"RefusedTouchesNothing", 0x03, false, false, "", false},
+                    OpenCase{"NoModeRefused", 0x60, false, false, "", false}),
+    [](const testing::TestParamInfo<OpenCase>& p_stInfo) { return p_stInfo.param.name; });
 
 TEST_F(KelFileTest, NullPathAndMissingFolderFail)
 {
@@ -232,7 +232,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, ReadOneLineTest,
                                          LineCase{"LongLine",
                                                   std::string(1000, 'x') + "\nend\n",
                                                   {std::string(1000, 'x') + "\n", "end\n"}}),
-                         [](const testing::TestParamInfo<LineCase>& info) { return info.param.name; });
+                         [](const testing::TestParamInfo<LineCase>& p_stInfo) {
+                             return p_stInfo.param.name;
+                         });
 
 TEST(KelFileNullStreamTest, ReadOneLineOfNullIsEmpty) { EXPECT_EQ("", KelFile::ReadOneLine(nullptr)); }
 

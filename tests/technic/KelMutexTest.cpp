@@ -245,7 +245,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, KelMutexUnusableTest,
                                          UnusableCase{"LockOtherKey", true, 0x12345678, false},
                                          UnusableCase{"LockBeforeConstruction", false, 0, false},
                                          UnusableCase{"UnlockBeforeConstruction", false, 0, true}),
-                         [](const testing::TestParamInfo<UnusableCase>& info) { return info.param.name; });
+                         [](const testing::TestParamInfo<UnusableCase>& p_stInfo) {
+                             return p_stInfo.param.name;
+                         });
 
 TEST(KelMutexTest, CheckerSeesLockAndUnlockWithTheirPositions)
 {
@@ -395,7 +397,7 @@ INSTANTIATE_TEST_SUITE_P(
                                "thrown in the scope", "not initialized(Key=0)"},
                     UnwindCase{"InADestructorDuringUnwinding", LockerScope::InADestructorDuringUnwinding,
                                "thrown in the scope", "not initialized(Key=0)"}),
-    [](const testing::TestParamInfo<UnwindCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<UnwindCase>& p_stInfo) { return p_stInfo.param.name; });
 
 TEST(KelMutexTest, DefaultCheckerIsTheNullChecker)
 {
@@ -503,7 +505,9 @@ TEST_P(KelMutexHoldTest, UnlockIsToldToTheCheckerToldOfItsLock)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, KelMutexHoldTest, testing::ValuesIn(kHoldCases),
-                         [](const testing::TestParamInfo<HoldCase>& info) { return info.param.name; });
+                         [](const testing::TestParamInfo<HoldCase>& p_stInfo) {
+                             return p_stInfo.param.name;
+                         });
 
 // With notifications inside the critical section, the events of contending
 // threads alternate strictly: each lock is followed by the same thread's

@@ -67,12 +67,11 @@ TEST_P(TrackedAllocTest, RecordsBlockSizePositionAndThread)
         ::operator delete(block);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, TrackedAllocTest,
-                         testing::Values(AllocCase{"Single", false, 24, 24},
-                                         AllocCase{"SingleZero", false, 0, 1},
-                                         AllocCase{"Array", true, 40, 40},
-                                         AllocCase{"ArrayZero", true, 0, 1}),
-                         [](const testing::TestParamInfo<AllocCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TrackedAllocTest,
+    testing::Values(AllocCase{"Single", false, 24, 24}, AllocCase{"SingleZero", false, 0, 1},
+                    AllocCase{"Array", true, 40, 40}, AllocCase{"ArrayZero", true, 0, 1}),
+    [](const testing::TestParamInfo<AllocCase>& p_stInfo) { return p_stInfo.param.name; });
 
 TEST(MemHistoryTest, NegativeSizeThrowsAndLeavesTheHistoryAlone)
 {

@@ -120,16 +120,16 @@ TEST_P(RecordFormatTest, OneLineWithStampCategoryAndText)
     EXPECT_TRUE(stamp == before || stamp == after) << stamp;
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, RecordFormatTest,
-                         testing::Values(RecordCase{"Plain", "LowLevel", "open i2c Device failed",
-                                                    ",[LowLevel] open i2c Device failed\n"},
-                                         RecordCase{"EmptyCategory", "", "text", ",[] text\n"},
-                                         RecordCase{"EmptyText", "[sensor warn]", "", ",[[sensor warn]] \n"},
-                                         RecordCase{"PercentUnchanged", "c", "100% %s %d %n",
-                                                    ",[c] 100% %s %d %n\n"},
-                                         RecordCase{"OwnLineFeedKept", "c", "line\n", ",[c] line\n\n"},
-                                         RecordCase{"NullsAsEmpty", nullptr, nullptr, ",[] \n"}),
-                         [](const testing::TestParamInfo<RecordCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RecordFormatTest,
+    testing::Values(RecordCase{"Plain", "LowLevel", "open i2c Device failed",
+                               ",[LowLevel] open i2c Device failed\n"},
+                    RecordCase{"EmptyCategory", "", "text", ",[] text\n"},
+                    RecordCase{"EmptyText", "[sensor warn]", "", ",[[sensor warn]] \n"},
+                    RecordCase{"PercentUnchanged", "c", "100% %s %d %n", ",[c] 100% %s %d %n\n"},
+                    RecordCase{"OwnLineFeedKept", "c", "line\n", ",[c] line\n\n"},
+                    RecordCase{"NullsAsEmpty", nullptr, nullptr, ",[] \n"}),
+    [](const testing::TestParamInfo<RecordCase>& p_stInfo) { return p_stInfo.param.name; });
 
 TEST_F(LoggerTest, RecordsAreAppended)
 {
@@ -244,7 +244,7 @@ INSTANTIATE_TEST_SUITE_P(
                                  {{"", "record4"}, {".1", "record3"}, {".2", "record2"}, {".3", "record1"}}},
                     RotationCase{"OneBackup", 1, 3, {{"", "record2"}, {".1", "record1"}}},
                     RotationCase{"ZeroBackupsActAsOne", 0, 3, {{"", "record2"}, {".1", "record1"}}}),
-    [](const testing::TestParamInfo<RotationCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<RotationCase>& p_stInfo) { return p_stInfo.param.name; });
 
 // The order of the backups is the one on disk: a logger that has never
 // rotated before (as the per-record loggers of the sensor library) moves
@@ -530,7 +530,7 @@ INSTANTIATE_TEST_SUITE_P(
         ConsoleCase{"FilterStopsAtNull", 3, true, {nullptr, "RX8010SJ"}, 3, "RX8010SJ", "m", "", 1},
         ConsoleCase{"FilterWithNullSource", 3, true, {"A.cpp"}, 3, nullptr, "m", "", 1},
         ConsoleCase{"LongTextCut", 3, true, {}, 3, "X", kLong, "\033[0;32m" + kLong.substr(0, 2046), 3000}),
-    [](const testing::TestParamInfo<ConsoleCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<ConsoleCase>& p_stInfo) { return p_stInfo.param.name; });
 
 TEST_F(LoggerTest, ConsoleLogFormatsItsArguments)
 {

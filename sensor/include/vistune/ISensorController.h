@@ -36,6 +36,7 @@
 //   ControllerNotices.cpp    notifications to the video module
 //   ControllerLock.cpp       the one scope of locks and notifications
 //   ControllerState.cpp      the state kept outside the object
+//   IspRecord.cpp            what the ISP was last sent
 
 #include <atomic>
 #include <string>

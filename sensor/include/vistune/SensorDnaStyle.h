@@ -1,6 +1,7 @@
 #pragma once
 // Adaptation of the UI style to the dynamic ranges of the ISP, and the
-// factory parameter list built from the adapted style.
+// factory parameter list built from the adapted style. SensorDnaStyle is
+// the name the camera application includes it by.
 //
 // Anywhere in the style an element with "id" (the parameter key, for a
 // dynamic parameter also its ISP command) and "value" (the factory default)

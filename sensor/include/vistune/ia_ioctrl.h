@@ -4,6 +4,8 @@
 // the loader binds to whatever ISP library the process carries (the
 // camera's own, or the simulated one on a workstation). The header stands
 // alone, so an ISP library builds from it without the sensor library.
+// Its names are the ISP library's, spelt as its interface spells them
+// (IA_CMD_OPT_GET_PARAM_RNAGE among them).
 
 #include <cstddef>
 #include <cstdint>
@@ -11,8 +13,9 @@
 #include "VtExport.h"
 
 // ISP command ids. Most ids come straight from the key-command table and
-// are passed as (ia_cmd_e)key, so the type holds any 32-bit id; the ids
-// that code uses by themselves, outside a key's row, are named here.
+// are passed as static_cast<ia_cmd_e>(key), so the type holds any 32-bit
+// id; the ids that code uses by themselves, outside a key's row, are named
+// here.
 enum ia_cmd_e : int32_t {
     IA_CMD_IRIS_UP = 83,  // one step of the iris, the command of KEY_IRIS_UP
     IA_CMD_IRIS_DOWN = 84,  // the command of KEY_IRIS_DOWN

@@ -1,7 +1,8 @@
 #pragma once
 // The process-wide configuration of the sensor library: the host's module
 // configuration, the number of user schemes, the device type from the
-// factory machine information and the merged UI style text.
+// factory machine information and the merged UI style text. Named sensor.h
+// as the camera application includes it.
 
 #include "SensorTypes.h"
 #include "VtExport.h"

@@ -34,7 +34,7 @@ Start firstCallWith(const std::string& p_strPath)
         dup2(errPipe[1], 2);
         setenv("ISP_SIM_PROFILE", p_strPath.c_str(), 1);
         char version[IA_VERSION_TEXT_SIZE] = {0};
-        ia_ioctrl((ia_cmd_e)2496, IA_CMD_OPT_GET, version);
+        ia_ioctrl(IA_CMD_VERSION_INFO, IA_CMD_OPT_GET, version);
         ssize_t n = write(outPipe[1], version, strlen(version));
         _exit(n < 0 ? 1 : 0);
     }

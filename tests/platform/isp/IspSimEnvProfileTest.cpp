@@ -10,11 +10,11 @@
 TEST(IspSimEnvProfile, FirstCallUsesTheNamedProfile)
 {
     char version[IA_VERSION_TEXT_SIZE] = {0};
-    ASSERT_EQ(0, ia_ioctrl((ia_cmd_e)2496, IA_CMD_OPT_GET, version));
+    ASSERT_EQ(0, ia_ioctrl(IA_CMD_VERSION_INFO, IA_CMD_OPT_GET, version));
     EXPECT_STREQ("ENV-PROFILE 1.0", version);
 
     uint32_t brightness = 0;
-    ASSERT_EQ(0, ia_ioctrl((ia_cmd_e)34, IA_CMD_OPT_GET, &brightness));
+    ASSERT_EQ(0, ia_ioctrl(static_cast<ia_cmd_e>(34), IA_CMD_OPT_GET, &brightness));
     EXPECT_EQ(77u, brightness);
 
     ia_dynamic_params_cmds_st list;
@@ -28,7 +28,7 @@ TEST(IspSimEnvProfile, LoadDefaultProfileReplacesIt)
 {
     isp_sim::loadDefaultProfile();
     char version[IA_VERSION_TEXT_SIZE] = {0};
-    ASSERT_EQ(0, ia_ioctrl((ia_cmd_e)2496, IA_CMD_OPT_GET, version));
+    ASSERT_EQ(0, ia_ioctrl(IA_CMD_VERSION_INFO, IA_CMD_OPT_GET, version));
     EXPECT_STRNE("ENV-PROFILE 1.0", version);
     EXPECT_EQ(0, isp_sim::value(2368));
 }

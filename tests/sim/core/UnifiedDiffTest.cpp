@@ -58,8 +58,8 @@ TEST_P(UnifiedDiff, ShowsTheHunksDiffShows)
 }
 
 INSTANTIATE_TEST_SUITE_P(Trace, UnifiedDiff, testing::ValuesIn(kCases),
-                         [](const testing::TestParamInfo<DiffCase>& info) {
-                             return std::string(info.param.pszName);
+                         [](const testing::TestParamInfo<DiffCase>& p_stInfo) {
+                             return std::string(p_stInfo.param.pszName);
                          });
 
 }  // namespace

@@ -70,7 +70,9 @@ TEST_P(KeyValCorrectCases, CorrectsInPlace)
 }
 
 INSTANTIATE_TEST_SUITE_P(Arrays, KeyValCorrectCases, testing::ValuesIn(kCorrectCases),
-                         [](const testing::TestParamInfo<CorrectCase>& info) { return info.param.szName; });
+                         [](const testing::TestParamInfo<CorrectCase>& p_stInfo) {
+                             return p_stInfo.param.szName;
+                         });
 
 TEST_F(KeyValCorrect, NoCommandsMakeNoFurtherCall)
 {
@@ -152,7 +154,9 @@ TEST_P(KeyValCorrectFaults, AreReportedAndTheRestCorrected)
 }
 
 INSTANTIATE_TEST_SUITE_P(Isp, KeyValCorrectFaults, testing::ValuesIn(kFaultCases),
-                         [](const testing::TestParamInfo<FaultCase>& info) { return info.param.szName; });
+                         [](const testing::TestParamInfo<FaultCase>& p_stInfo) {
+                             return p_stInfo.param.szName;
+                         });
 
 TEST_F(KeyValCorrect, CommandCountAbove16IsBounded)
 {
