@@ -2,10 +2,13 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
+#include <limits>
+#include <map>
 #include <mutex>
 #include <thread>
 
@@ -14,6 +17,7 @@
 #include "ISensorController.h"
 #include "IspSim.h"
 #include "SimDevice.h"
+#include "ia_ioctrl.h"
 
 namespace model {
 
@@ -25,6 +29,8 @@ constexpr int kCallsPerThread = 40;
 constexpr double kModuleDelay = 0.0002;
 // A round takes a twentieth of a second, under TSan or qemu a quarter.
 constexpr std::chrono::seconds kRoundLimit(20);
+// How often the watchdog looks for a broken order.
+constexpr std::chrono::milliseconds kWatchPoll(20);
 constexpr u32 kMirrorCommand = 2384;
 
 // The keys the host threads set, with the values they take; every value of
@@ -41,6 +47,130 @@ const std::vector<HostKey> kHostKeys = {
 };
 
 using Clock = std::chrono::steady_clock;
+
+std::string valuesText(const std::vector<int32_t>& p_vecValues, size_t p_nFrom)
+{
+    std::string strText;
+    for (size_t i = p_nFrom; i < p_vecValues.size(); ++i)
+        strText += (strText.empty() ? "" : " ") + std::to_string(p_vecValues[i]);
+    return strText.empty() ? "nothing" : strText;
+}
+
+// The order the module hears values in, checked as each notification
+// arrives: per command, what the module is told during a round must be a
+// subsequence of what the ISP took (its accepted sets, in its order, after
+// the value it held at the round's start). The ISP already holds a value
+// when its notice goes out (stamped under the lock after the ISP call, told
+// after the lock), so the ISP's call log is read up to date at each
+// notification and the told value matched greedily from the last matched
+// position on: the same value told twice is no older value, and a value
+// never taken, or taken only before the one last matched, is a stale
+// notice. Left out:
+// - the mirror (2384): the corridor mode's handler tells the module the
+//   stored mirror recombined with the new corridor mode, which the ISP is
+//   not sent (its 2384 keeps the old combination until the next mirror set);
+// - a handler that tells the module before its ISP call (stabilisation,
+//   the mirror, the corridor mode) is no exception: inside an operation its
+//   notice goes out after the locks, and is withdrawn when the ISP refuses;
+//   only a handler called alone, outside any operation, tells first, and the
+//   hosts here call operations only;
+// - a set the ISP refused is no value it took: a notice of it is a fault
+//   (the module hears only what the ISP took).
+// The log keeps the newest calls only; a round in which more calls went by
+// between two notifications than it keeps cannot be followed, and is said
+// so at the end instead of judged.
+class OrderCheck {
+public:
+    explicit OrderCheck(std::vector<u32> p_vecCommands) : m_vecCommands(std::move(p_vecCommands)) {}
+
+    // A new round, at a quiet point: every history starts from the ISP's value.
+    void begin(int p_nRound)
+    {
+        std::lock_guard<std::mutex> guard(m_mutex);
+        m_nRound = p_nRound;
+        m_bLost = false;
+        isp_sim::callsAfter(std::numeric_limits<uint64_t>::max(), 0, &m_nSeen);
+        m_mapTracks.clear();
+        for (u32 nCmd : m_vecCommands)
+            m_mapTracks[static_cast<int32_t>(nCmd)].vecIsp = {isp_sim::value(static_cast<int32_t>(nCmd))};
+    }
+
+    // The module is told p_nValue for p_nCmd (under the video gate's lock).
+    void told(int p_nCmd, int p_nValue)
+    {
+        std::lock_guard<std::mutex> guard(m_mutex);
+        auto it = m_mapTracks.find(p_nCmd);
+        if (it == m_mapTracks.end() || !m_strBroken.empty())
+            return;
+        absorb();
+        if (m_bLost)
+            return;
+        Track& stTrack = it->second;
+        const std::vector<int32_t>& vecIsp = stTrack.vecIsp;
+        auto itMatch =
+            std::find(vecIsp.begin() + static_cast<std::ptrdiff_t>(stTrack.nMatched), vecIsp.end(), p_nValue);
+        if (itMatch != vecIsp.end()) {
+            stTrack.nMatched = static_cast<size_t>(itMatch - vecIsp.begin());
+            stTrack.bTold = true;
+            return;
+        }
+        m_strBroken = "round " + std::to_string(m_nRound) + ": the video module was told " +
+                      std::to_string(p_nValue) + " for command " + std::to_string(p_nCmd) + " after " +
+                      (stTrack.bTold ? std::to_string(vecIsp[stTrack.nMatched])
+                                     : "nothing (the ISP held " + std::to_string(vecIsp[0]) + ")") +
+                      ", but since then the ISP took " + valuesText(vecIsp, stTrack.nMatched + 1) +
+                      " (its whole order this round: " + valuesText(vecIsp, 0) + "): a stale notice";
+    }
+
+    // The first order broken; empty while none is. Reads the ISP's calls
+    // meanwhile, so that a quiet module does not let the log run past them.
+    std::string broken()
+    {
+        std::lock_guard<std::mutex> guard(m_mutex);
+        if (m_strBroken.empty() && !m_bLost)
+            absorb();
+        return m_strBroken;
+    }
+
+    // Whether this round could not be followed (the call log dropped calls).
+    bool lost()
+    {
+        std::lock_guard<std::mutex> guard(m_mutex);
+        return m_bLost;
+    }
+
+private:
+    struct Track {
+        std::vector<int32_t> vecIsp;  // the value at the start, then every accepted set
+        size_t nMatched = 0;  // where the last value told was found
+        bool bTold = false;
+    };
+
+    // The ISP's calls since the last look, into the histories.
+    void absorb()
+    {
+        uint64_t nTotal = 0;
+        std::vector<isp_sim::Call> vecCalls = isp_sim::callsAfter(m_nSeen, isp_sim::kCallLogLimit, &nTotal);
+        if (nTotal - m_nSeen > vecCalls.size())
+            m_bLost = true;
+        m_nSeen = nTotal;
+        for (const isp_sim::Call& stCall : vecCalls) {
+            if (stCall.option != IA_CMD_OPT_SET || stCall.result != 0)
+                continue;
+            auto it = m_mapTracks.find(stCall.cmd);
+            if (it != m_mapTracks.end())
+                it->second.vecIsp.push_back(static_cast<int32_t>(stCall.inWord(0)));
+        }
+    }
+
+    const std::vector<u32> m_vecCommands;
+    std::mutex m_mutex;
+    int m_nRound = 0;
+    uint64_t m_nSeen = 0;
+    bool m_bLost = false;
+    std::map<int32_t, Track> m_mapTracks;
+    std::string m_strBroken;
+};
 
 void hostCalls(ISensorController& p_objController, uint64_t p_nSeed)
 {
@@ -159,7 +289,15 @@ int concurrentCheck(const Setup& p_stSetup, uint64_t p_nSeed, double p_dSeconds,
     vtsim::SimDevice& objDevice = objRun.device();
     ISensorController& objController = objDevice.host().controller();
     Clock::time_point objBegin = Clock::now();
+    std::vector<u32> vecOrdered;
+    for (u32 nCmd : p_stSetup.stRules.bModuleSeesIsp ? notifiedCommands() : std::vector<u32>())
+        if (nCmd != kMirrorCommand)
+            vecOrdered.push_back(nCmd);
+    OrderCheck objOrder(vecOrdered);
+    auto fnSince = [&] { return std::chrono::duration<double>(Clock::now() - objBegin).count(); };
     int nRound = 0;
+    int nLostRounds = 0;
+    double dLongest = 0;
     while (std::chrono::duration<double>(Clock::now() - objBegin).count() < p_dSeconds) {
         ++nRound;
         objDevice.videoGate().setDelay(0);
@@ -167,21 +305,36 @@ int concurrentCheck(const Setup& p_stSetup, uint64_t p_nSeed, double p_dSeconds,
         objDevice.clock().freezeAt(at(objDevice, 7, 59));
         objDevice.core().stepPass();
         objDevice.videoGate().setDelay(kModuleDelay);
+        objOrder.begin(nRound);
+        objDevice.videoGate().setTap(
+            [&objOrder](int p_nCmd, int p_nValue) { objOrder.told(p_nCmd, p_nValue); });
+        Clock::time_point objRoundBegin = Clock::now();
 
-        // A round that never ends is a deadlock: said so, and the check ends.
+        // A stale notice ends the check at once, named; a round that never
+        // ends is a deadlock: said so, and the check ends.
         std::mutex objRoundMutex;
         std::condition_variable objRoundEnd;
         bool bRoundOver = false;
         std::thread objWatchdog([&] {
             std::unique_lock<std::mutex> lock(objRoundMutex);
-            if (!objRoundEnd.wait_for(lock, kRoundLimit, [&] { return bRoundOver; })) {
-                fprintf(p_pOut,
+            while (!objRoundEnd.wait_for(lock, kWatchPoll, [&] { return bRoundOver; })) {
+                std::string strBroken = objOrder.broken();
+                if (!strBroken.empty()) {
+                    fprintf(p_pOut, "model-check: after %.2f s (seed %llu), %s\n", fnSince(),
+                            static_cast<unsigned long long>(p_nSeed), strBroken.c_str());
+                    fflush(p_pOut);
+                    _exit(1);
+                }
+                if (Clock::now() - objRoundBegin >= kRoundLimit) {
+                    fprintf(
+                        p_pOut,
                         "model-check: round %d (seed %llu) did not end within %lld s: a deadlock, or notices "
                         "that never end\n",
                         nRound, static_cast<unsigned long long>(p_nSeed),
                         static_cast<long long>(kRoundLimit.count()));
-                fflush(p_pOut);
-                _exit(1);
+                    fflush(p_pOut);
+                    _exit(1);
+                }
             }
         });
         std::atomic<bool> bHostsDone{false};
@@ -213,8 +366,18 @@ int concurrentCheck(const Setup& p_stSetup, uint64_t p_nSeed, double p_dSeconds,
         }
         objRoundEnd.notify_all();
         objWatchdog.join();
+        dLongest = std::max(dLongest, std::chrono::duration<double>(Clock::now() - objRoundBegin).count());
 
+        objDevice.videoGate().setTap(nullptr);
         objDevice.videoGate().setDelay(0);
+        std::string strOrder = objOrder.broken();
+        if (!strOrder.empty()) {
+            fprintf(p_pOut, "model-check: after %.2f s (seed %llu), %s\n", fnSince(),
+                    static_cast<unsigned long long>(p_nSeed), strOrder.c_str());
+            return 1;
+        }
+        if (objOrder.lost())
+            ++nLostRounds;
         if (!strClockError.empty()) {
             fprintf(p_pOut, "model-check: round %d (seed %llu): %s\n", nRound,
                     static_cast<unsigned long long>(p_nSeed), strClockError.c_str());
@@ -230,8 +393,16 @@ int concurrentCheck(const Setup& p_stSetup, uint64_t p_nSeed, double p_dSeconds,
             return 1;
         }
     }
-    fprintf(p_pOut, "model-check: every quiet point held in %d rounds of %d host threads in %.1f s\n", nRound,
-            kHostThreads, std::chrono::duration<double>(Clock::now() - objBegin).count());
+    fprintf(
+        p_pOut,
+        "model-check: every quiet point and the module's order held in %d rounds of %d host threads in %.1f "
+        "s (the longest round %.2f s)\n",
+        nRound, kHostThreads, fnSince(), dLongest);
+    if (nLostRounds > 0)
+        fprintf(p_pOut,
+                "model-check: in %d rounds the ISP's call log dropped calls between two notifications: their "
+                "order was not checked\n",
+                nLostRounds);
     return 0;
 }
 
