@@ -7,8 +7,6 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
-#include <limits>
-#include <map>
 #include <mutex>
 #include <thread>
 
@@ -16,8 +14,8 @@
 #include "Folders.h"
 #include "ISensorController.h"
 #include "IspSim.h"
+#include "OrderCheck.h"
 #include "SimDevice.h"
-#include "ia_ioctrl.h"
 
 namespace model {
 
@@ -47,130 +45,6 @@ const std::vector<HostKey> kHostKeys = {
 };
 
 using Clock = std::chrono::steady_clock;
-
-std::string valuesText(const std::vector<int32_t>& p_vecValues, size_t p_nFrom)
-{
-    std::string strText;
-    for (size_t i = p_nFrom; i < p_vecValues.size(); ++i)
-        strText += (strText.empty() ? "" : " ") + std::to_string(p_vecValues[i]);
-    return strText.empty() ? "nothing" : strText;
-}
-
-// The order the module hears values in, checked as each notification
-// arrives: per command, what the module is told during a round must be a
-// subsequence of what the ISP took (its accepted sets, in its order, after
-// the value it held at the round's start). The ISP already holds a value
-// when its notice goes out (stamped under the lock after the ISP call, told
-// after the lock), so the ISP's call log is read up to date at each
-// notification and the told value matched greedily from the last matched
-// position on: the same value told twice is no older value, and a value
-// never taken, or taken only before the one last matched, is a stale
-// notice. Left out:
-// - the mirror (2384): the corridor mode's handler tells the module the
-//   stored mirror recombined with the new corridor mode, which the ISP is
-//   not sent (its 2384 keeps the old combination until the next mirror set);
-// - a handler that tells the module before its ISP call (stabilisation,
-//   the mirror, the corridor mode) is no exception: inside an operation its
-//   notice goes out after the locks, and is withdrawn when the ISP refuses;
-//   only a handler called alone, outside any operation, tells first, and the
-//   hosts here call operations only;
-// - a set the ISP refused is no value it took: a notice of it is a fault
-//   (the module hears only what the ISP took).
-// The log keeps the newest calls only; a round in which more calls went by
-// between two notifications than it keeps cannot be followed, and is said
-// so at the end instead of judged.
-class OrderCheck {
-public:
-    explicit OrderCheck(std::vector<u32> p_vecCommands) : m_vecCommands(std::move(p_vecCommands)) {}
-
-    // A new round, at a quiet point: every history starts from the ISP's value.
-    void begin(int p_nRound)
-    {
-        std::lock_guard<std::mutex> guard(m_mutex);
-        m_nRound = p_nRound;
-        m_bLost = false;
-        isp_sim::callsAfter(std::numeric_limits<uint64_t>::max(), 0, &m_nSeen);
-        m_mapTracks.clear();
-        for (u32 nCmd : m_vecCommands)
-            m_mapTracks[static_cast<int32_t>(nCmd)].vecIsp = {isp_sim::value(static_cast<int32_t>(nCmd))};
-    }
-
-    // The module is told p_nValue for p_nCmd (under the video gate's lock).
-    void told(int p_nCmd, int p_nValue)
-    {
-        std::lock_guard<std::mutex> guard(m_mutex);
-        auto it = m_mapTracks.find(p_nCmd);
-        if (it == m_mapTracks.end() || !m_strBroken.empty())
-            return;
-        absorb();
-        if (m_bLost)
-            return;
-        Track& stTrack = it->second;
-        const std::vector<int32_t>& vecIsp = stTrack.vecIsp;
-        auto itMatch =
-            std::find(vecIsp.begin() + static_cast<std::ptrdiff_t>(stTrack.nMatched), vecIsp.end(), p_nValue);
-        if (itMatch != vecIsp.end()) {
-            stTrack.nMatched = static_cast<size_t>(itMatch - vecIsp.begin());
-            stTrack.bTold = true;
-            return;
-        }
-        m_strBroken = "round " + std::to_string(m_nRound) + ": the video module was told " +
-                      std::to_string(p_nValue) + " for command " + std::to_string(p_nCmd) + " after " +
-                      (stTrack.bTold ? std::to_string(vecIsp[stTrack.nMatched])
-                                     : "nothing (the ISP held " + std::to_string(vecIsp[0]) + ")") +
-                      ", but since then the ISP took " + valuesText(vecIsp, stTrack.nMatched + 1) +
-                      " (its whole order this round: " + valuesText(vecIsp, 0) + "): a stale notice";
-    }
-
-    // The first order broken; empty while none is. Reads the ISP's calls
-    // meanwhile, so that a quiet module does not let the log run past them.
-    std::string broken()
-    {
-        std::lock_guard<std::mutex> guard(m_mutex);
-        if (m_strBroken.empty() && !m_bLost)
-            absorb();
-        return m_strBroken;
-    }
-
-    // Whether this round could not be followed (the call log dropped calls).
-    bool lost()
-    {
-        std::lock_guard<std::mutex> guard(m_mutex);
-        return m_bLost;
-    }
-
-private:
-    struct Track {
-        std::vector<int32_t> vecIsp;  // the value at the start, then every accepted set
-        size_t nMatched = 0;  // where the last value told was found
-        bool bTold = false;
-    };
-
-    // The ISP's calls since the last look, into the histories.
-    void absorb()
-    {
-        uint64_t nTotal = 0;
-        std::vector<isp_sim::Call> vecCalls = isp_sim::callsAfter(m_nSeen, isp_sim::kCallLogLimit, &nTotal);
-        if (nTotal - m_nSeen > vecCalls.size())
-            m_bLost = true;
-        m_nSeen = nTotal;
-        for (const isp_sim::Call& stCall : vecCalls) {
-            if (stCall.option != IA_CMD_OPT_SET || stCall.result != 0)
-                continue;
-            auto it = m_mapTracks.find(stCall.cmd);
-            if (it != m_mapTracks.end())
-                it->second.vecIsp.push_back(static_cast<int32_t>(stCall.inWord(0)));
-        }
-    }
-
-    const std::vector<u32> m_vecCommands;
-    std::mutex m_mutex;
-    int m_nRound = 0;
-    uint64_t m_nSeen = 0;
-    bool m_bLost = false;
-    std::map<int32_t, Track> m_mapTracks;
-    std::string m_strBroken;
-};
 
 void hostCalls(ISensorController& p_objController, uint64_t p_nSeed)
 {
@@ -289,6 +163,19 @@ int concurrentCheck(const Setup& p_stSetup, uint64_t p_nSeed, double p_dSeconds,
     vtsim::SimDevice& objDevice = objRun.device();
     ISensorController& objController = objDevice.host().controller();
     Clock::time_point objBegin = Clock::now();
+    // The order of every command the module hears of is followed, but:
+    // - the mirror's (2384): the corridor mode's handler tells the module
+    //   the stored mirror recombined with the new corridor mode, which the
+    //   ISP is not sent (its 2384 keeps the old combination until the next
+    //   mirror set); the quiet point leaves it out for the same reason;
+    // - none, with the old contract (24.1 left out), which promised nothing
+    //   of the module's view.
+    // No other exception is needed: the handlers that tell the module before
+    // their ISP call (stabilisation, the mirror, the corridor mode) do so
+    // only when called alone, outside any operation, and the hosts here call
+    // operations, whose notices go out after the locks and are withdrawn
+    // when the ISP refuses the value; no fault of the ISP is made here, and
+    // a value it refused is no value it took.
     std::vector<u32> vecOrdered;
     for (u32 nCmd : p_stSetup.stRules.bModuleSeesIsp ? notifiedCommands() : std::vector<u32>())
         if (nCmd != kMirrorCommand)
