@@ -283,8 +283,8 @@ int concurrentCheck(const Setup& p_stSetup, uint64_t p_nSeed, double p_dSeconds,
     fprintf(
         p_pOut,
         "model-check: every quiet point and the module's order held in %d rounds of %d host threads in %.1f "
-        "s (the longest round %.2f s)\n",
-        nRound, kHostThreads, fnSince(), dLongest);
+        "s (the longest round %.2f s, a value told at most %zu sets behind the ISP's)\n",
+        nRound, kHostThreads, fnSince(), dLongest, objOrder.worstLag());
     if (nLostRounds > 0)
         fprintf(p_pOut,
                 "model-check: in %d rounds the ISP's call log dropped calls between two notifications: their "

@@ -50,6 +50,14 @@ void OrderCheck::told(int p_nCmd, int p_nValue)
     if (itMatch != vecIsp.end()) {
         stTrack.nMatched = static_cast<size_t>(itMatch - vecIsp.begin());
         stTrack.bTold = true;
+        size_t nLag = vecIsp.size() - 1 - stTrack.nMatched;
+        m_nWorstLag = std::max(m_nWorstLag, nLag);
+        if (nLag >= kBacklog)
+            m_strBroken = "round " + std::to_string(m_nRound) + ": the video module was told " +
+                          std::to_string(p_nValue) + " for command " + std::to_string(p_nCmd) + ", " +
+                          std::to_string(nLag) + " sets behind the ISP's newest (" +
+                          std::to_string(vecIsp.back()) +
+                          "): a backlog of superseded notices, told one by one instead of dropped";
         return;
     }
     m_strBroken = "round " + std::to_string(m_nRound) + ": the video module was told " +
@@ -72,6 +80,12 @@ bool OrderCheck::lost()
 {
     std::lock_guard<std::mutex> guard(m_mutex);
     return m_bLost;
+}
+
+size_t OrderCheck::worstLag()
+{
+    std::lock_guard<std::mutex> guard(m_mutex);
+    return m_nWorstLag;
 }
 
 // The ISP's calls since the last look, into the histories.

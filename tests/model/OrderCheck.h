@@ -18,6 +18,12 @@
 // ISP. A set the ISP refused is no value it took: a notice of it breaks the
 // order (the module hears only what the ISP took).
 //
+// A value told in order but kBacklog sets or more behind the ISP's newest
+// of the command is a backlog: superseded notices told one by one instead
+// of dropped, which a slow module never works off while sets go on (the
+// operation delivering them never returns). A sound delivery is behind only
+// by what was set between its last look and the module's call: a few sets.
+//
 // The log keeps the newest calls only (isp_sim::kCallLogLimit): a round in
 // which more calls went by between two looks than it keeps cannot be
 // followed; it is marked lost and judged no further.
@@ -32,6 +38,8 @@
 #include "SensorTypes.h"
 
 namespace model {
+
+constexpr size_t kBacklog = 256;
 
 class OrderCheck {
 public:
@@ -49,6 +57,8 @@ public:
     std::string broken();
     // Whether this round could not be followed (the call log dropped calls).
     bool lost();
+    // The most sets any value told was behind the ISP's newest, in any round.
+    size_t worstLag();
 
 private:
     struct Track {
@@ -64,6 +74,7 @@ private:
     int m_nRound = 0;
     uint64_t m_nSeen = 0;
     bool m_bLost = false;
+    size_t m_nWorstLag = 0;
     std::map<int32_t, Track> m_mapTracks;
     std::string m_strBroken;
 };

@@ -110,8 +110,9 @@ TEST(OrderCheck, MatchesWhatTheModuleIsToldAgainstWhatTheIspTook)
 }
 
 // What went by before the round is behind it; the first fault is the one
-// kept; a round the call log ran past is marked lost, not judged.
-TEST(OrderCheck, RoundsStartAfreshKeepTheFirstFaultAndAdmitWhatTheyCannotFollow)
+// kept; a value told far behind the ISP is a backlog; a round the call log
+// ran past is marked lost, not judged.
+TEST(OrderCheck, RoundsStartAfreshKeepTheFirstFaultFindABacklogAndAdmitWhatTheyCannotFollow)
 {
     isp_sim::reset();
     isp_sim::setValue(kWdr, 0);
@@ -127,7 +128,21 @@ TEST(OrderCheck, RoundsStartAfreshKeepTheFirstFaultAndAdmitWhatTheyCannotFollow)
 
     objCheck.begin(2);
     EXPECT_EQ(objCheck.broken(), "");
-    objCheck.told(kWdr, 2);
+    for (size_t i = 0; i < model::kBacklog; ++i)
+        setOnIsp(kWdr, static_cast<int>(i % 2));
+    objCheck.told(kWdr, 0);
+    EXPECT_EQ(objCheck.broken(), "") << "told in time";
+    for (size_t i = 0; i < model::kBacklog; ++i)
+        setOnIsp(kWdr, 5);
+    objCheck.told(kWdr, 1);
+    EXPECT_NE(
+        objCheck.broken().find("told 1 for command 2368, 510 sets behind the ISP's newest (5): a backlog"),
+        std::string::npos)
+        << objCheck.broken();
+
+    objCheck.begin(4);
+    EXPECT_EQ(objCheck.broken(), "");
+    objCheck.told(kWdr, 5);
     setOnIsp(kWdr, 3);
     uint32_t nValue = 0;
     for (size_t i = 0; i <= isp_sim::kCallLogLimit; ++i)
