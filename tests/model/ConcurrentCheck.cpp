@@ -25,8 +25,11 @@ constexpr int kHostThreads = 3;
 constexpr int kCallsPerThread = 40;
 // A slow module: each notification takes this long.
 constexpr double kModuleDelay = 0.0002;
-// A round takes a twentieth of a second, under TSan or qemu a quarter.
-constexpr std::chrono::seconds kRoundLimit(20);
+// A round takes a twentieth of a second, under TSan or qemu a quarter (the
+// longest of 1300 under TSan on a busy machine: 0.2 s): 5 s is twenty-five
+// times that, above the library's own report of a pass waited for (3 s),
+// and names a delivery that never ends within the test's budget.
+constexpr std::chrono::seconds kRoundLimit(5);
 // How often the watchdog looks for a broken order.
 constexpr std::chrono::milliseconds kWatchPoll(20);
 constexpr u32 kMirrorCommand = 2384;

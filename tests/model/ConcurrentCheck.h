@@ -17,7 +17,7 @@
 // took them (ConcurrentCheck.cpp, OrderCheck, says which commands and why).
 // A stale notice ends the check within a fraction of a second, naming the
 // command, the value and what the ISP took since the last value told.
-// A round that does not end within 20 s (it takes a twentieth of a second)
+// A round that does not end within 5 s (it takes a twentieth of a second)
 // is a deadlock, or a delivery of notices that never ends.
 
 #include <cstdint>
