@@ -87,6 +87,8 @@ int VideoGate::notifySensorParam(int p_nKey, int p_nValue)
     {
         std::lock_guard<std::mutex> guard(m_mutex);
         m_mapLastTold[p_nKey] = p_nValue;
+        if (m_fnTap)
+            m_fnTap(p_nKey, p_nValue);
         auto it = m_mapRefusals.find(p_nKey);
         if (it != m_mapRefusals.end())
             nResult = it->second;
@@ -131,6 +133,12 @@ void VideoGate::forget()
     std::lock_guard<std::mutex> guard(m_mutex);
     m_mapRefusals.clear();
     m_mapLastTold.clear();
+}
+
+void VideoGate::setTap(std::function<void(int, int)> p_fnTap)
+{
+    std::lock_guard<std::mutex> guard(m_mutex);
+    m_fnTap = std::move(p_fnTap);
 }
 
 void VideoGate::setDelay(double p_dSeconds)

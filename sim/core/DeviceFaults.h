@@ -9,6 +9,7 @@
 // mount namespace, the device sandbox's: the machine never sees them, and
 // they end with the fault (or with the device).
 
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -38,15 +39,20 @@ public:
     void forget();
     // Each notification takes this long (real seconds): a slow module.
     void setDelay(double p_dSeconds);
+    // p_fnTap hears of every notification as it arrives (command, value),
+    // in the order the module is told them: called under the gate's lock,
+    // so it must not call the gate. An empty function ends the tap.
+    void setTap(std::function<void(int, int)> p_fnTap);
 
 private:
     VideoStreamModule& m_objInner;
-    // Guards the maps and the delay; taken by every thread that notifies,
-    // never while the inner module is called.
+    // Guards the maps, the delay and the tap; taken by every thread that
+    // notifies, never while the inner module is called.
     std::mutex m_mutex;
     std::map<int, int> m_mapRefusals;
     std::map<int, int> m_mapLastTold;
     double m_dDelay = 0;
+    std::function<void(int, int)> m_fnTap;
 };
 
 enum class FlashFault { None, ReadOnly, Full };

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -13,6 +14,7 @@
 #include "Folders.h"
 #include "ISensorController.h"
 #include "IspSim.h"
+#include "OrderCheck.h"
 #include "SimDevice.h"
 
 namespace model {
@@ -23,8 +25,13 @@ constexpr int kHostThreads = 3;
 constexpr int kCallsPerThread = 40;
 // A slow module: each notification takes this long.
 constexpr double kModuleDelay = 0.0002;
-// A round takes a twentieth of a second, under TSan or qemu a quarter.
-constexpr std::chrono::seconds kRoundLimit(20);
+// A round takes a twentieth of a second, under TSan or qemu a quarter (the
+// longest of 1300 under TSan on a busy machine: 0.2 s): 5 s is twenty-five
+// times that, above the library's own report of a pass waited for (3 s),
+// and names a delivery that never ends within the test's budget.
+constexpr std::chrono::seconds kRoundLimit(5);
+// How often the watchdog looks for a broken order.
+constexpr std::chrono::milliseconds kWatchPoll(20);
 constexpr u32 kMirrorCommand = 2384;
 
 // The keys the host threads set, with the values they take; every value of
@@ -159,7 +166,28 @@ int concurrentCheck(const Setup& p_stSetup, uint64_t p_nSeed, double p_dSeconds,
     vtsim::SimDevice& objDevice = objRun.device();
     ISensorController& objController = objDevice.host().controller();
     Clock::time_point objBegin = Clock::now();
+    // The order of every command the module hears of is followed, but:
+    // - the mirror's (2384): the corridor mode's handler tells the module
+    //   the stored mirror recombined with the new corridor mode, which the
+    //   ISP is not sent (its 2384 keeps the old combination until the next
+    //   mirror set); the quiet point leaves it out for the same reason;
+    // - none, with the old contract (24.1 left out), which promised nothing
+    //   of the module's view.
+    // No other exception is needed: the handlers that tell the module before
+    // their ISP call (stabilisation, the mirror, the corridor mode) do so
+    // only when called alone, outside any operation, and the hosts here call
+    // operations, whose notices go out after the locks and are withdrawn
+    // when the ISP refuses the value; no fault of the ISP is made here, and
+    // a value it refused is no value it took.
+    std::vector<u32> vecOrdered;
+    for (u32 nCmd : p_stSetup.stRules.bModuleSeesIsp ? notifiedCommands() : std::vector<u32>())
+        if (nCmd != kMirrorCommand)
+            vecOrdered.push_back(nCmd);
+    OrderCheck objOrder(vecOrdered);
+    auto fnSince = [&] { return std::chrono::duration<double>(Clock::now() - objBegin).count(); };
     int nRound = 0;
+    int nLostRounds = 0;
+    double dLongest = 0;
     while (std::chrono::duration<double>(Clock::now() - objBegin).count() < p_dSeconds) {
         ++nRound;
         objDevice.videoGate().setDelay(0);
@@ -167,21 +195,36 @@ int concurrentCheck(const Setup& p_stSetup, uint64_t p_nSeed, double p_dSeconds,
         objDevice.clock().freezeAt(at(objDevice, 7, 59));
         objDevice.core().stepPass();
         objDevice.videoGate().setDelay(kModuleDelay);
+        objOrder.begin(nRound);
+        objDevice.videoGate().setTap(
+            [&objOrder](int p_nCmd, int p_nValue) { objOrder.told(p_nCmd, p_nValue); });
+        Clock::time_point objRoundBegin = Clock::now();
 
-        // A round that never ends is a deadlock: said so, and the check ends.
+        // A stale notice ends the check at once, named; a round that never
+        // ends is a deadlock: said so, and the check ends.
         std::mutex objRoundMutex;
         std::condition_variable objRoundEnd;
         bool bRoundOver = false;
         std::thread objWatchdog([&] {
             std::unique_lock<std::mutex> lock(objRoundMutex);
-            if (!objRoundEnd.wait_for(lock, kRoundLimit, [&] { return bRoundOver; })) {
-                fprintf(p_pOut,
+            while (!objRoundEnd.wait_for(lock, kWatchPoll, [&] { return bRoundOver; })) {
+                std::string strBroken = objOrder.broken();
+                if (!strBroken.empty()) {
+                    fprintf(p_pOut, "model-check: after %.2f s (seed %llu), %s\n", fnSince(),
+                            static_cast<unsigned long long>(p_nSeed), strBroken.c_str());
+                    fflush(p_pOut);
+                    _exit(1);
+                }
+                if (Clock::now() - objRoundBegin >= kRoundLimit) {
+                    fprintf(
+                        p_pOut,
                         "model-check: round %d (seed %llu) did not end within %lld s: a deadlock, or notices "
                         "that never end\n",
                         nRound, static_cast<unsigned long long>(p_nSeed),
                         static_cast<long long>(kRoundLimit.count()));
-                fflush(p_pOut);
-                _exit(1);
+                    fflush(p_pOut);
+                    _exit(1);
+                }
             }
         });
         std::atomic<bool> bHostsDone{false};
@@ -213,8 +256,18 @@ int concurrentCheck(const Setup& p_stSetup, uint64_t p_nSeed, double p_dSeconds,
         }
         objRoundEnd.notify_all();
         objWatchdog.join();
+        dLongest = std::max(dLongest, std::chrono::duration<double>(Clock::now() - objRoundBegin).count());
 
+        objDevice.videoGate().setTap(nullptr);
         objDevice.videoGate().setDelay(0);
+        std::string strOrder = objOrder.broken();
+        if (!strOrder.empty()) {
+            fprintf(p_pOut, "model-check: after %.2f s (seed %llu), %s\n", fnSince(),
+                    static_cast<unsigned long long>(p_nSeed), strOrder.c_str());
+            return 1;
+        }
+        if (objOrder.lost())
+            ++nLostRounds;
         if (!strClockError.empty()) {
             fprintf(p_pOut, "model-check: round %d (seed %llu): %s\n", nRound,
                     static_cast<unsigned long long>(p_nSeed), strClockError.c_str());
@@ -230,8 +283,16 @@ int concurrentCheck(const Setup& p_stSetup, uint64_t p_nSeed, double p_dSeconds,
             return 1;
         }
     }
-    fprintf(p_pOut, "model-check: every quiet point held in %d rounds of %d host threads in %.1f s\n", nRound,
-            kHostThreads, std::chrono::duration<double>(Clock::now() - objBegin).count());
+    fprintf(
+        p_pOut,
+        "model-check: every quiet point and the module's order held in %d rounds of %d host threads in %.1f "
+        "s (the longest round %.2f s, a value told at most %zu sets behind the ISP's)\n",
+        nRound, kHostThreads, fnSince(), dLongest, objOrder.worstLag());
+    if (nLostRounds > 0)
+        fprintf(p_pOut,
+                "model-check: in %d rounds the ISP's call log dropped calls between two notifications: their "
+                "order was not checked\n",
+                nLostRounds);
     return 0;
 }
 

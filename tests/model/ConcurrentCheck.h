@@ -12,7 +12,12 @@
 //   module recombined without sending it to the ISP);
 // - a flush that succeeds leaves the current scheme's file holding its
 //   stored values, and the version file 8.
-// A round that does not end within 20 s (it takes a twentieth of a second)
+// While a round runs, every notification is checked as it arrives: per
+// command the values the module is told must come in the order the ISP
+// took them (ConcurrentCheck.cpp, OrderCheck, says which commands and why).
+// A stale notice ends the check within a fraction of a second, naming the
+// command, the value and what the ISP took since the last value told.
+// A round that does not end within 5 s (it takes a twentieth of a second)
 // is a deadlock, or a delivery of notices that never ends.
 
 #include <cstdint>
