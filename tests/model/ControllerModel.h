@@ -8,7 +8,7 @@
 // host looks. The ISP, the flash, the clock and the host's video module are
 // modelled as far as the controller meets them, faults included.
 //
-// The contract as specified, in short:
+// The contract as the camera application was given it, in short:
 // - setParameters applies records in order through their key's handler (a
 //   key the table lacks is its own ISP command); in cache mode it skips a
 //   value the ISP holds and stores what it applied in the current user
@@ -31,7 +31,7 @@
 //
 // Where the library departs from that contract by a mend, these are the
 // rules it keeps; together they are what the controller promises beyond
-// its specification (the number names the issue and its item):
+// that first contract (the number names the issue and its item):
 //
 // 11, 12, 18 (always kept):
 // - a scheme file shorter than a scheme gives its records over the factory
@@ -73,7 +73,7 @@
 //   last told, for every command it hears of, what the ISP holds: a
 //   handler's notices are withdrawn when its ISP call fails, and a KeyVal
 //   array applied without the lock tells the module at its end, as every
-//   operation does. The one exception is the specified corridor mode: its
+//   operation does. The one exception is the corridor mode as it was given: its
 //   handler tells the module the stored mirror recombined with the new
 //   corridor mode, which the ISP is never sent.
 // 24.3 refusals:
