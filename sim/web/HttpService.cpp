@@ -51,6 +51,10 @@ constexpr size_t kLingerBytes = 65536;
 constexpr std::chrono::seconds kLinger{1};
 // What one read takes at most.
 constexpr size_t kReadChunk = 16384;
+// What a stream is given to send in one turn of the service's thread: a
+// client that reads as fast as its stream is made would otherwise keep
+// the thread for itself, and every other client and the end would wait.
+constexpr size_t kStreamTurnBytes = 65536;
 
 // Where a connection is in its exchange.
 enum class Phase {
@@ -396,10 +400,12 @@ struct HttpService::Impl {
         progress(p_objConnection);
     }
 
-    // A stream's next texts, for as long as the connection takes them.
+    // A stream's next texts, for as long as the connection takes them and
+    // its turn lasts.
     void pump(Connection& p_objConnection)
     {
         uint64_t nId = p_objConnection.nId;
+        size_t nTurn = 0;
         for (;;) {
             if (!p_objConnection.strOut.empty()) {
                 if (!flush(p_objConnection))
@@ -410,6 +416,15 @@ struct HttpService::Impl {
             }
             if (!p_objConnection.pStream) {
                 drop(nId);
+                return;
+            }
+            // Its turn is over: the others' events come first, and the
+            // stream goes on once the connection is found writable again.
+            if (nTurn >= kStreamTurnBytes) {
+                interest(p_objConnection, EPOLLOUT | EPOLLRDHUP);
+                // A client that took the turn may take no more: the socket
+                // is then never found writable, and its time must run.
+                setDeadline(p_objConnection, after(stSetup.stLimits.nIdleSeconds));
                 return;
             }
             std::string strText;
@@ -428,8 +443,10 @@ struct HttpService::Impl {
             }
             if (strText.empty()) {
                 p_objConnection.bWaiting = true;
+                interest(p_objConnection, EPOLLRDHUP);
                 return;
             }
+            nTurn += strText.size();
             p_objConnection.strOut +=
                 p_objConnection.bChunked ? hexSize(strText.size()) + "\r\n" + strText + "\r\n" : strText;
         }

@@ -178,6 +178,20 @@ std::string HttpConnection::readSome(double p_dSeconds)
     return strText;
 }
 
+std::string HttpConnection::readUntil(const std::string& p_strText, double p_dSeconds)
+{
+    auto objEnd =
+        Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(p_dSeconds));
+    while (m_strIn.find(p_strText) == std::string::npos) {
+        double dLeft = std::chrono::duration<double>(objEnd - Clock::now()).count();
+        if (dLeft <= 0 || (!fill(dLeft) && (m_bClosed || m_nSocket < 0)))
+            break;
+    }
+    std::string strText;
+    strText.swap(m_strIn);
+    return strText;
+}
+
 bool HttpConnection::closedWithin(double p_dSeconds)
 {
     auto objEnd =

@@ -96,6 +96,25 @@ private:
     std::function<void()> m_fnWake;
 };
 
+// A stream that always has more, until it is told to end, and takes a
+// millisecond to make each 16 KiB of it: a reader keeps up with it easily.
+class Firehose : public vtsim::HttpStream {
+public:
+    explicit Firehose(std::atomic<bool>& p_bEnd) : m_bEnd(p_bEnd) {}
+    void watch(std::function<void()>) override {}
+    bool next(std::string& p_strText) override
+    {
+        if (m_bEnd)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        p_strText.assign(16 << 10, 'f');
+        return true;
+    }
+
+private:
+    std::atomic<bool>& m_bEnd;
+};
+
 class HttpServiceTest : public testing::Test {
 protected:
     void SetUp() override
@@ -142,6 +161,8 @@ protected:
                 m_vecStreams.push_back(pStream);
                 return vtsim::HttpReply{200, "text/plain", "", pStream};
             }
+            if (p_stRequest.strPath == "/firehose")
+                return vtsim::HttpReply{200, "text/plain", "", std::make_shared<Firehose>(m_bStreamEnd)};
             if (p_stRequest.strPath == "/slow")
                 std::this_thread::sleep_for(std::chrono::milliseconds(600));
             return vtsim::HttpReply{200, "text/plain",
@@ -547,6 +568,28 @@ TEST_F(HttpServiceTest, AStreamIsSentAsItComesAndEndsWithTheServiceAtOnce)
     EXPECT_LT(secondsSince(objStart), 0.5) << "the end waited for the streams";
     EXPECT_TRUE(objOpen.closedWithin(1));
     EXPECT_TRUE(objIdle.closedWithin(1));
+}
+
+TEST_F(HttpServiceTest, AStreamReadAsFastAsItIsMadeHoldsUpNobodyNorTheEnd)
+{
+    simtest::HttpConnection objHose(m_nPort);
+    ASSERT_TRUE(objHose.write(simtest::requestText(m_nPort, "GET", "/firehose")));
+    ASSERT_NE(std::string::npos, objHose.readUntil("200 OK", 10).find("200 OK"));
+    std::atomic<bool> bDone{false};
+    std::thread objReader([&] {
+        while (!bDone)
+            objHose.readSome(0.01);
+    });
+    for (int i = 0; i < 5; ++i) {
+        simtest::HttpConnection objGood(m_nPort);
+        objGood.write(simtest::requestText(m_nPort, "GET", "/status"));
+        EXPECT_EQ(200, objGood.read(10).nStatus) << "request " << i << " beside a stream read at once";
+    }
+    auto objStart = Clock::now();
+    m_pService.reset();
+    EXPECT_LT(secondsSince(objStart), 1.0) << "the end waited for the stream";
+    bDone = true;
+    objReader.join();
 }
 
 }  // namespace
