@@ -350,6 +350,12 @@ struct HttpService::Impl {
                 continue;
             if (nSent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
                 interest(p_objConnection, (p_objConnection.nInterest & ~EPOLLIN) | EPOLLOUT | EPOLLRDHUP);
+                // A stream's text that finds the socket full at once has
+                // the client's time start here: nothing else would start it.
+                bool bAnswer =
+                    p_objConnection.ePhase == Phase::Sending || p_objConnection.ePhase == Phase::Streaming;
+                if (bAnswer && p_objConnection.objDeadline == Clock::time_point::max())
+                    setDeadline(p_objConnection, after(stSetup.stLimits.nIdleSeconds));
                 return true;
             }
             if (nSent <= 0) {
@@ -714,12 +720,21 @@ struct HttpService::Impl {
             return;
         Connection& objConnection = *it->second;
         objConnection.objDeadline = Clock::time_point::max();
-        if (objConnection.ePhase == Phase::Head || objConnection.ePhase == Phase::Body)
+        if (objConnection.ePhase == Phase::Head || objConnection.ePhase == Phase::Body) {
             tellAndDrop(objConnection, 408,
                         "the request did not come whole within " +
                             std::to_string(stSetup.stLimits.nRequestSeconds) + " s");
-        else
-            drop(p_nId);
+            return;
+        }
+        // A client that took nothing of its answer or stream is reset: a
+        // plain close would queue its end behind the megabytes it did not
+        // take, so that it learnt of it only after reading them, and the
+        // system would go on offering them to a client who does not read.
+        if (objConnection.ePhase == Phase::Sending || objConnection.ePhase == Phase::Streaming) {
+            linger stAbort{1, 0};
+            setsockopt(objConnection.nFd, SOL_SOCKET, SO_LINGER, &stAbort, sizeof(stAbort));
+        }
+        drop(p_nId);
     }
 
     void onWake()

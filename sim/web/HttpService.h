@@ -73,7 +73,8 @@ struct HttpLimits {
     // A connection that is between requests this long is closed; a request
     // whose head and body have not come whole this long after its first
     // byte is refused with 408; an answer or stream the client takes
-    // nothing of for this long is given up.
+    // nothing of for this long is given up: its connection is reset, and
+    // what the client did not take is dropped.
     unsigned nIdleSeconds = 10;
     unsigned nRequestSeconds = 10;
     int nBacklog = 512;  // connections waiting to be accepted

@@ -207,6 +207,17 @@ bool HttpConnection::closedWithin(double p_dSeconds)
     return true;
 }
 
+bool HttpConnection::resetWithin(double p_dSeconds)
+{
+    if (m_nSocket < 0)
+        return false;
+    // Asked for nothing, poll still reports an error or both ways shut,
+    // which a reset gives and an orderly close does not.
+    pollfd stPoll{m_nSocket, 0, 0};
+    return poll(&stPoll, 1, static_cast<int>(p_dSeconds * 1000)) > 0 &&
+           (stPoll.revents & (POLLERR | POLLHUP)) != 0;
+}
+
 std::string requestText(int p_nPort, const std::string& p_strMethod, const std::string& p_strPath,
                         const vtsim::HttpFields& p_vecHeaders, const std::string& p_strBody)
 {

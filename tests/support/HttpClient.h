@@ -43,6 +43,9 @@ public:
     std::string readUntil(const std::string& p_strText, double p_dSeconds);
     // True when the server closed the connection within p_dSeconds.
     bool closedWithin(double p_dSeconds);
+    // True when the server reset the connection within p_dSeconds, seen
+    // without reading anything of what it sent.
+    bool resetWithin(double p_dSeconds);
 
 private:
     bool fill(double p_dSeconds);

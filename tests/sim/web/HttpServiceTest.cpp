@@ -552,11 +552,14 @@ TEST_F(HttpServiceTest, AStreamIsSentAsItComesAndEndsWithTheServiceAtOnce)
     EXPECT_TRUE(objEnding.closedWithin(2));
     m_bStreamEnd = false;
 
-    // A reader that takes nothing of a stream is given up once its time is up.
+    // A reader that takes nothing of a stream is given up once its time is
+    // up, and learns of it at once: the megabytes queued for it are not
+    // sent first. It must not read to find out, as reading is taking.
     simtest::HttpConnection objStuck(m_nPort);
+    auto objAsked = Clock::now();
     objStuck.write(simtest::requestText(m_nPort, "GET", "/flood"));
-    std::this_thread::sleep_for(std::chrono::milliseconds(3500));
-    EXPECT_TRUE(objStuck.closedWithin(10)) << "a stream nobody reads is kept";
+    EXPECT_TRUE(objStuck.resetWithin(15)) << "a stream nobody reads is kept";
+    EXPECT_GT(secondsSince(objAsked), 1.9) << "given up before its time";
 
     // Streams and idle connections do not hold up the end.
     simtest::HttpConnection objOpen(m_nPort);
