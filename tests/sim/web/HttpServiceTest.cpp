@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <fstream>
 #include <functional>
@@ -131,6 +132,7 @@ protected:
 
     void TearDown() override
     {
+        openGate();
         m_pService.reset();
         m_bClockEnd = true;
         m_objClock.join();
@@ -164,7 +166,7 @@ protected:
             if (p_stRequest.strPath == "/firehose")
                 return vtsim::HttpReply{200, "text/plain", "", std::make_shared<Firehose>(m_bStreamEnd)};
             if (p_stRequest.strPath == "/slow")
-                std::this_thread::sleep_for(std::chrono::milliseconds(600));
+                holdAtGate();
             return vtsim::HttpReply{200, "text/plain",
                                     p_stRequest.strMethod + " " + p_stRequest.strPath + " " +
                                         std::to_string(p_stRequest.strBody.size()) + " q" +
@@ -197,6 +199,30 @@ protected:
         wakeStreams();
     }
 
+    // A slow answer: it is held until the test opens the gate (10 s at most).
+    void holdAtGate()
+    {
+        std::unique_lock<std::mutex> lock(m_gateMutex);
+        ++m_nHeld;
+        m_gateCondition.notify_all();
+        m_gateCondition.wait_for(lock, std::chrono::seconds(10), [this] { return m_bGateOpen; });
+    }
+
+    // True once p_nCount answers came to the gate, within p_dSeconds.
+    bool heldAtGate(int p_nCount, double p_dSeconds)
+    {
+        std::unique_lock<std::mutex> lock(m_gateMutex);
+        return m_gateCondition.wait_for(lock, std::chrono::duration<double>(p_dSeconds),
+                                        [&] { return m_nHeld >= p_nCount; });
+    }
+
+    void openGate()
+    {
+        std::lock_guard<std::mutex> guard(m_gateMutex);
+        m_bGateOpen = true;
+        m_gateCondition.notify_all();
+    }
+
     // A good request on a connection of its own; its answer's status.
     int good() { return simtest::httpSend(m_nPort, "GET", "/status", {}, "").nStatus; }
 
@@ -219,6 +245,10 @@ protected:
     std::thread m_objClock;
     std::mutex m_streamMutex;  // guards m_vecStreams
     std::vector<std::weak_ptr<CountingStream>> m_vecStreams;
+    std::mutex m_gateMutex;  // guards m_nHeld and m_bGateOpen
+    std::condition_variable m_gateCondition;
+    int m_nHeld = 0;  // answers that came to the gate
+    bool m_bGateOpen = false;
     std::unique_ptr<vtsim::HttpService> m_pService;
     int m_nPort = 0;
 };
@@ -476,6 +506,7 @@ TEST_F(HttpServiceTest, AFullServerMakesRoomForAnOrdinaryRequest)
 
 TEST_F(HttpServiceTest, ASlowAnswerHoldsUpOnlyItself)
 {
+    // Three answers are held in the making while ten good requests come.
     std::vector<std::thread> vecSlow;
     std::atomic<int> nSlowAnswered{0};
     for (int i = 0; i < 3; ++i)
@@ -483,19 +514,31 @@ TEST_F(HttpServiceTest, ASlowAnswerHoldsUpOnlyItself)
             if (simtest::httpSend(m_nPort, "GET", "/slow", {}, "").nStatus == 200)
                 ++nSlowAnswered;
         });
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    auto objStart = Clock::now();
-    for (int i = 0; i < 10; ++i)
-        EXPECT_EQ(200, good());
-    EXPECT_LT(secondsSince(objStart), 0.5) << "good requests waited for the slow ones";
+    ASSERT_TRUE(heldAtGate(3, 10)) << "the slow requests did not come to be answered";
+    for (int i = 0; i < 10; ++i) {
+        simtest::HttpConnection objGood(m_nPort);
+        objGood.write(simtest::requestText(m_nPort, "GET", "/status"));
+        EXPECT_EQ(200, objGood.read(5).nStatus) << "good request " << i << " waited for the slow ones";
+    }
+    EXPECT_EQ(0, nSlowAnswered.load());
+    openGate();
     for (std::thread& objSlow : vecSlow)
         objSlow.join();
     EXPECT_EQ(3, nSlowAnswered.load());
 
     // The end of the service waits for an answer in the making.
+    {
+        std::lock_guard<std::mutex> guard(m_gateMutex);
+        m_bGateOpen = false;
+    }
     std::thread objLast([&] { EXPECT_EQ(200, simtest::httpSend(m_nPort, "GET", "/slow", {}, "").nStatus); });
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ASSERT_TRUE(heldAtGate(4, 10)) << "the last request did not come to be answered";
+    std::thread objOpener([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        openGate();
+    });
     m_pService.reset();
+    objOpener.join();
     objLast.join();
 }
 
