@@ -298,6 +298,12 @@ struct HttpService::Impl {
         if (bStop || !p_objConnection.bKeepAlive || p_objConnection.bPeerDone)
             p_objConnection.bCloseAfter = true;
         if (p_stReply.pStream && !p_objConnection.bHeadRequest) {
+            // A stream made while the service stops would never end, and
+            // the end would wait for it.
+            if (bStop) {
+                reply(p_objConnection, refusal(503, "the server is stopping"));
+                return;
+            }
             if (nStreams >= stSetup.stLimits.nStreams) {
                 p_objConnection.bCloseAfter = true;
                 reply(p_objConnection,

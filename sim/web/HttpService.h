@@ -102,7 +102,8 @@ public:
     // cannot be had. Nothing is answered before start.
     explicit HttpService(HttpSetup p_stSetup);
     // Stops at once: streams and connections waiting for a request are
-    // closed, and only the answers being made are waited for and sent.
+    // closed, and only the answers being made are waited for and sent (one
+    // that is a stream is refused with 503, as it would never end).
     ~HttpService();
     HttpService(const HttpService&) = delete;
     HttpService& operator=(const HttpService&) = delete;

@@ -156,7 +156,10 @@ protected:
         stSetup.stLimits = p_stLimits;
         stSetup.vecHeaders = {{"X-Served-By", "test"}};
         stSetup.fnAnswer = [this](const vtsim::HttpRequest& p_stRequest) {
-            if (p_stRequest.strPath == "/stream" || p_stRequest.strPath == "/flood") {
+            if (p_stRequest.strPath == "/slowstream")
+                holdAtGate();
+            if (p_stRequest.strPath == "/stream" || p_stRequest.strPath == "/flood" ||
+                p_stRequest.strPath == "/slowstream") {
                 auto pStream = std::make_shared<CountingStream>(
                     m_bStreamEnd, m_nTicks, p_stRequest.strPath == "/flood" ? 1 << 20 : 0);
                 std::lock_guard<std::mutex> guard(m_streamMutex);
@@ -526,18 +529,35 @@ TEST_F(HttpServiceTest, ASlowAnswerHoldsUpOnlyItself)
         objSlow.join();
     EXPECT_EQ(3, nSlowAnswered.load());
 
-    // The end of the service waits for an answer in the making.
+    // The end of the service waits for an answer in the making; one that
+    // turns out to be a stream is refused, as it would keep the end waiting.
     {
         std::lock_guard<std::mutex> guard(m_gateMutex);
         m_bGateOpen = false;
     }
     std::thread objLast([&] { EXPECT_EQ(200, simtest::httpSend(m_nPort, "GET", "/slow", {}, "").nStatus); });
-    ASSERT_TRUE(heldAtGate(4, 10)) << "the last request did not come to be answered";
+    simtest::HttpConnection objLateStream(m_nPort);
+    objLateStream.write(simtest::requestText(m_nPort, "GET", "/slowstream"));
+    ASSERT_TRUE(heldAtGate(5, 10)) << "the last requests did not come to be answered";
     std::thread objOpener([&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
         openGate();
     });
-    m_pService.reset();
+    std::atomic<bool> bEnded{false};
+    std::thread objEnd([&] {
+        m_pService.reset();
+        bEnded = true;
+    });
+    simtest::HttpAnswer stLate = objLateStream.read(10);
+    EXPECT_EQ(503, stLate.nStatus);
+    EXPECT_EQ("refused: the server is stopping", stLate.strBody);
+    EXPECT_TRUE(objLateStream.closedWithin(5));
+    auto objWait = Clock::now();
+    while (!bEnded && secondsSince(objWait) < 10)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(bEnded) << "the end waits for a stream begun after it";
+    endStreams();
+    objEnd.join();
     objOpener.join();
     objLast.join();
 }
