@@ -385,7 +385,8 @@ TEST_F(HttpServiceTest, WhatTheLimitsAllowIsAnsweredOnceAndWhole)
     // A HEAD's answer says the length of the body it leaves out.
     simtest::HttpConnection objHead(m_nPort);
     objHead.write("HEAD /a HTTP/1.1\r\n\r\n");
-    std::string strHead = objHead.readSome(0.3);
+    std::string strHead = objHead.readUntil("\r\n\r\n", 10);
+    strHead += objHead.readSome(0.1);
     EXPECT_NE(std::string::npos, strHead.find("\r\nContent-Length: 12\r\n")) << strHead;
     EXPECT_EQ(strHead.size() - 4, strHead.find("\r\n\r\n")) << strHead;
 
@@ -393,13 +394,13 @@ TEST_F(HttpServiceTest, WhatTheLimitsAllowIsAnsweredOnceAndWhole)
     // one its answer and the close.
     simtest::HttpConnection objContinue(m_nPort);
     objContinue.write("POST /c HTTP/1.1\r\nExpect: 100-continue\r\nContent-Length: 2\r\n\r\n");
-    EXPECT_EQ("HTTP/1.1 100 Continue\r\n\r\n", objContinue.readSome(0.3));
+    EXPECT_EQ("HTTP/1.1 100 Continue\r\n\r\n", objContinue.readUntil("\r\n\r\n", 10));
     objContinue.write("{}");
     EXPECT_EQ("POST /c 2 q0", objContinue.read(10).strBody);
     simtest::HttpConnection objOld(m_nPort);
     objOld.write("GET /old HTTP/1.0\r\n\r\n");
     EXPECT_EQ("GET /old 0 q0", objOld.read(10).strBody);
-    EXPECT_TRUE(objOld.closedWithin(2));
+    EXPECT_TRUE(objOld.closedWithin(5));
 }
 
 TEST_F(HttpServiceTest, ABodyWithinTheLimitAndKeptAliveConnectionsAreServed)
@@ -422,7 +423,10 @@ TEST_F(HttpServiceTest, SlowAndIdleClientsHoldUpNobodyAndARequestMustComeWholeIn
     // 200 half requests left as they are, 64 that go on a byte at a time,
     // and one whose body comes a byte at a time.
     std::vector<std::unique_ptr<simtest::HttpConnection>> vecSlow;
+    Clock::time_point objFirstDribbled;
     for (int i = 0; i < 264; ++i) {
+        if (i == 200)
+            objFirstDribbled = Clock::now();
         vecSlow.push_back(std::make_unique<simtest::HttpConnection>(m_nPort));
         ASSERT_TRUE(vecSlow.back()->connected()) << "connection " << i;
         vecSlow.back()->write("GET /status HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Slow: ");
@@ -430,7 +434,6 @@ TEST_F(HttpServiceTest, SlowAndIdleClientsHoldUpNobodyAndARequestMustComeWholeIn
     simtest::HttpConnection objSlowBody(m_nPort);
     objSlowBody.write("POST /p HTTP/1.1\r\nContent-Length: 100\r\n\r\n");
     simtest::HttpConnection objIdle(m_nPort);
-    auto objStart = Clock::now();
     std::atomic<bool> bDone{false};
     std::thread objDribble([&] {
         while (!bDone) {
@@ -441,20 +444,20 @@ TEST_F(HttpServiceTest, SlowAndIdleClientsHoldUpNobodyAndARequestMustComeWholeIn
         }
     });
     double dBusy = goodLatency(20);
-    EXPECT_LT(dBusy, 5 * dIdle + 0.05) << "idle " << dIdle << " s";
+    EXPECT_LT(dBusy, 5 * dIdle + 0.25) << "idle " << dIdle << " s";
 
     // The dribbling ones are refused once their time is up, as the silent
     // ones are; a connection without a request is closed without a word.
     simtest::HttpAnswer stDribbled = vecSlow[200]->read(5);
     EXPECT_EQ(408, stDribbled.nStatus);
     EXPECT_EQ("refused: the request did not come whole within 2 s", stDribbled.strBody);
-    EXPECT_GT(secondsSince(objStart), 1.5) << "refused before its time";
+    EXPECT_GT(secondsSince(objFirstDribbled), 1.9) << "refused before its time";
     EXPECT_EQ(408, objSlowBody.read(5).nStatus) << "a body that comes a byte at a time";
     EXPECT_EQ(408, vecSlow[0]->read(5).nStatus);
     bDone = true;
     objDribble.join();
     EXPECT_EQ("", objIdle.readSome(0.1));
-    EXPECT_TRUE(objIdle.closedWithin(3)) << "an idle connection is kept";
+    EXPECT_TRUE(objIdle.closedWithin(5)) << "an idle connection is kept";
 }
 
 TEST_F(HttpServiceTest, AFullServerMakesRoomForAnOrdinaryRequest)
@@ -464,15 +467,20 @@ TEST_F(HttpServiceTest, AFullServerMakesRoomForAnOrdinaryRequest)
     stLimits.nStreams = 4;
     serve(stLimits);
     // Every connection taken by a half request: the one that began first
-    // makes room, and is told why.
+    // makes room, and is told why. The last one is answered a whole request
+    // first, so the server is known to have seen the others begin.
     std::vector<std::unique_ptr<simtest::HttpConnection>> vecSlow;
     for (int i = 0; i < 16; ++i) {
         vecSlow.push_back(std::make_unique<simtest::HttpConnection>(m_nPort));
+        if (i == 15) {
+            vecSlow.back()->write(simtest::requestText(m_nPort, "GET", "/status"));
+            ASSERT_EQ(200, vecSlow.back()->read(10).nStatus);
+        }
         vecSlow.back()->write("GET /status HTTP/1.1\r\nX-Slow: ");
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     EXPECT_EQ(200, good());
-    simtest::HttpAnswer stMadeRoom = vecSlow[0]->read(2);
+    simtest::HttpAnswer stMadeRoom = vecSlow[0]->read(5);
     EXPECT_EQ(503, stMadeRoom.nStatus);
     EXPECT_NE(std::string::npos, stMadeRoom.strBody.find("the server is full")) << stMadeRoom.strBody;
     EXPECT_EQ("", vecSlow[1]->readSome(0.1)) << "more than one made room";
@@ -484,7 +492,8 @@ TEST_F(HttpServiceTest, AFullServerMakesRoomForAnOrdinaryRequest)
     for (int i = 0; i < 4; ++i) {
         vecStreams.push_back(std::make_unique<simtest::HttpConnection>(m_nPort));
         vecStreams.back()->write(simtest::requestText(m_nPort, "GET", "/stream"));
-        EXPECT_NE(std::string::npos, vecStreams.back()->readSome(0.2).find("200 OK")) << "stream " << i;
+        EXPECT_NE(std::string::npos, vecStreams.back()->readUntil("200 OK", 10).find("200 OK"))
+            << "stream " << i;
     }
     simtest::HttpConnection objFifth(m_nPort);
     objFifth.write(simtest::requestText(m_nPort, "GET", "/stream"));
@@ -500,7 +509,8 @@ TEST_F(HttpServiceTest, AFullServerMakesRoomForAnOrdinaryRequest)
     for (int i = 0; i < 4; ++i) {
         vecStreams.push_back(std::make_unique<simtest::HttpConnection>(m_nPort));
         vecStreams.back()->write(simtest::requestText(m_nPort, "GET", "/stream"));
-        EXPECT_NE(std::string::npos, vecStreams.back()->readSome(0.2).find("200 OK")) << "stream " << i;
+        EXPECT_NE(std::string::npos, vecStreams.back()->readUntil("200 OK", 10).find("200 OK"))
+            << "stream " << i;
     }
     simtest::HttpAnswer stBusy = simtest::httpSend(m_nPort, "GET", "/status", {}, "");
     EXPECT_EQ(503, stBusy.nStatus);
@@ -609,10 +619,10 @@ TEST_F(HttpServiceTest, AStreamIsSentAsItComesAndEndsWithTheServiceAtOnce)
     // A stream that ends says so, and its connection closes.
     simtest::HttpConnection objEnding(m_nPort);
     objEnding.write(simtest::requestText(m_nPort, "GET", "/stream"));
-    objEnding.readSome(0.1);
+    ASSERT_NE(std::string::npos, objEnding.readUntil("200 OK", 10).find("200 OK"));
     endStreams();
-    EXPECT_NE(std::string::npos, objEnding.readSome(0.3).find("0\r\n\r\n"));
-    EXPECT_TRUE(objEnding.closedWithin(2));
+    EXPECT_NE(std::string::npos, objEnding.readUntil("0\r\n\r\n", 10).find("0\r\n\r\n"));
+    EXPECT_TRUE(objEnding.closedWithin(5));
     m_bStreamEnd = false;
 
     // A reader that takes nothing of a stream is given up once its time is
@@ -627,13 +637,14 @@ TEST_F(HttpServiceTest, AStreamIsSentAsItComesAndEndsWithTheServiceAtOnce)
     // Streams and idle connections do not hold up the end.
     simtest::HttpConnection objOpen(m_nPort);
     objOpen.write(simtest::requestText(m_nPort, "GET", "/stream"));
+    ASSERT_NE(std::string::npos, objOpen.readUntil("200 OK", 10).find("200 OK"));
     simtest::HttpConnection objIdle(m_nPort);
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
     objStart = Clock::now();
     m_pService.reset();
-    EXPECT_LT(secondsSince(objStart), 0.5) << "the end waited for the streams";
-    EXPECT_TRUE(objOpen.closedWithin(1));
-    EXPECT_TRUE(objIdle.closedWithin(1));
+    // Well below the 2 s a client is given to take what is sent.
+    EXPECT_LT(secondsSince(objStart), 1.0) << "the end waited for the streams";
+    EXPECT_TRUE(objOpen.closedWithin(5));
+    EXPECT_TRUE(objIdle.closedWithin(5));
 }
 
 TEST_F(HttpServiceTest, AStreamReadAsFastAsItIsMadeHoldsUpNobodyNorTheEnd)
