@@ -51,6 +51,10 @@ constexpr size_t kLingerBytes = 65536;
 constexpr std::chrono::seconds kLinger{1};
 // What one read takes at most.
 constexpr size_t kReadChunk = 16384;
+// What a stream is given to send in one turn of the service's thread: a
+// client that reads as fast as its stream is made would otherwise keep
+// the thread for itself, and every other client and the end would wait.
+constexpr size_t kStreamTurnBytes = 65536;
 
 // Where a connection is in its exchange.
 enum class Phase {
@@ -294,6 +298,12 @@ struct HttpService::Impl {
         if (bStop || !p_objConnection.bKeepAlive || p_objConnection.bPeerDone)
             p_objConnection.bCloseAfter = true;
         if (p_stReply.pStream && !p_objConnection.bHeadRequest) {
+            // A stream made while the service stops would never end, and
+            // the end would wait for it.
+            if (bStop) {
+                reply(p_objConnection, refusal(503, "the server is stopping"));
+                return;
+            }
             if (nStreams >= stSetup.stLimits.nStreams) {
                 p_objConnection.bCloseAfter = true;
                 reply(p_objConnection,
@@ -346,6 +356,12 @@ struct HttpService::Impl {
                 continue;
             if (nSent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
                 interest(p_objConnection, (p_objConnection.nInterest & ~EPOLLIN) | EPOLLOUT | EPOLLRDHUP);
+                // A stream's text that finds the socket full at once has
+                // the client's time start here: nothing else would start it.
+                bool bAnswer =
+                    p_objConnection.ePhase == Phase::Sending || p_objConnection.ePhase == Phase::Streaming;
+                if (bAnswer && p_objConnection.objDeadline == Clock::time_point::max())
+                    setDeadline(p_objConnection, after(stSetup.stLimits.nIdleSeconds));
                 return true;
             }
             if (nSent <= 0) {
@@ -396,10 +412,12 @@ struct HttpService::Impl {
         progress(p_objConnection);
     }
 
-    // A stream's next texts, for as long as the connection takes them.
+    // A stream's next texts, for as long as the connection takes them and
+    // its turn lasts.
     void pump(Connection& p_objConnection)
     {
         uint64_t nId = p_objConnection.nId;
+        size_t nTurn = 0;
         for (;;) {
             if (!p_objConnection.strOut.empty()) {
                 if (!flush(p_objConnection))
@@ -410,6 +428,15 @@ struct HttpService::Impl {
             }
             if (!p_objConnection.pStream) {
                 drop(nId);
+                return;
+            }
+            // Its turn is over: the others' events come first, and the
+            // stream goes on once the connection is found writable again.
+            if (nTurn >= kStreamTurnBytes) {
+                interest(p_objConnection, EPOLLOUT | EPOLLRDHUP);
+                // A client that took the turn may take no more: the socket
+                // is then never found writable, and its time must run.
+                setDeadline(p_objConnection, after(stSetup.stLimits.nIdleSeconds));
                 return;
             }
             std::string strText;
@@ -428,8 +455,10 @@ struct HttpService::Impl {
             }
             if (strText.empty()) {
                 p_objConnection.bWaiting = true;
+                interest(p_objConnection, EPOLLRDHUP);
                 return;
             }
+            nTurn += strText.size();
             p_objConnection.strOut +=
                 p_objConnection.bChunked ? hexSize(strText.size()) + "\r\n" + strText + "\r\n" : strText;
         }
@@ -697,12 +726,21 @@ struct HttpService::Impl {
             return;
         Connection& objConnection = *it->second;
         objConnection.objDeadline = Clock::time_point::max();
-        if (objConnection.ePhase == Phase::Head || objConnection.ePhase == Phase::Body)
+        if (objConnection.ePhase == Phase::Head || objConnection.ePhase == Phase::Body) {
             tellAndDrop(objConnection, 408,
                         "the request did not come whole within " +
                             std::to_string(stSetup.stLimits.nRequestSeconds) + " s");
-        else
-            drop(p_nId);
+            return;
+        }
+        // A client that took nothing of its answer or stream is reset: a
+        // plain close would queue its end behind the megabytes it did not
+        // take, so that it learnt of it only after reading them, and the
+        // system would go on offering them to a client who does not read.
+        if (objConnection.ePhase == Phase::Sending || objConnection.ePhase == Phase::Streaming) {
+            linger stAbort{1, 0};
+            setsockopt(objConnection.nFd, SOL_SOCKET, SO_LINGER, &stAbort, sizeof(stAbort));
+        }
+        drop(p_nId);
     }
 
     void onWake()

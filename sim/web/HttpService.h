@@ -73,7 +73,8 @@ struct HttpLimits {
     // A connection that is between requests this long is closed; a request
     // whose head and body have not come whole this long after its first
     // byte is refused with 408; an answer or stream the client takes
-    // nothing of for this long is given up.
+    // nothing of for this long is given up: its connection is reset, and
+    // what the client did not take is dropped.
     unsigned nIdleSeconds = 10;
     unsigned nRequestSeconds = 10;
     int nBacklog = 512;  // connections waiting to be accepted
@@ -101,7 +102,8 @@ public:
     // cannot be had. Nothing is answered before start.
     explicit HttpService(HttpSetup p_stSetup);
     // Stops at once: streams and connections waiting for a request are
-    // closed, and only the answers being made are waited for and sent.
+    // closed, and only the answers being made are waited for and sent (one
+    // that is a stream is refused with 503, as it would never end).
     ~HttpService();
     HttpService(const HttpService&) = delete;
     HttpService& operator=(const HttpService&) = delete;

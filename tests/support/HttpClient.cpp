@@ -178,6 +178,20 @@ std::string HttpConnection::readSome(double p_dSeconds)
     return strText;
 }
 
+std::string HttpConnection::readUntil(const std::string& p_strText, double p_dSeconds)
+{
+    auto objEnd =
+        Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(p_dSeconds));
+    while (m_strIn.find(p_strText) == std::string::npos) {
+        double dLeft = std::chrono::duration<double>(objEnd - Clock::now()).count();
+        if (dLeft <= 0 || (!fill(dLeft) && (m_bClosed || m_nSocket < 0)))
+            break;
+    }
+    std::string strText;
+    strText.swap(m_strIn);
+    return strText;
+}
+
 bool HttpConnection::closedWithin(double p_dSeconds)
 {
     auto objEnd =
@@ -191,6 +205,17 @@ bool HttpConnection::closedWithin(double p_dSeconds)
         m_strIn.clear();
     }
     return true;
+}
+
+bool HttpConnection::resetWithin(double p_dSeconds)
+{
+    if (m_nSocket < 0)
+        return false;
+    // Asked for nothing, poll still reports an error or both ways shut,
+    // which a reset gives and an orderly close does not.
+    pollfd stPoll{m_nSocket, 0, 0};
+    return poll(&stPoll, 1, static_cast<int>(p_dSeconds * 1000)) > 0 &&
+           (stPoll.revents & (POLLERR | POLLHUP)) != 0;
 }
 
 std::string requestText(int p_nPort, const std::string& p_strMethod, const std::string& p_strPath,

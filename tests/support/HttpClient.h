@@ -38,8 +38,14 @@ public:
     HttpAnswer read(double p_dSeconds);
     // Bytes as they come, for streams: what arrived within p_dSeconds.
     std::string readSome(double p_dSeconds);
+    // Bytes as they come until p_strText is among them, or p_dSeconds are
+    // over, or the connection closed: everything that came.
+    std::string readUntil(const std::string& p_strText, double p_dSeconds);
     // True when the server closed the connection within p_dSeconds.
     bool closedWithin(double p_dSeconds);
+    // True when the server reset the connection within p_dSeconds, seen
+    // without reading anything of what it sent.
+    bool resetWithin(double p_dSeconds);
 
 private:
     bool fill(double p_dSeconds);

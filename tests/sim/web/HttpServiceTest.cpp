@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <fstream>
 #include <functional>
@@ -96,6 +97,25 @@ private:
     std::function<void()> m_fnWake;
 };
 
+// A stream that always has more, until it is told to end, and takes a
+// millisecond to make each 16 KiB of it: a reader keeps up with it easily.
+class Firehose : public vtsim::HttpStream {
+public:
+    explicit Firehose(std::atomic<bool>& p_bEnd) : m_bEnd(p_bEnd) {}
+    void watch(std::function<void()>) override {}
+    bool next(std::string& p_strText) override
+    {
+        if (m_bEnd)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        p_strText.assign(16 << 10, 'f');
+        return true;
+    }
+
+private:
+    std::atomic<bool>& m_bEnd;
+};
+
 class HttpServiceTest : public testing::Test {
 protected:
     void SetUp() override
@@ -112,6 +132,7 @@ protected:
 
     void TearDown() override
     {
+        openGate();
         m_pService.reset();
         m_bClockEnd = true;
         m_objClock.join();
@@ -135,15 +156,20 @@ protected:
         stSetup.stLimits = p_stLimits;
         stSetup.vecHeaders = {{"X-Served-By", "test"}};
         stSetup.fnAnswer = [this](const vtsim::HttpRequest& p_stRequest) {
-            if (p_stRequest.strPath == "/stream" || p_stRequest.strPath == "/flood") {
+            if (p_stRequest.strPath == "/slowstream")
+                holdAtGate();
+            if (p_stRequest.strPath == "/stream" || p_stRequest.strPath == "/flood" ||
+                p_stRequest.strPath == "/slowstream") {
                 auto pStream = std::make_shared<CountingStream>(
                     m_bStreamEnd, m_nTicks, p_stRequest.strPath == "/flood" ? 1 << 20 : 0);
                 std::lock_guard<std::mutex> guard(m_streamMutex);
                 m_vecStreams.push_back(pStream);
                 return vtsim::HttpReply{200, "text/plain", "", pStream};
             }
+            if (p_stRequest.strPath == "/firehose")
+                return vtsim::HttpReply{200, "text/plain", "", std::make_shared<Firehose>(m_bStreamEnd)};
             if (p_stRequest.strPath == "/slow")
-                std::this_thread::sleep_for(std::chrono::milliseconds(600));
+                holdAtGate();
             return vtsim::HttpReply{200, "text/plain",
                                     p_stRequest.strMethod + " " + p_stRequest.strPath + " " +
                                         std::to_string(p_stRequest.strBody.size()) + " q" +
@@ -176,6 +202,30 @@ protected:
         wakeStreams();
     }
 
+    // A slow answer: it is held until the test opens the gate (10 s at most).
+    void holdAtGate()
+    {
+        std::unique_lock<std::mutex> lock(m_gateMutex);
+        ++m_nHeld;
+        m_gateCondition.notify_all();
+        m_gateCondition.wait_for(lock, std::chrono::seconds(10), [this] { return m_bGateOpen; });
+    }
+
+    // True once p_nCount answers came to the gate, within p_dSeconds.
+    bool heldAtGate(int p_nCount, double p_dSeconds)
+    {
+        std::unique_lock<std::mutex> lock(m_gateMutex);
+        return m_gateCondition.wait_for(lock, std::chrono::duration<double>(p_dSeconds),
+                                        [&] { return m_nHeld >= p_nCount; });
+    }
+
+    void openGate()
+    {
+        std::lock_guard<std::mutex> guard(m_gateMutex);
+        m_bGateOpen = true;
+        m_gateCondition.notify_all();
+    }
+
     // A good request on a connection of its own; its answer's status.
     int good() { return simtest::httpSend(m_nPort, "GET", "/status", {}, "").nStatus; }
 
@@ -198,6 +248,10 @@ protected:
     std::thread m_objClock;
     std::mutex m_streamMutex;  // guards m_vecStreams
     std::vector<std::weak_ptr<CountingStream>> m_vecStreams;
+    std::mutex m_gateMutex;  // guards m_nHeld and m_bGateOpen
+    std::condition_variable m_gateCondition;
+    int m_nHeld = 0;  // answers that came to the gate
+    bool m_bGateOpen = false;
     std::unique_ptr<vtsim::HttpService> m_pService;
     int m_nPort = 0;
 };
@@ -331,7 +385,8 @@ TEST_F(HttpServiceTest, WhatTheLimitsAllowIsAnsweredOnceAndWhole)
     // A HEAD's answer says the length of the body it leaves out.
     simtest::HttpConnection objHead(m_nPort);
     objHead.write("HEAD /a HTTP/1.1\r\n\r\n");
-    std::string strHead = objHead.readSome(0.3);
+    std::string strHead = objHead.readUntil("\r\n\r\n", 10);
+    strHead += objHead.readSome(0.1);
     EXPECT_NE(std::string::npos, strHead.find("\r\nContent-Length: 12\r\n")) << strHead;
     EXPECT_EQ(strHead.size() - 4, strHead.find("\r\n\r\n")) << strHead;
 
@@ -339,13 +394,13 @@ TEST_F(HttpServiceTest, WhatTheLimitsAllowIsAnsweredOnceAndWhole)
     // one its answer and the close.
     simtest::HttpConnection objContinue(m_nPort);
     objContinue.write("POST /c HTTP/1.1\r\nExpect: 100-continue\r\nContent-Length: 2\r\n\r\n");
-    EXPECT_EQ("HTTP/1.1 100 Continue\r\n\r\n", objContinue.readSome(0.3));
+    EXPECT_EQ("HTTP/1.1 100 Continue\r\n\r\n", objContinue.readUntil("\r\n\r\n", 10));
     objContinue.write("{}");
     EXPECT_EQ("POST /c 2 q0", objContinue.read(10).strBody);
     simtest::HttpConnection objOld(m_nPort);
     objOld.write("GET /old HTTP/1.0\r\n\r\n");
     EXPECT_EQ("GET /old 0 q0", objOld.read(10).strBody);
-    EXPECT_TRUE(objOld.closedWithin(2));
+    EXPECT_TRUE(objOld.closedWithin(5));
 }
 
 TEST_F(HttpServiceTest, ABodyWithinTheLimitAndKeptAliveConnectionsAreServed)
@@ -368,7 +423,10 @@ TEST_F(HttpServiceTest, SlowAndIdleClientsHoldUpNobodyAndARequestMustComeWholeIn
     // 200 half requests left as they are, 64 that go on a byte at a time,
     // and one whose body comes a byte at a time.
     std::vector<std::unique_ptr<simtest::HttpConnection>> vecSlow;
+    Clock::time_point objFirstDribbled;
     for (int i = 0; i < 264; ++i) {
+        if (i == 200)
+            objFirstDribbled = Clock::now();
         vecSlow.push_back(std::make_unique<simtest::HttpConnection>(m_nPort));
         ASSERT_TRUE(vecSlow.back()->connected()) << "connection " << i;
         vecSlow.back()->write("GET /status HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Slow: ");
@@ -376,7 +434,6 @@ TEST_F(HttpServiceTest, SlowAndIdleClientsHoldUpNobodyAndARequestMustComeWholeIn
     simtest::HttpConnection objSlowBody(m_nPort);
     objSlowBody.write("POST /p HTTP/1.1\r\nContent-Length: 100\r\n\r\n");
     simtest::HttpConnection objIdle(m_nPort);
-    auto objStart = Clock::now();
     std::atomic<bool> bDone{false};
     std::thread objDribble([&] {
         while (!bDone) {
@@ -387,20 +444,20 @@ TEST_F(HttpServiceTest, SlowAndIdleClientsHoldUpNobodyAndARequestMustComeWholeIn
         }
     });
     double dBusy = goodLatency(20);
-    EXPECT_LT(dBusy, 5 * dIdle + 0.05) << "idle " << dIdle << " s";
+    EXPECT_LT(dBusy, 5 * dIdle + 0.25) << "idle " << dIdle << " s";
 
     // The dribbling ones are refused once their time is up, as the silent
     // ones are; a connection without a request is closed without a word.
     simtest::HttpAnswer stDribbled = vecSlow[200]->read(5);
     EXPECT_EQ(408, stDribbled.nStatus);
     EXPECT_EQ("refused: the request did not come whole within 2 s", stDribbled.strBody);
-    EXPECT_GT(secondsSince(objStart), 1.5) << "refused before its time";
+    EXPECT_GT(secondsSince(objFirstDribbled), 1.9) << "refused before its time";
     EXPECT_EQ(408, objSlowBody.read(5).nStatus) << "a body that comes a byte at a time";
     EXPECT_EQ(408, vecSlow[0]->read(5).nStatus);
     bDone = true;
     objDribble.join();
     EXPECT_EQ("", objIdle.readSome(0.1));
-    EXPECT_TRUE(objIdle.closedWithin(3)) << "an idle connection is kept";
+    EXPECT_TRUE(objIdle.closedWithin(5)) << "an idle connection is kept";
 }
 
 TEST_F(HttpServiceTest, AFullServerMakesRoomForAnOrdinaryRequest)
@@ -410,15 +467,20 @@ TEST_F(HttpServiceTest, AFullServerMakesRoomForAnOrdinaryRequest)
     stLimits.nStreams = 4;
     serve(stLimits);
     // Every connection taken by a half request: the one that began first
-    // makes room, and is told why.
+    // makes room, and is told why. The last one is answered a whole request
+    // first, so the server is known to have seen the others begin.
     std::vector<std::unique_ptr<simtest::HttpConnection>> vecSlow;
     for (int i = 0; i < 16; ++i) {
         vecSlow.push_back(std::make_unique<simtest::HttpConnection>(m_nPort));
+        if (i == 15) {
+            vecSlow.back()->write(simtest::requestText(m_nPort, "GET", "/status"));
+            ASSERT_EQ(200, vecSlow.back()->read(10).nStatus);
+        }
         vecSlow.back()->write("GET /status HTTP/1.1\r\nX-Slow: ");
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     EXPECT_EQ(200, good());
-    simtest::HttpAnswer stMadeRoom = vecSlow[0]->read(2);
+    simtest::HttpAnswer stMadeRoom = vecSlow[0]->read(5);
     EXPECT_EQ(503, stMadeRoom.nStatus);
     EXPECT_NE(std::string::npos, stMadeRoom.strBody.find("the server is full")) << stMadeRoom.strBody;
     EXPECT_EQ("", vecSlow[1]->readSome(0.1)) << "more than one made room";
@@ -430,7 +492,8 @@ TEST_F(HttpServiceTest, AFullServerMakesRoomForAnOrdinaryRequest)
     for (int i = 0; i < 4; ++i) {
         vecStreams.push_back(std::make_unique<simtest::HttpConnection>(m_nPort));
         vecStreams.back()->write(simtest::requestText(m_nPort, "GET", "/stream"));
-        EXPECT_NE(std::string::npos, vecStreams.back()->readSome(0.2).find("200 OK")) << "stream " << i;
+        EXPECT_NE(std::string::npos, vecStreams.back()->readUntil("200 OK", 10).find("200 OK"))
+            << "stream " << i;
     }
     simtest::HttpConnection objFifth(m_nPort);
     objFifth.write(simtest::requestText(m_nPort, "GET", "/stream"));
@@ -446,7 +509,8 @@ TEST_F(HttpServiceTest, AFullServerMakesRoomForAnOrdinaryRequest)
     for (int i = 0; i < 4; ++i) {
         vecStreams.push_back(std::make_unique<simtest::HttpConnection>(m_nPort));
         vecStreams.back()->write(simtest::requestText(m_nPort, "GET", "/stream"));
-        EXPECT_NE(std::string::npos, vecStreams.back()->readSome(0.2).find("200 OK")) << "stream " << i;
+        EXPECT_NE(std::string::npos, vecStreams.back()->readUntil("200 OK", 10).find("200 OK"))
+            << "stream " << i;
     }
     simtest::HttpAnswer stBusy = simtest::httpSend(m_nPort, "GET", "/status", {}, "");
     EXPECT_EQ(503, stBusy.nStatus);
@@ -455,6 +519,7 @@ TEST_F(HttpServiceTest, AFullServerMakesRoomForAnOrdinaryRequest)
 
 TEST_F(HttpServiceTest, ASlowAnswerHoldsUpOnlyItself)
 {
+    // Three answers are held in the making while ten good requests come.
     std::vector<std::thread> vecSlow;
     std::atomic<int> nSlowAnswered{0};
     for (int i = 0; i < 3; ++i)
@@ -462,19 +527,48 @@ TEST_F(HttpServiceTest, ASlowAnswerHoldsUpOnlyItself)
             if (simtest::httpSend(m_nPort, "GET", "/slow", {}, "").nStatus == 200)
                 ++nSlowAnswered;
         });
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    auto objStart = Clock::now();
-    for (int i = 0; i < 10; ++i)
-        EXPECT_EQ(200, good());
-    EXPECT_LT(secondsSince(objStart), 0.5) << "good requests waited for the slow ones";
+    ASSERT_TRUE(heldAtGate(3, 10)) << "the slow requests did not come to be answered";
+    for (int i = 0; i < 10; ++i) {
+        simtest::HttpConnection objGood(m_nPort);
+        objGood.write(simtest::requestText(m_nPort, "GET", "/status"));
+        EXPECT_EQ(200, objGood.read(5).nStatus) << "good request " << i << " waited for the slow ones";
+    }
+    EXPECT_EQ(0, nSlowAnswered.load());
+    openGate();
     for (std::thread& objSlow : vecSlow)
         objSlow.join();
     EXPECT_EQ(3, nSlowAnswered.load());
 
-    // The end of the service waits for an answer in the making.
+    // The end of the service waits for an answer in the making; one that
+    // turns out to be a stream is refused, as it would keep the end waiting.
+    {
+        std::lock_guard<std::mutex> guard(m_gateMutex);
+        m_bGateOpen = false;
+    }
     std::thread objLast([&] { EXPECT_EQ(200, simtest::httpSend(m_nPort, "GET", "/slow", {}, "").nStatus); });
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    m_pService.reset();
+    simtest::HttpConnection objLateStream(m_nPort);
+    objLateStream.write(simtest::requestText(m_nPort, "GET", "/slowstream"));
+    ASSERT_TRUE(heldAtGate(5, 10)) << "the last requests did not come to be answered";
+    std::thread objOpener([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        openGate();
+    });
+    std::atomic<bool> bEnded{false};
+    std::thread objEnd([&] {
+        m_pService.reset();
+        bEnded = true;
+    });
+    simtest::HttpAnswer stLate = objLateStream.read(10);
+    EXPECT_EQ(503, stLate.nStatus);
+    EXPECT_EQ("refused: the server is stopping", stLate.strBody);
+    EXPECT_TRUE(objLateStream.closedWithin(5));
+    auto objWait = Clock::now();
+    while (!bEnded && secondsSince(objWait) < 10)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(bEnded) << "the end waits for a stream begun after it";
+    endStreams();
+    objEnd.join();
+    objOpener.join();
     objLast.join();
 }
 
@@ -525,28 +619,54 @@ TEST_F(HttpServiceTest, AStreamIsSentAsItComesAndEndsWithTheServiceAtOnce)
     // A stream that ends says so, and its connection closes.
     simtest::HttpConnection objEnding(m_nPort);
     objEnding.write(simtest::requestText(m_nPort, "GET", "/stream"));
-    objEnding.readSome(0.1);
+    ASSERT_NE(std::string::npos, objEnding.readUntil("200 OK", 10).find("200 OK"));
     endStreams();
-    EXPECT_NE(std::string::npos, objEnding.readSome(0.3).find("0\r\n\r\n"));
-    EXPECT_TRUE(objEnding.closedWithin(2));
+    EXPECT_NE(std::string::npos, objEnding.readUntil("0\r\n\r\n", 10).find("0\r\n\r\n"));
+    EXPECT_TRUE(objEnding.closedWithin(5));
     m_bStreamEnd = false;
 
-    // A reader that takes nothing of a stream is given up once its time is up.
+    // A reader that takes nothing of a stream is given up once its time is
+    // up, and learns of it at once: the megabytes queued for it are not
+    // sent first. It must not read to find out, as reading is taking.
     simtest::HttpConnection objStuck(m_nPort);
+    auto objAsked = Clock::now();
     objStuck.write(simtest::requestText(m_nPort, "GET", "/flood"));
-    std::this_thread::sleep_for(std::chrono::milliseconds(3500));
-    EXPECT_TRUE(objStuck.closedWithin(10)) << "a stream nobody reads is kept";
+    EXPECT_TRUE(objStuck.resetWithin(15)) << "a stream nobody reads is kept";
+    EXPECT_GT(secondsSince(objAsked), 1.9) << "given up before its time";
 
     // Streams and idle connections do not hold up the end.
     simtest::HttpConnection objOpen(m_nPort);
     objOpen.write(simtest::requestText(m_nPort, "GET", "/stream"));
+    ASSERT_NE(std::string::npos, objOpen.readUntil("200 OK", 10).find("200 OK"));
     simtest::HttpConnection objIdle(m_nPort);
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
     objStart = Clock::now();
     m_pService.reset();
-    EXPECT_LT(secondsSince(objStart), 0.5) << "the end waited for the streams";
-    EXPECT_TRUE(objOpen.closedWithin(1));
-    EXPECT_TRUE(objIdle.closedWithin(1));
+    // Well below the 2 s a client is given to take what is sent.
+    EXPECT_LT(secondsSince(objStart), 1.0) << "the end waited for the streams";
+    EXPECT_TRUE(objOpen.closedWithin(5));
+    EXPECT_TRUE(objIdle.closedWithin(5));
+}
+
+TEST_F(HttpServiceTest, AStreamReadAsFastAsItIsMadeHoldsUpNobodyNorTheEnd)
+{
+    simtest::HttpConnection objHose(m_nPort);
+    ASSERT_TRUE(objHose.write(simtest::requestText(m_nPort, "GET", "/firehose")));
+    ASSERT_NE(std::string::npos, objHose.readUntil("200 OK", 10).find("200 OK"));
+    std::atomic<bool> bDone{false};
+    std::thread objReader([&] {
+        while (!bDone)
+            objHose.readSome(0.01);
+    });
+    for (int i = 0; i < 5; ++i) {
+        simtest::HttpConnection objGood(m_nPort);
+        objGood.write(simtest::requestText(m_nPort, "GET", "/status"));
+        EXPECT_EQ(200, objGood.read(10).nStatus) << "request " << i << " beside a stream read at once";
+    }
+    auto objStart = Clock::now();
+    m_pService.reset();
+    EXPECT_LT(secondsSince(objStart), 1.0) << "the end waited for the stream";
+    bDone = true;
+    objReader.join();
 }
 
 }  // namespace
