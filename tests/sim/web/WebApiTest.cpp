@@ -718,7 +718,11 @@ TEST_F(WebApiTest, ASaveAmongManyWritersSaysSavedWhenItSaved)
 TEST_F(WebApiTest, SaveRevertAndResetSayDoneOnlyWhenTheFilesHoldIt)
 {
     const std::string strDir = "/mnt/mtd/code/config_file";
-    ASSERT_EQ(200, post("/api/parameter", R"({"key":34,"value":64})").nStatus);
+    // A value the file does not hold already, whatever the tests before saved.
+    const std::string strChange = std::string("{\"key\":34,\"value\":") +
+                                  (valueIn(get("/api/parameters").objJson, kBrightness) == 64 ? "63" : "64") +
+                                  "}";
+    ASSERT_EQ(200, post("/api/parameter", strChange).nStatus);
     std::string strBefore = vt::readFile(vtsim::schemeFile(0));
     const struct {
         const char* pszCase;
@@ -741,7 +745,7 @@ TEST_F(WebApiTest, SaveRevertAndResetSayDoneOnlyWhenTheFilesHoldIt)
         }
         json objNow = get("/api/parameters").objJson;
         EXPECT_EQ(c.bUnsavedAfter, isUnsaved(objNow, kBrightness)) << c.pszCase << ": " << objNow["unsaved"];
-        ASSERT_EQ(200, post("/api/parameter", R"({"key":34,"value":64})").nStatus);
+        ASSERT_EQ(200, post("/api/parameter", strChange).nStatus);
     }
     // With room again every one of them is done.
     EXPECT_EQ(200, post("/api/flush").nStatus);
