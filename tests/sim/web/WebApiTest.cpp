@@ -660,9 +660,12 @@ TEST_F(WebApiTest, AWindowIsSetAsOneChangeOnlyWhenTheCameraTakesIt)
 TEST_F(WebApiTest, ReadsDuringAResetAnswerAtOnceFromWhatWasReadLast)
 {
     ASSERT_EQ(200, post("/api/mode", R"({"mode":0})").nStatus);
+    // A reset that lasts: it brings back the factory's wide dynamic range,
+    // which a slow video module hears of before the reset returns.
+    ASSERT_EQ(200, post("/api/parameter", R"({"key":2368,"value":1})").nStatus);
     json objBefore = get("/api/parameters").objJson;
     EXPECT_EQ(false, get("/api/status").objJson["resetting"]);
-    // Waits of a camera: the reset stops a sensor thread in its second's wait.
+    s_pDevice->videoGate().setDelay(1.0);
     RuntimeControl::setWaitScale(1.0);
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     std::atomic<int> nReset{0};
@@ -678,6 +681,7 @@ TEST_F(WebApiTest, ReadsDuringAResetAnswerAtOnceFromWhatWasReadLast)
     bool bStillResetting = s_pDevice->schemes().resetting();
     objReset.join();
     RuntimeControl::setWaitScale(0.01);
+    s_pDevice->videoGate().setDelay(0);
     ASSERT_TRUE(bStillResetting) << "the reset was over before the reads: they prove nothing";
     EXPECT_LT(dTaken, 0.3) << "the reads waited for the reset";
     EXPECT_EQ(true, stStatus.objJson["resetting"]) << stStatus.strBody;
