@@ -156,6 +156,15 @@ u32 valueOf(const std::vector<KeyVal>& p_vecRecords, u32 p_nKey)
     return 0xDEADBEEF;
 }
 
+bool copyShippedFactory(const std::string& p_strFolder)
+{
+    for (const char* pszFile : {"Style.xml", "Style_dome.xml", "StyleDiversity.xml",
+                                "StyleDiversity_dome.xml", "moduleConfig.xml", "machineinfo.ini"})
+        if (!vt::copyFile(vt::sourcePath(std::string("data/device/") + pszFile), p_strFolder + "/" + pszFile))
+            return false;
+    return true;
+}
+
 std::vector<std::pair<std::string, std::string>> snapshot(const std::string& p_strFolder)
 {
     std::vector<std::pair<std::string, std::string>> vecFiles;

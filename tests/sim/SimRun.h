@@ -46,6 +46,11 @@ bool lineMatches(const std::string& p_strPattern, const std::string& p_strLine);
 std::vector<KeyVal> schemeRecords(const std::string& p_strPath);
 u32 valueOf(const std::vector<KeyVal>& p_vecRecords, u32 p_nKey);
 
+// The shipped factory files (styles, module configuration, machine
+// information) copied into p_strFolder, which must exist; false when one
+// could not be.
+bool copyShippedFactory(const std::string& p_strFolder);
+
 // Every file below a folder with its bytes, for "nothing changed".
 std::vector<std::pair<std::string, std::string>> snapshot(const std::string& p_strFolder);
 

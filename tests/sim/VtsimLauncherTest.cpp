@@ -226,10 +226,7 @@ TEST_F(VtsimLauncher, TheFilesItIsGivenAreReadWhereTheyLie)
     ASSERT_TRUE(vt::makeDirs(strNamed + "/factory"));
     ASSERT_TRUE(vt::copyFile(vt::sourcePath("data/device/S4M.profile"), strNamed + "/S4M.profile"));
     ASSERT_TRUE(vt::copyFile(vt::sourcePath("data/device/moduleConfig.xml"), strNamed + "/modules.xml"));
-    for (const char* pszFile : {"Style.xml", "Style_dome.xml", "StyleDiversity.xml",
-                                "StyleDiversity_dome.xml", "moduleConfig.xml", "machineinfo.ini"})
-        ASSERT_TRUE(vt::copyFile(vt::sourcePath(std::string("data/device/") + pszFile),
-                                 strNamed + "/factory/" + pszFile));
+    ASSERT_TRUE(simtest::copyShippedFactory(strNamed + "/factory"));
     simtest::Run stRun =
         launch({"--state", kState, "-q", "--profile", strNamed + "/S4M.profile", "--module-config",
                 strNamed + "/modules.xml", "--factory", strNamed + "/factory", "-c", "version"});

@@ -353,10 +353,7 @@ TEST_F(VtsimTestRunner, EachScriptRunsWithWhatItsHeadersSay)
 TEST_F(VtsimTestRunner, FactoryFilesTheCameraWouldRefuseBreakTheirScripts)
 {
     ASSERT_TRUE(vt::makeDirs("/tmp/runner/factory"));
-    for (const char* pszFile : {"Style.xml", "Style_dome.xml", "StyleDiversity.xml",
-                                "StyleDiversity_dome.xml", "moduleConfig.xml", "machineinfo.ini"})
-        ASSERT_TRUE(vt::copyFile(vt::sourcePath(std::string("data/device/") + pszFile),
-                                 std::string("/tmp/runner/factory/") + pszFile));
+    ASSERT_TRUE(simtest::copyShippedFactory("/tmp/runner/factory"));
     std::string strStyle = vt::readFile("/tmp/runner/factory/Style.xml");
     strStyle.replace(strStyle.find("<Param id=\"34\" value=\"50\""), 25, "<Param id=\"34\" value=\"150\"");
     ASSERT_TRUE(vt::writeFile("/tmp/runner/factory/Style.xml", strStyle));
@@ -521,10 +518,7 @@ TEST_F(VtsimTestRunner, AChangedStyleShowsInTheExampleTraceAndNothingElse)
 {
     // The factory value of KEY_SHARPNESS (2321) goes from 50 to 60.
     ASSERT_TRUE(vt::makeDirs("/tmp/runner/factory"));
-    for (const char* pszFile : {"Style.xml", "Style_dome.xml", "StyleDiversity.xml",
-                                "StyleDiversity_dome.xml", "moduleConfig.xml", "machineinfo.ini"})
-        ASSERT_TRUE(vt::copyFile(vt::sourcePath(std::string("data/device/") + pszFile),
-                                 std::string("/tmp/runner/factory/") + pszFile));
+    ASSERT_TRUE(simtest::copyShippedFactory("/tmp/runner/factory"));
     std::string strStyle = vt::readFile("/tmp/runner/factory/Style.xml");
     const std::string strOld = "<Param id=\"2321\" value=\"50\"";
     size_t nAt = strStyle.find(strOld);
